@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds firepoint-plan and plans the example mission: prints the route and writes its
+# GeoJSON and SVG preview to out/.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target firepoint-plan firepoint
+
+mkdir -p "$root/out"
+"$root/build/tools/firepoint-plan" "$root/examples/sierra-foothills.json" \
+  -o "$root/out/sierra-foothills.geojson" --svg "$root/out/sierra-foothills.svg"
+echo "Wrote out/sierra-foothills.geojson and out/sierra-foothills.svg"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test: the plain build, then the whole suite again under
+# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer. Any failure or
+# sanitizer report fails the run.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+bash "$root/scripts/install-deps.sh"
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$root/$dir" -j "$jobs"
+}
+
+run_tests() {
+  local dir=$1
+  shift
+  ctest --test-dir "$root/$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+}
+
+echo "== plain build"
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_tests build
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DFIREPOINT_SANITIZE=address,undefined \
+  -DFIREPOINT_BUILD_BENCHMARKS=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_tests build-asan -LE memcheck
+
+echo "== ThreadSanitizer"
+configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DFIREPOINT_SANITIZE=thread \
+  -DFIREPOINT_BUILD_BENCHMARKS=OFF
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
+  run_tests build-tsan -LE memcheck
+
+echo "All tests passed."
