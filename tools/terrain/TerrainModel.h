@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class GDALDataset;
+class GDALRasterBand;
+class OGRCoordinateTransformation;
+
+namespace firepoint {
+
+/// What the terrain says at one place.
+struct TerrainSample {
+    enum class Status {
+        Ok,       ///< `height` holds the terrain height
+        Outside,  ///< the place lies outside the raster
+        NoData,   ///< a cell the height depends on holds the raster's no-data value
+    };
+    Status status = Status::Outside;
+    double height = 0.0;  ///< metres, in the raster's vertical datum; valid when Ok
+};
+
+/// Terrain heights from a single-band elevation raster that GDAL reads, in any reference system
+/// GDAL can transform WGS 84 longitude/latitude into.
+///
+/// Heights are interpolated bilinearly between the centres of the four nearest cells; within
+/// half a cell of the raster's edge the edge cells are extended outwards. Samples may be taken
+/// from several threads at once.
+class TerrainModel {
+public:
+    /// Opens `path`. Throws `std::runtime_error` naming the file when it cannot be opened, has
+    /// no band, no geotransform or no reference system, or cannot be reached from WGS 84.
+    explicit TerrainModel(const std::string& path);
+    ~TerrainModel();
+    TerrainModel(const TerrainModel&) = delete;
+    TerrainModel& operator=(const TerrainModel&) = delete;
+
+    /// The terrain at `longitude`, `latitude` (degrees, WGS 84).
+    TerrainSample sample(double longitude, double latitude) const;
+
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> dataset_;
+    GDALRasterBand* band_ = nullptr;
+    std::unique_ptr<OGRCoordinateTransformation, void (*)(OGRCoordinateTransformation*)>
+        fromWgs84_;
+    double inverseGeoTransform_[6] = {};
+    int columns_ = 0;
+    int rows_ = 0;
+    bool hasNoData_ = false;
+    double noData_ = 0.0;
+    // GDAL datasets and transformations are not safe to share between threads unguarded.
+    mutable std::mutex mutex_;
+};
+
+/// The text for a sample that has no height ("outside the terrain model", "no terrain data").
+const char* describeMissingTerrain(TerrainSample::Status status);
+
+}  // namespace firepoint
