@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vek/qor/qnt/Property.h"
+
+namespace firepoint {
+
+/// One detected fire as a vector source holds it.
+struct FireRecord {
+    /// The fire's identifier: its feature id (for CSV, its row).
+    long long id = 0;
+    /// Its place among all fires read, counted from 1.
+    std::size_t row = 0;
+    /// Empty when the fire has a usable position; otherwise why it has none.
+    std::string problem;
+    double longitude = 0.0;  ///< degrees, WGS 84
+    double latitude = 0.0;   ///< degrees, WGS 84
+    /// Metres; absent when the source gives none.
+    std::optional<double> height;
+    /// The fire's own attributes in the source's column order, null values left out.
+    std::vector<std::pair<std::string, vek::qor::qnt::Property>> attributes;
+};
+
+/// Every point of a vector file that GDAL/OGR reads.
+struct FireList {
+    std::string path;
+    /// Column names in order, as the source declares them (all layers).
+    std::vector<std::string> columns;
+    std::vector<FireRecord> fires;
+};
+
+/// Reads every point feature of every layer of `path`, transformed to WGS 84 longitude and
+/// latitude. CSV files give their position in columns found by header name (longitude/lon/lng/x
+/// and latitude/lat/y, height/elevation/altitude/alt/z for the height). A feature without a
+/// usable point is kept with its `problem` set, so that it can be reported by its row. Throws
+/// `std::runtime_error` naming the file when it cannot be opened as a vector source.
+FireList readFires(const std::string& path);
+
+}  // namespace firepoint
