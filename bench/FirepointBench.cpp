@@ -1,0 +1,292 @@
+// The cost of planning one fire-point route, side by side with the geodesy it cannot go below.
+//
+// Every figure comes from one binary and one run: the floor (the route's twelve destinations
+// and eight distances alone), the route builder, the whole entry as the host calls it, the
+// same entry on several threads at once, and the heap allocations a route costs.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "vek/qor/Coordinate.h"
+#include "vek/qor/GeometryType.h"
+#include "vek/qor/msn/Entity.h"
+#include "vek/qor/msn/FirepointPlanner.h"
+#include "vek/qor/msn/Geometry.h"
+#include "vek/qor/msn/Plan.h"
+#include "vek/qor/msn/Planner.h"
+#include "vek/qor/msn/Player.h"
+#include "vek/qor/msn/Target.h"
+#include "vek/qor/msn/Vehicle.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+
+// ---------------------------------------------------------------------------------------------
+// Heap allocations, the host's libraries included (they resolve operator new to this
+// definition). Each thread counts its own: planning runs on the calling thread, and one
+// counter shared by all threads would put a contended cache line into every allocation and
+// spoil the scaling it is measured beside.
+
+namespace {
+
+thread_local std::atomic<std::uint64_t> heapAllocations{0};
+
+void* countedAllocation(std::size_t size) {
+    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+void* countedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
+    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    const std::size_t rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
+    if (void* memory = std::aligned_alloc(align, rounded)) return memory;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return countedAlignedAllocation(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return countedAlignedAllocation(size, alignment);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+using vek::qor::msn::Entity;
+using vek::qor::msn::FirepointPlanner;
+using vek::qor::msn::Geometry;
+using vek::qor::msn::Plan;
+using vek::qor::msn::Planner;
+using vek::qor::msn::Player;
+using vek::qor::msn::ProgressCallback;
+using vek::qor::msn::Target;
+using vek::qor::msn::Vehicle;
+using vek::qor::msn::Waypoint;
+using vek::qor::qnt::GeoSpheroid;
+
+/// Opens the route builder to the benchmark.
+class BenchPlanner : public FirepointPlanner {
+public:
+    using FirepointPlanner::buildRectAroundFire;
+};
+
+// One mission in the foothills: a fire, a base 6 km to the south-west, a landing field 4 km to
+// the east, a 160 m × 90 m loop 150 m above the fire, turned by 30 degrees.
+constexpr double kFireLongitude = -120.62;
+constexpr double kFireLatitude = 39.07;
+constexpr double kFireHeight = 610.0;
+constexpr double kRelativeHeight = 150.0;
+constexpr double kRectWidth = 160.0;
+constexpr double kRectHeight = 90.0;
+constexpr double kRectRotateDegrees = 30.0;
+constexpr double kPi = 3.141592653589793;
+
+struct Mission {
+    Coordinate fire;
+    Coordinate origin;
+    Coordinate destination;
+};
+
+Mission makeMission() {
+    const GeoSpheroid spheroid;
+    const Coordinate fire = spheroid.fromGeographic(kFireLongitude, kFireLatitude, kFireHeight);
+    return {fire, spheroid.getDestination(fire, 6000.0, 225.0, -300.0),
+            spheroid.getDestination(fire, 4000.0, 90.0, -200.0)};
+}
+
+Plan makePlan(const Mission& mission) {
+    return Plan("fire watch", Player("pilot", Vehicle("drone", 20.0)), Player(),
+                Entity("base", Geometry(), mission.origin),
+                Entity("landing", Geometry(), mission.destination));
+}
+
+Target makeTarget(const Mission& mission) {
+    Target target("fire", Geometry(GeometryType::PointZM, {mission.fire}));
+    target.relativeHeight() = kRelativeHeight;
+    target.preTurnAngle() = 35.0;
+    target.properties()[CPLString("rectWidth")] = kRectWidth;
+    target.properties()[CPLString("rectHeight")] = kRectHeight;
+    target.properties()[CPLString("rectRotate")] = kRectRotateDegrees;
+    target.properties()[CPLString("rectClockwise")] = true;
+    return target;
+}
+
+ProgressCallback hostProgress() {
+    return [](double, const char*, void*) -> int { return 1; };
+}
+
+/// The calling thread's allocations per iteration over the benchmark's loop, as a counter.
+class AllocationCount {
+public:
+    AllocationCount() : start_(heapAllocations.load(std::memory_order_relaxed)) {}
+
+    void report(benchmark::State& state) const {
+        const std::uint64_t used = heapAllocations.load(std::memory_order_relaxed) - start_;
+        state.counters["allocs_per_route"] = benchmark::Counter(
+            static_cast<double>(used), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    std::uint64_t start_;
+};
+
+// The geodesy of one route, with the route's own arguments: twelve destinations from the fire
+// and the side middles, then the two distances of each of the four entries.
+void BM_GeodesyFloor(benchmark::State& state) {
+    const Mission mission = makeMission();
+    const GeoSpheroid spheroid;
+    const double halfWidth = kRectWidth * 0.5;
+    const double halfHeight = kRectHeight * 0.5;
+    for (auto _ : state) {
+        const Coordinate& fire = mission.fire;
+        const Coordinate top = spheroid.getDestination(fire, halfHeight, 0.0, kRelativeHeight);
+        const Coordinate bottom = spheroid.getDestination(fire, halfHeight, 180.0, kRelativeHeight);
+        const Coordinate left = spheroid.getDestination(fire, halfWidth, 270.0, kRelativeHeight);
+        const Coordinate right = spheroid.getDestination(fire, halfWidth, 90.0, kRelativeHeight);
+        const Coordinate beyondTop = spheroid.getDestination(top, 50.0, 0.0, 0.0);
+        const Coordinate beyondBottom = spheroid.getDestination(bottom, 50.0, 180.0, 0.0);
+        const Coordinate beyondLeft = spheroid.getDestination(left, 50.0, 270.0, 0.0);
+        const Coordinate beyondRight = spheroid.getDestination(right, 50.0, 90.0, 0.0);
+        Coordinate corners[4] = {spheroid.getDestination(top, halfWidth, 270.0, 0.0),
+                                 spheroid.getDestination(top, halfWidth, 90.0, 0.0),
+                                 spheroid.getDestination(bottom, halfWidth, 270.0, 0.0),
+                                 spheroid.getDestination(bottom, halfWidth, 90.0, 0.0)};
+        double distances[8] = {spheroid.getDistance(beyondBottom, mission.origin),
+                               spheroid.getDistance(top, mission.destination),
+                               spheroid.getDistance(beyondTop, mission.origin),
+                               spheroid.getDistance(bottom, mission.destination),
+                               spheroid.getDistance(beyondRight, mission.origin),
+                               spheroid.getDistance(left, mission.destination),
+                               spheroid.getDistance(beyondLeft, mission.origin),
+                               spheroid.getDistance(right, mission.destination)};
+        benchmark::DoNotOptimize(corners);
+        benchmark::DoNotOptimize(distances);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GeodesyFloor);
+
+void BM_BuildRectAroundFire(benchmark::State& state) {
+    const Mission mission = makeMission();
+    BenchPlanner planner;
+    const double rectRotate = kRectRotateDegrees * kPi / 180.0;
+    const AllocationCount allocations;
+    for (auto _ : state) {
+        std::vector<Waypoint> route = planner.buildRectAroundFire(
+            mission.fire, mission.origin, mission.destination, 35.0, kRelativeHeight, kRectWidth,
+            kRectHeight, rectRotate, true);
+        benchmark::DoNotOptimize(route.data());
+        benchmark::ClobberMemory();
+    }
+    allocations.report(state);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BuildRectAroundFire);
+
+// One host planning call: the driver's entry with the host's planner, a plan and a target, the
+// route ending up in the plan. The plan keeps the previous route until it is replaced, as a
+// host that replans a mission sees it.
+void BM_StaticReplan(benchmark::State& state) {
+    const Mission mission = makeMission();
+    Planner hostPlanner;
+    Plan plan = makePlan(mission);
+    Target target = makeTarget(mission);
+    const ProgressCallback progress = hostProgress();
+    FirepointPlanner::StaticReplan(hostPlanner, plan, target, false, progress);
+    if (plan.route().size() != 11) {
+        state.SkipWithError("the mission did not plan an eleven-point route");
+        return;
+    }
+    const AllocationCount allocations;
+    for (auto _ : state) {
+        FirepointPlanner::StaticReplan(hostPlanner, plan, target, false, progress);
+        benchmark::ClobberMemory();
+    }
+    allocations.report(state);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StaticReplan);
+
+// The same entry on every thread at once, each on a planner, plan and target of its own.
+// Throughput (routes per second of wall time) against one thread gives the scaling.
+void BM_StaticReplanThreads(benchmark::State& state) {
+    const Mission mission = makeMission();
+    Planner hostPlanner;
+    Plan plan = makePlan(mission);
+    Target target = makeTarget(mission);
+    const ProgressCallback progress = hostProgress();
+    for (auto _ : state) {
+        FirepointPlanner::StaticReplan(hostPlanner, plan, target, false, progress);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Pure arithmetic on every thread at once, no memory shared: how far this machine itself
+// scales, so that the planner's scaling can be read against the cores that really run.
+void BM_ComputeCalibrationThreads(benchmark::State& state) {
+    double x = 1.0 + static_cast<double>(state.thread_index()) * 1e-9;
+    for (auto _ : state) {
+        for (int i = 0; i < 2000; ++i) x = std::sqrt(x * 1.0000001 + 1e-9);
+        benchmark::DoNotOptimize(x);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+int hardwareThreads() {
+    const unsigned reported = std::thread::hardware_concurrency();
+    return reported == 0 ? 1 : static_cast<int>(reported);
+}
+
+const bool threadBenchmarksRegistered = [] {
+    benchmark::RegisterBenchmark("BM_StaticReplanThreads", BM_StaticReplanThreads)
+        ->ThreadRange(1, hardwareThreads())
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ComputeCalibrationThreads", BM_ComputeCalibrationThreads)
+        ->ThreadRange(1, hardwareThreads())
+        ->UseRealTime();
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
