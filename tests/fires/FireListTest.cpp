@@ -8,7 +8,7 @@
 
 #include "FireList.h"
 
-namespace firepoint {
+namespace firepoint::tools {
 namespace {
 
 std::string writeText(const std::string& name, const std::string& text) {
@@ -115,4 +115,4 @@ TEST(FireList, ReportsNonPointsByRowAndRefusesUnreadableFiles) {
 }
 
 }  // namespace
-}  // namespace firepoint
+}  // namespace firepoint::tools

@@ -10,7 +10,7 @@
 
 #include "MavlinkMission.h"
 
-namespace firepoint {
+namespace firepoint::tools {
 namespace {
 
 MissionRequest threePointRequest() {
@@ -149,4 +149,4 @@ TEST(MavlinkMission, RefusesPositionsThatAreNotNumbers) {
 }
 
 }  // namespace
-}  // namespace firepoint
+}  // namespace firepoint::tools

@@ -10,7 +10,7 @@
 
 #include "TerrainModel.h"
 
-namespace firepoint {
+namespace firepoint::tools {
 namespace {
 
 using Status = TerrainSample::Status;
@@ -153,4 +153,4 @@ TEST(TerrainModel, RefusesFilesItCannotUse) {
 }
 
 }  // namespace
-}  // namespace firepoint
+}  // namespace firepoint::tools

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace firepoint {
+namespace firepoint::tools {
 namespace {
 
 using vek::qor::qnt::Property;
@@ -140,4 +140,4 @@ FireList readFires(const std::string& path) {
     return list;
 }
 
-}  // namespace firepoint
+}  // namespace firepoint::tools

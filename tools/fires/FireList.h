@@ -8,7 +8,7 @@
 
 #include "vek/qor/qnt/Property.h"
 
-namespace firepoint {
+namespace firepoint::tools {
 
 /// One detected fire as a vector source holds it.
 struct FireRecord {
@@ -41,4 +41,4 @@ struct FireList {
 /// `std::runtime_error` naming the file when it cannot be opened as a vector source.
 FireList readFires(const std::string& path);
 
-}  // namespace firepoint
+}  // namespace firepoint::tools

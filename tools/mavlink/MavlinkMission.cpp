@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace firepoint {
+namespace firepoint::tools {
 namespace {
 
 using Json = nlohmann::json;
@@ -158,4 +158,4 @@ std::string formatWaypointList(const MissionRequest& request) {
     return text;
 }
 
-}  // namespace firepoint
+}  // namespace firepoint::tools

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace firepoint {
+namespace firepoint::tools {
 
 /// A place in WGS 84 with its altitude above mean sea level (metres).
 struct MissionPlace {
@@ -72,4 +72,4 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
 /// The plain-text waypoint list ("QGC WPL 110") of `request`; item 0 is the home position.
 std::string formatWaypointList(const MissionRequest& request);
 
-}  // namespace firepoint
+}  // namespace firepoint::tools

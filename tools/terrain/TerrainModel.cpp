@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace firepoint {
+namespace firepoint::tools {
 namespace {
 
 void closeDataset(GDALDataset* dataset) { GDALClose(GDALDataset::ToHandle(dataset)); }
@@ -115,4 +115,4 @@ const char* describeMissingTerrain(TerrainSample::Status status) {
     return "terrain available";
 }
 
-}  // namespace firepoint
+}  // namespace firepoint::tools

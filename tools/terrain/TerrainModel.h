@@ -8,7 +8,7 @@ class GDALDataset;
 class GDALRasterBand;
 class OGRCoordinateTransformation;
 
-namespace firepoint {
+namespace firepoint::tools {
 
 /// What the terrain says at one place.
 struct TerrainSample {
@@ -59,4 +59,4 @@ private:
 /// The text for a sample that has no height ("outside the terrain model", "no terrain data").
 const char* describeMissingTerrain(TerrainSample::Status status);
 
-}  // namespace firepoint
+}  // namespace firepoint::tools
