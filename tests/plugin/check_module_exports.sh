@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Checks the built module's file: the registration function is exported under its plain C name,
+# and loading runs no code of the module's own (no global constructors; .init_array holds only
+# the C runtime's frame_dummy, and in sanitized builds the sanitizer's own registration).
+#
+# Usage: check_module_exports.sh MODULE [SANITIZERS]
+set -euo pipefail
+
+module=${1:?usage: check_module_exports.sh MODULE [SANITIZERS]}
+sanitizers=${2:-}
+failed=0
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+}
+
+[[ -f "$module" ]] || { echo "FAIL: no module at $module" >&2; exit 1; }
+
+# Defined, global, in the text section, and spelled exactly so: no C++ decoration.
+if ! nm -D --defined-only -- "$module" | awk '$2 == "T" && $3 == "Register_Firepoint" { found = 1 } END { exit !found }'; then
+    fail "Register_Firepoint is not exported as a plain function"
+fi
+if nm -D --defined-only -- "$module" | awk '$3 ~ /^_Z.*Register_Firepoint/ { found = 1 } END { exit !found }'; then
+    fail "Register_Firepoint is exported with C++ decoration"
+fi
+
+# The sanitizers register their instrumentation through a constructor of priority 99.
+allowed_constructor='^$'
+allowed_init='^frame_dummy$'
+if [[ -n "$sanitizers" ]]; then
+    allowed_constructor='^_GLOBAL__sub_I_00099_'
+    allowed_init='^(frame_dummy|_GLOBAL__sub_I_00099_.*)$'
+fi
+while read -r symbol; do
+    [[ -z "$symbol" ]] && continue
+    [[ "$symbol" =~ $allowed_constructor ]] || fail "global constructor $symbol"
+done < <(nm -- "$module" | awk '$3 ~ /^_GLOBAL__(sub_)?I_/ { print $3 }')
+
+# Each .init_array slot is relocated to a function's address; name every one of them.
+read -r init_address init_size < <(readelf -S -W -- "$module" |
+    awk '$2 == ".init_array" { print $4, $6 }') || true
+if [[ -n "${init_address:-}" ]]; then
+    init_begin=$((16#$init_address))
+    init_end=$((init_begin + 16#$init_size))
+    slots=0
+    while read -r offset addend; do
+        (( 16#$offset >= init_begin && 16#$offset < init_end )) || continue
+        slots=$((slots + 1))
+        want=$(printf '%016x' "$((16#$addend))")
+        target=$(nm -- "$module" | awk -v want="$want" \
+            '$1 == want && ($2 == "t" || $2 == "T") { print $3; exit }')
+        [[ -n "$target" ]] || { fail ".init_array slot at 0x$offset runs unknown code at 0x$addend"; continue; }
+        [[ "$target" =~ $allowed_init ]] || fail ".init_array runs $target at load"
+    done < <(readelf -r -W -- "$module" | awk '$3 == "R_X86_64_RELATIVE" { print $1, $4 }')
+    (( slots * 8 == 16#$init_size )) || fail ".init_array has $((16#$init_size / 8)) slots, $slots of them relocated"
+fi
+
+if (( failed )); then exit 1; fi
+echo "module exports Register_Firepoint and runs no code of its own at load"
