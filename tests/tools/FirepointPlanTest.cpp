@@ -1,0 +1,501 @@
+// Drives the built firepoint-plan as a user does and reads its outputs back with OGR.
+#include <fcntl.h>
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
+const std::string kModule = FIREPOINT_MODULE;
+const std::string kExamples = FIREPOINT_EXAMPLES_DIR;
+
+constexpr const char* kRouteNames[] = {"preCor",    "fireCor", "topCor", "rtCor",  "rightCor",  "rbCor",
+                                       "bottomCor", "lbCor",   "leftCor", "ltCor", "topCor_End"};
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `program` with `arguments`, without the caller's FIREPOINT_PLUGIN unless `environment`
+// sets one, and collects its exit status and both output streams.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const fs::path& scratch) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "FIREPOINT_PLUGIN=", 17) != 0) variables.emplace_back(*entry);
+    }
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const std::string outPath = (scratch / ".stdout").string();
+    const std::string errPath = (scratch / ".stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    Outcome outcome;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        outcome.err = std::string("spawn failed: ") + std::strerror(spawned);
+        return outcome;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = readFile(outPath);
+    outcome.err = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return outcome;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The table rows: lines that start with the point's index.
+std::vector<std::vector<std::string>> tableRows(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) row.push_back(word);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string valueAfter(const std::string& out, const std::string& label) {
+    const std::size_t at = out.find("\n" + label + ": ");
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + label.size() + 3;
+    return out.substr(start, out.find('\n', start) - start);
+}
+
+class FirepointPlan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "firepoint-plan-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    Outcome plan(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+        return runProgram(kProgram, arguments, environment, scratch_);
+    }
+
+    // A copy of the Sierra example with `from` replaced by `to`.
+    std::string missionWith(const std::string& from, const std::string& to, const std::string& name = "m.json") {
+        std::string text = readFile(kExamples + "/sierra-foothills.json");
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        const fs::path path = scratch_ / name;
+        writeFile(path, text);
+        return path.string();
+    }
+
+    // Names in the scratch folder, hidden ones included, but not the run's own captures.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "m.json") names.push_back(name);
+        }
+        return names;
+    }
+
+    fs::path scratch_;
+};
+
+TEST_F(FirepointPlan, ExamplesPlanWithTheModuleFoundBesideTheProgram) {
+    struct Case {
+        const char* file;
+        const char* entry;
+        const char* direction;
+    };
+    const Case cases[] = {
+        {"sierra-foothills.json", "topCor", "clockwise"},
+        {"alpine-ridge-ccw.json", "rightCor", "counter-clockwise"},
+        {"chukotka-antimeridian.json", "leftCor", "clockwise"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome run = plan({kExamples + "/" + c.file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rows = tableRows(run.out);
+        ASSERT_EQ(rows.size(), 11u) << run.out;
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], std::to_string(i));
+        EXPECT_EQ(rows[2][1], c.entry);
+        EXPECT_EQ(rows[10][1], std::string(c.entry) + "_End");
+        EXPECT_EQ(valueAfter(run.out, "entry"), c.entry);
+        EXPECT_EQ(valueAfter(run.out, "direction"), c.direction);
+        // The loop alone is some hundreds of metres; the flight adds twice the way out.
+        EXPECT_GT(std::stod(valueAfter(run.out, "length")), 8000.0) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(FirepointPlan, TableHoldsThePlannersValues) {
+    const Outcome run = plan({kExamples + "/sierra-foothills.json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = tableRows(run.out);
+    ASSERT_EQ(rows.size(), 11u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].size(), 10u);
+        EXPECT_EQ(rows[i][1], kRouteNames[i]);
+        // The side middles and the point over the fire take pictures.
+        const bool acts = i == 1 || i == 2 || i == 4 || i == 6 || i == 8;
+        EXPECT_EQ(rows[i][2], acts ? "Actpoint" : "Waypoint");
+        EXPECT_EQ(rows[i][5], "762.00");  // 612 m fire + 150 m above it
+    }
+    EXPECT_EQ(rows[0][6], "128");
+    EXPECT_EQ(rows[0][7], "-");
+    EXPECT_EQ(rows[1][3], "-120.6532000");
+    EXPECT_EQ(rows[1][4], "38.7241000");
+    EXPECT_EQ(rows[1][9], "VL");
+    EXPECT_EQ(rows[2][7], "30");  // the vehicle's minimum turn: the pre-turn angle is smaller
+    EXPECT_EQ(rows[2][9], "VL;IR");
+    EXPECT_EQ(rows[10][8], "1200");
+}
+
+TEST_F(FirepointPlan, ModuleChoiceAndItsFailures) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int status;
+        std::string message;
+    };
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    const std::string missing = (scratch_ / "nowhere.so").string();
+    const Case cases[] = {
+        {{"--plugin", kModule, mission}, {"FIREPOINT_PLUGIN=" + missing}, 0, ""},
+        {{mission}, {"FIREPOINT_PLUGIN=" + kModule}, 0, ""},
+        {{mission}, {"FIREPOINT_PLUGIN=" + missing}, 2, "cannot open planner module " + missing + ": "},
+        {{"--plugin", missing, mission}, {}, 2, "cannot open planner module " + missing + ": "},
+        {{"--plugin", FIREPOINT_NO_REGISTER_MODULE, mission}, {}, 2,
+         std::string("planner module ") + FIREPOINT_NO_REGISTER_MODULE + " has no function Register_Firepoint"},
+        {{"--plugin", FIREPOINT_REGISTERS_NOTHING_MODULE, mission}, {}, 2,
+         std::string("planner module ") + FIREPOINT_REGISTERS_NOTHING_MODULE +
+             ": Register_Firepoint registered no \"Firepoint\" driver"},
+        {{"--plugin", mission, mission}, {}, 2, "cannot open planner module " + mission + ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome run = plan(c.arguments, c.environment);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status == 0) {
+            EXPECT_EQ(tableRows(run.out).size(), 11u);
+        } else {
+            EXPECT_TRUE(contains(run.err, "firepoint-plan: " + c.message)) << run.err;
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+TEST_F(FirepointPlan, MissionFileErrorsNameFileAndPlace) {
+    struct Case {
+        std::string from;
+        std::string to;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"\"origin\": [", "\"origin\": [,", "m.json:3:14: JSON syntax error"},
+        {"38.7241", "\"38.7241\"", "m.json: /fire/1: expected a number (latitude, degrees)"},
+        {"38.7241", "95", "m.json: /fire/1: latitude 95 is outside (-90, 90)"},
+        {"\"vehicle\": { \"minTurnAngle\": 30 }", "\"vehicle\": 30", "m.json: /vehicle: expected an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string mission = missionWith(c.from, c.to);
+        const Outcome run = plan({mission, "-o", (scratch_ / "route.geojson").string()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(contains(run.err, "firepoint-plan: " + (scratch_ / c.message).string())) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const Outcome absent = plan({(scratch_ / "absent.json").string()});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_TRUE(contains(absent.err, "absent.json: cannot open: No such file or directory")) << absent.err;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FirepointPlan, EmptyRouteExitsOneWithTheReasonAndWritesNothing) {
+    const fs::path route = scratch_ / "route.geojson";
+    const fs::path preview = scratch_ / "route.svg";
+    writeFile(route, "previous");
+
+    const Outcome polygon = plan({kExamples + "/polygon-fire.json", "-o", route.string(), "--svg", preview.string()});
+    EXPECT_EQ(polygon.status, 1);
+    EXPECT_TRUE(contains(polygon.err, "polygon-fire.json: no route: the fire is a polygon, not a single point"))
+        << polygon.err;
+    EXPECT_EQ(polygon.out, "");
+
+    // A property the planner cannot read fails inside the planner, which says so through GDAL.
+    const Outcome failing = plan({missionWith("\"rectWidth\": 120", "\"rectWidth\": \"wide\""), "-o",
+                                  route.string(), "--svg", preview.string()});
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_TRUE(contains(failing.err, "firepoint-plan: planner: ")) << failing.err;
+    EXPECT_TRUE(contains(failing.err, " [Failure] -> ")) << failing.err;
+    EXPECT_TRUE(contains(failing.err, "in vek::qor::msn::FirepointPlanner::planNormalRoute")) << failing.err;
+    EXPECT_TRUE(contains(failing.err, "m.json: no route: the planner failed: ")) << failing.err;
+    EXPECT_TRUE(contains(failing.err, "wide")) << failing.err;
+
+    EXPECT_EQ(readFile(route), "previous");
+    EXPECT_FALSE(fs::exists(preview));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"route.geojson"});
+}
+
+TEST_F(FirepointPlan, UsageAndOutputErrorsLeaveNoFile) {
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    writeFile(scratch_ / "plain", "a file, not a folder");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{mission, "-o", (scratch_ / "route.shp").string()}, "cannot tell the format of "},
+        {{}, "no mission file given"},
+        {{mission, mission}, "one mission file at a time"},
+        {{mission, "--frobnicate"}, "unknown option --frobnicate"},
+        {{mission, "-o"}, "option -o needs a value"},
+        {{mission, "-o", "a.kml", "--output=b.kml"}, "option --output given twice"},
+        {{mission, "-o", (scratch_ / "plain" / "route.geojson").string()}, "cannot write "},
+        {{mission, "-o", (scratch_ / "route.gpkg").string(), "--svg", (scratch_ / "missing" / "r.svg").string()},
+         "cannot write "},
+        {{mission, "--svg", scratch_.string()}, "cannot write " + scratch_.string() + ": is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome run = plan(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(contains(run.err, "firepoint-plan: " + c.message)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    // The GeoPackage was written completely before the preview failed, and still never appeared.
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"plain"});
+}
+
+TEST_F(FirepointPlan, HelpAndVersion) {
+    const Outcome help = plan({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: firepoint-plan [options] MISSION.json\n", 0), 0u) << help.out;
+    EXPECT_TRUE(contains(help.out, "Exit status: 0"));
+    const Outcome version = plan({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("firepoint-plan ") + FIREPOINT_VERSION + "\n");
+}
+
+TEST_F(FirepointPlan, LetterCaseOfPlannerKeysIsWarnedAbout) {
+    const Outcome run = plan({missionWith("\"rectWidth\"", "\"rectwidth\"")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "/properties/rectwidth: warning: the planner reads \"rectWidth\"")) << run.err;
+}
+
+struct ReadBack {
+    std::map<std::string, std::map<std::string, std::string>> points;  // by name: field → text
+    std::map<std::string, std::vector<double>> places;                   // by name: lon, lat, height
+    int lines = 0;
+    int lineVertices = 0;
+};
+
+// Every feature of every layer: points by name, lines counted.
+ReadBack readBack(const std::string& path, const std::map<std::string, std::string>& fieldNames) {
+    ReadBack result;
+    GDALAllRegister();
+    // GPX keeps heights in "ele" elements; read them as the points' z.
+    CPLSetConfigOption("GPX_ELE_AS_25D", "YES");
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (dataset == nullptr) return result;
+    for (int l = 0; l < GDALDatasetGetLayerCount(dataset); ++l) {
+        OGRLayerH layer = GDALDatasetGetLayer(dataset, l);
+        // GPX readers also offer the route's vertices as points of their own.
+        if (std::strcmp(OGR_L_GetName(layer), "route_points") == 0) continue;
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+            const OGRwkbGeometryType type = geometry ? wkbFlatten(OGR_G_GetGeometryType(geometry)) : wkbUnknown;
+            if (type == wkbLineString) {
+                ++result.lines;
+                result.lineVertices = OGR_G_GetPointCount(geometry);
+            } else if (type == wkbPoint) {
+                std::map<std::string, std::string> fields;
+                for (const auto& [wanted, stored] : fieldNames) {
+                    const int index = OGR_F_GetFieldIndex(feature, stored.c_str());
+                    fields[wanted] = index < 0                            ? "(no field)"
+                                     : !OGR_F_IsFieldSetAndNotNull(feature, index) ? "(null)"
+                                                                             : OGR_F_GetFieldAsString(feature, index);
+                }
+                result.places[fields["name"]] = {OGR_G_GetX(geometry, 0), OGR_G_GetY(geometry, 0),
+                                                 OGR_G_GetZ(geometry, 0)};
+                result.points[fields["name"]] = fields;
+            }
+            OGR_F_Destroy(feature);
+        }
+    }
+    GDALClose(dataset);
+    return result;
+}
+
+TEST_F(FirepointPlan, EveryExportFormatReadsBackWithPointsAttributesAndLine) {
+    const std::vector<std::string> attributes{"index",       "name",      "kind",     "motionType",
+                                              "orbitRadius", "orbitTime", "photoType"};
+    auto named = [&](const std::string& prefix) {
+        std::map<std::string, std::string> names;
+        for (const std::string& attribute : attributes) names[attribute] = attribute == "name" ? "name" : prefix + attribute;
+        return names;
+    };
+    struct Case {
+        std::string file;
+        std::map<std::string, std::string> fields;  // attribute → field name as the format reads it
+    };
+    const Case cases[] = {
+        {"route.geojson", named("")}, {"route.json", named("")}, {"route.kml", named("")},
+        {"route.gpx", named("ogr_")}, {"route.gpkg", named("")},
+    };
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    const Outcome table = plan({mission});
+    ASSERT_EQ(table.status, 0);
+    const auto rows = tableRows(table.out);
+    ASSERT_EQ(rows.size(), 11u);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path output = scratch_ / c.file;
+        const Outcome run = plan({mission, "-o", output.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, table.out);
+        const ReadBack back = readBack(output.string(), c.fields);
+        ASSERT_EQ(back.points.size(), 11u);
+        EXPECT_EQ(back.lines, 1);
+        EXPECT_EQ(back.lineVertices, 11);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row[1]);
+            ASSERT_EQ(back.points.count(row[1]), 1u);
+            const auto& fields = back.points.at(row[1]);
+            EXPECT_EQ(fields.at("index"), row[0]);
+            EXPECT_EQ(fields.at("kind"), row[2]);
+            const std::vector<double>& place = back.places.at(row[1]);
+            EXPECT_NEAR(place[0], std::stod(row[3]), 1e-7);
+            EXPECT_NEAR(place[1], std::stod(row[4]), 1e-7);
+            EXPECT_NEAR(place[2], std::stod(row[5]), 1e-2);
+            const std::pair<const char*, std::size_t> values[] = {
+                {"motionType", 6}, {"orbitRadius", 7}, {"orbitTime", 8}, {"photoType", 9}};
+            for (const auto& [attribute, column] : values) {
+                const std::string expected = row[column] == "-" ? "(null)" : row[column];
+                const std::string& actual = fields.at(attribute);
+                if (expected != "(null)" && attribute == std::string("orbitRadius")) {
+                    EXPECT_DOUBLE_EQ(std::stod(actual), std::stod(expected)) << attribute;
+                } else {
+                    EXPECT_EQ(actual, expected) << attribute;
+                }
+            }
+        }
+    }
+    const std::string geojson = readFile(scratch_ / "route.geojson");
+    EXPECT_FALSE(contains(geojson, "\"crs\"")) << "RFC 7946 GeoJSON names no CRS";
+    EXPECT_TRUE(contains(geojson, "\"orbitRadius\": null"));
+    // Only the outputs, no work files beside them.
+    EXPECT_EQ(leftovers().size(), 5u);
+}
+
+TEST_F(FirepointPlan, DashWritesTheGeoJsonToStandardOutput) {
+    const Outcome run = plan({kExamples + "/alpine-ridge-ccw.json", "-o", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(tableRows(run.out).empty());
+    writeFile(scratch_ / "stdout.geojson", run.out);
+    const ReadBack back = readBack((scratch_ / "stdout.geojson").string(), {{"name", "name"}});
+    EXPECT_EQ(back.points.size(), 11u) << run.out;
+    EXPECT_EQ(back.lines, 1);
+}
+
+TEST_F(FirepointPlan, SvgPreviewIsWellFormedAndLabelled) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        // Origin and destination at one place, far outside the loop's frame.
+        {"sierra-foothills.json", {"origin = destination 5.19 km", "entry topCor, clockwise"}},
+        {"alpine-ridge-ccw.json", {"origin 4.51 km", "destination 5.49 km", "counter-clockwise"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path preview = scratch_ / "preview.svg";
+        const Outcome run = plan({kExamples + "/" + c.file, "--svg", preview.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Outcome lint = runProgram(FIREPOINT_XMLLINT, {"--noout", preview.string()}, {}, scratch_);
+        EXPECT_EQ(lint.status, 0) << lint.err;
+        const std::string svg = readFile(preview);
+        EXPECT_TRUE(contains(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\""));
+        const auto rows = tableRows(run.out);
+        ASSERT_EQ(rows.size(), 11u);
+        for (const auto& row : rows) {
+            EXPECT_TRUE(contains(svg, row[0] + " " + row[1])) << row[1];
+        }
+        for (const std::string& text : c.texts) EXPECT_TRUE(contains(svg, text)) << text;
+        EXPECT_TRUE(contains(svg, "(fire)"));
+        EXPECT_TRUE(contains(svg, " m (grid "));
+    }
+}
+
+TEST_F(FirepointPlan, InstalledToolRunsWithoutSettings) {
+    const fs::path prefix = scratch_ / "prefix";
+    const Outcome install = runProgram(FIREPOINT_CMAKE, {"--install", FIREPOINT_BUILD_DIR, "--prefix", prefix.string()},
+                                       {}, scratch_);
+    ASSERT_EQ(install.status, 0) << install.err;
+    const fs::path installed = prefix / "bin" / "firepoint-plan";
+    ASSERT_TRUE(fs::exists(installed));
+    const Outcome run = runProgram(installed.string(), {kExamples + "/sierra-foothills.json"},
+                                   {"LD_LIBRARY_PATH="}, scratch_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tableRows(run.out).size(), 11u);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "MissionFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vek/qor/GeometryType.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+
+namespace {
+
+using firepoint::tools::MissionFile;
+using firepoint::tools::MissionFileError;
+using firepoint::tools::parseMissionText;
+using vek::qor::qnt::Property;
+
+const std::string kExample = R"({
+  "fire": [-120.6532, 38.7241, 612.0],
+  "origin": [-120.7001, 38.6952, 540.0],
+  "destination": [-120.6001, 38.7952, 520.0],
+  "relativeHeight": 150,
+  "preTurnAngle": 5,
+  "vehicle": { "minTurnAngle": 30 },
+  "properties": { "rectWidth": 120, "rectHeight": 80.5, "rectRotate": 0, "rectClockwise": true,
+                  "note": "east flank", "big": 5000000000 }
+})";
+
+// The message of the error `text` raises, or a note that it raised none.
+std::string errorOf(const std::string& text) {
+    try {
+        parseMissionText(text, "m.json");
+    } catch (const MissionFileError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+// `kExample` with `from` replaced by `to` (which must occur).
+std::string exampleWith(const std::string& from, const std::string& to) {
+    std::string text = kExample;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+void expectAt(const Coordinate& actual, double longitude, double latitude, double height) {
+    const Coordinate expected = vek::qor::qnt::GeoSpheroid().fromGeographic(longitude, latitude, height);
+    EXPECT_DOUBLE_EQ(actual.x, expected.x);
+    EXPECT_DOUBLE_EQ(actual.y, expected.y);
+    EXPECT_DOUBLE_EQ(actual.z, height);
+}
+
+TEST(MissionFile, BuildsThePlanAndTheTargetFromTheExample) {
+    const MissionFile mission = parseMissionText(kExample, "dir/sierra.json");
+    const vek::qor::msn::Plan& plan = mission.plan;
+    expectAt(plan.origination().position(), -120.7001, 38.6952, 540.0);
+    expectAt(plan.destination().position(), -120.6001, 38.7952, 520.0);
+    EXPECT_EQ(plan.performer().mecha().minTurnAngle(), 30.0);
+    EXPECT_EQ(plan.name(), "sierra");
+
+    const vek::qor::msn::Target& target = mission.target;
+    ASSERT_EQ(target.shape().type(), GeometryType::PointZM);
+    ASSERT_EQ(target.shape().vertices().size(), 1u);
+    expectAt(target.shape().vertices().front(), -120.6532, 38.7241, 612.0);
+    EXPECT_EQ(target.relativeHeight().getAsDouble(), 150.0);
+    EXPECT_EQ(target.preTurnAngle().getAsDouble(), 5.0);
+
+    // Each JSON scalar keeps its kind; the keys are passed as written.
+    const auto properties = target.properties();
+    EXPECT_EQ(properties.at("rectWidth").kind(), Property::Kind::Integer);
+    EXPECT_EQ(properties.at("rectHeight").kind(), Property::Kind::Real);
+    EXPECT_EQ(properties.at("rectHeight").getAsDouble(), 80.5);
+    EXPECT_EQ(properties.at("rectClockwise").kind(), Property::Kind::Boolean);
+    EXPECT_EQ(properties.at("note").getAsString(), "east flank");
+    EXPECT_EQ(properties.at("big").kind(), Property::Kind::Integer64);
+    EXPECT_EQ(properties.at("big").getAsGInt64(), 5000000000LL);
+    EXPECT_TRUE(mission.warnings.empty());
+}
+
+TEST(MissionFile, PreTurnAngleDefaultsToZeroAndPropertiesAreOptional) {
+    const MissionFile mission = parseMissionText(R"({"fire": [1, 2, 3], "origin": [1, 2, 0],
+        "destination": [1, 2, 0], "relativeHeight": 100, "vehicle": {"minTurnAngle": 10}})",
+                                                 "m.json");
+    EXPECT_EQ(mission.target.preTurnAngle().getAsDouble(), 0.0);
+    const auto properties = mission.target.properties();
+    EXPECT_EQ(properties.count("rectWidth"), 0u);
+}
+
+TEST(MissionFile, GeoJsonFireKeepsItsTypeAndVertices) {
+    struct Case {
+        const char* fire;
+        GeometryType type;
+        std::size_t vertices;
+    };
+    const Case cases[] = {
+        {R"({"type": "Point", "coordinates": [-120.6, 38.7]})", GeometryType::PointZM, 1},
+        {R"({"type": "LineString", "coordinates": [[-120.6, 38.7, 5], [-120.5, 38.7]]})",
+         GeometryType::LineStringZM, 2},
+        {R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1], [0, 0]]]})", GeometryType::PolygonZM, 4},
+        {R"({"type": "MultiPolygon", "coordinates": [[[[0, 0], [1, 0], [0, 0]]], [[[2, 2], [3, 2], [2, 2]]]]})",
+         GeometryType::MultiPolygonZM, 6},
+        {R"({"type": "GeometryCollection", "geometries": [{"type": "Point", "coordinates": [0, 0]},
+             {"type": "MultiPoint", "coordinates": [[1, 1], [2, 2]]}]})",
+         GeometryType::GeometryCollectionZM, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fire);
+        const MissionFile mission = parseMissionText(exampleWith("[-120.6532, 38.7241, 612.0]", c.fire), "m.json");
+        EXPECT_EQ(mission.target.shape().type(), c.type);
+        EXPECT_EQ(mission.target.shape().vertices().size(), c.vertices);
+    }
+    // A GeoJSON position without height stands on the ellipsoid.
+    const MissionFile point = parseMissionText(exampleWith("[-120.6532, 38.7241, 612.0]", R"({"type": "Point", "coordinates": [-120.6, 38.7]})"), "m.json");
+    expectAt(point.target.shape().vertices().front(), -120.6, 38.7, 0.0);
+}
+
+TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        // Syntax: line and column, counted in characters.
+        {"{\n  \"fire\": [1, 2, 3],\n  \"origin\": tru\n}", "m.json:3:16: JSON syntax error: "},
+        {"{\"name\": \"\xc3\xa9t\xc3\xa9\", \"fire\": [1, 2,, 3]}", "m.json:1:31: JSON syntax error"},
+        {"{\"fire\": [1, 2", "m.json:1:15: JSON syntax error"},
+        {"", "m.json:1:1: JSON syntax error"},
+        {exampleWith("612.0", "NaN"), "m.json:2:32: JSON syntax error"},
+        {exampleWith("612.0", "1e400"), "m.json:2:32: number 1e400 is out of range"},
+        // Fields: the JSON path and what was expected.
+        {"[1, 2]", "m.json: expected an object holding the mission, found an array"},
+        {exampleWith("\"fire\": [-120.6532, 38.7241, 612.0],", ""), "m.json: /fire: missing; expected the fire"},
+        {exampleWith("38.7241", "\"north\""), "m.json: /fire/1: expected a number (latitude, degrees), found the string \"north\""},
+        {exampleWith("38.7241", "95"), "m.json: /fire/1: latitude 95 is outside (-90, 90)"},
+        {exampleWith("38.6952, 540.0]", "-90, 540.0]"), "m.json: /origin/1: latitude -90 is outside (-90, 90)"},
+        {exampleWith("-120.7001", "-200"), "m.json: /origin/0: longitude -200 is outside [-180, 180]"},
+        {exampleWith("[-120.6001, 38.7952, 520.0]", "[-120.6001, 38.7952]"),
+         "m.json: /destination: expected a position [longitude, latitude, height], found an array of 2"},
+        {exampleWith("\"relativeHeight\": 150", "\"relativeHeight\": \"high\""),
+         "m.json: /relativeHeight: expected a number (metres), found the string \"high\""},
+        {exampleWith("{ \"minTurnAngle\": 30 }", "{}"), "m.json: /vehicle/minTurnAngle: missing; expected a number"},
+        {exampleWith("\"preTurnAngle\"", "\"preturnangle\""),
+         "m.json: /preturnangle: unknown field (did you mean \"preTurnAngle\"?)"},
+        {exampleWith("\"note\": \"east flank\"", "\"a/b\": [1]"),
+         "m.json: /properties/a~1b: expected a number, boolean or string, found an array"},
+        {exampleWith("\"note\": \"east flank\"", "\"relativeHeight\": 3"),
+         "m.json: /properties/relativeHeight: \"relativeHeight\" is a field of the mission"},
+        {exampleWith("\"big\": 5000000000", "\"big\": 18446744073709551615"),
+         "m.json: /properties/big: expected an integer within 64 bits"},
+        {exampleWith("[-120.6532, 38.7241, 612.0]", R"({"type": "Feature"})"),
+         "m.json: /fire/type: expected a GeoJSON geometry type"},
+        {exampleWith("[-120.6532, 38.7241, 612.0]", R"({"type": "LineString", "coordinates": [[0, 0], [0, 91]]})"),
+         "m.json: /fire/coordinates/1/1: latitude 91 is outside (-90, 90)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(errorOf(c.text).rfind(c.message, 0), 0u) << errorOf(c.text);
+    }
+}
+
+TEST(MissionFile, DeepNestingIsRefusedBeforeAnyRecursion) {
+    const std::string deep = "{\"fire\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+    EXPECT_EQ(errorOf(deep), "m.json:1:73: arrays and objects nested deeper than 64 levels");
+    // Brackets inside strings do not count.
+    EXPECT_EQ(errorOf(exampleWith("east flank", std::string(100, '['))), "(no error)");
+}
+
+TEST(MissionFile, WarnsOfKeysThatDifferFromThePlannersOnlyInLetterCase) {
+    const MissionFile mission = parseMissionText(exampleWith("\"rectWidth\"", "\"RectWidth\""), "m.json");
+    ASSERT_EQ(mission.warnings.size(), 1u);
+    EXPECT_NE(mission.warnings[0].find("m.json: /properties/RectWidth: warning: the planner reads \"rectWidth\""),
+              std::string::npos)
+        << mission.warnings[0];
+    // Passed exactly as written, beside nothing else.
+    const auto properties = mission.target.properties();
+    EXPECT_EQ(properties.count("RectWidth"), 1u);
+    EXPECT_EQ(properties.count("rectWidth"), 0u);
+}
+
+TEST(MissionFile, EveryTruncationEitherParsesOrFailsCleanly) {
+    for (std::size_t length = 0; length <= kExample.size(); ++length) {
+        SCOPED_TRACE(length);
+        const std::string message = errorOf(kExample.substr(0, length));
+        if (length < kExample.size()) {
+            EXPECT_EQ(message.rfind("m.json:", 0), 0u) << message;
+        } else {
+            EXPECT_EQ(message, "(no error)");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vek/qor/msn/Plan.h"
+#include "vek/qor/msn/Target.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+
+namespace firepoint::tools {
+
+/// A place in longitude and latitude (degrees, longitude in [-180, 180]) and height (metres).
+struct GeoPlace {
+    double longitude;
+    double latitude;
+    double height;
+};
+
+/// One point of a planned route with the values a flight crew reads. Values the planner did
+/// not set are empty.
+struct RoutePoint {
+    int index;
+    std::string name;
+    std::string kind;  // "Waypoint" or "Actpoint"
+    GeoPlace place;
+    std::optional<long long> motionType;
+    std::optional<double> orbitRadius;  // metres
+    std::optional<long long> orbitTime;  // seconds
+    std::optional<std::string> photoType;
+};
+
+/// A planned route as the tools print, export and draw it: plain values only, no host
+/// objects, so that every writer works from the same record.
+struct PlannedRoute {
+    std::string mission;  // the mission's name
+    GeoPlace fire;
+    GeoPlace origin;
+    GeoPlace destination;
+    std::vector<RoutePoint> points;
+    std::string entry;      // name of the loop's first point, empty without a loop
+    std::string direction;  // "clockwise", "counter-clockwise" or "undetermined"
+    /// Geodesic length (metres) of origin → every point → destination.
+    double lengthMetres;
+    /// Geodesic distances (metres) of the origin and the destination from the fire.
+    double originDistanceMetres;
+    double destinationDistanceMetres;
+};
+
+/// Index of the loop's first point in the fire-point route: pre-point, point over the fire,
+/// then the loop.
+constexpr std::size_t kLoopStart = 2;
+/// Points on the loop, its closing point not counted.
+constexpr std::size_t kLoopPoints = 8;
+
+/// The record of `plan`'s route for `target`, its places computed with `spheroid` (the geodesy
+/// the route was planned on). Throws `std::runtime_error` when a point's value has a kind no
+/// export can hold.
+PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
+                           const vek::qor::qnt::GeoSpheroid& spheroid);
+
+}  // namespace firepoint::tools

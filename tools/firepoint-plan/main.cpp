@@ -1,0 +1,292 @@
+// firepoint-plan: plans a fire-point route for a mission file the way the mission-planning
+// host does it (load the module, register, call the driver's entry, read the plan's route),
+// then prints, exports and draws the route.
+#include <gdal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GdalMessages.h"
+#include "MissionFile.h"
+#include "ModuleLoader.h"
+#include "OutputFile.h"
+#include "PlannedRoute.h"
+#include "RouteExport.h"
+#include "RouteTable.h"
+#include "SvgPreview.h"
+#include "vek/qor/GeometryType.h"
+#include "vek/qor/msn/FirepointDriver.h"
+#include "vek/qor/msn/Planner.h"
+
+namespace {
+
+using namespace firepoint::tools;
+
+constexpr int kExitPlanned = 0;
+constexpr int kExitNoRoute = 1;
+constexpr int kExitError = 2;
+
+constexpr char kProgram[] = "firepoint-plan";
+constexpr char kStandardOutput[] = "-";
+
+constexpr char kUsage[] =
+    "Usage: firepoint-plan [options] MISSION.json\n"
+    "\n"
+    "Plans the fire-point route of the mission in MISSION.json with the Firepoint planner\n"
+    "module and prints it as a table: every point, then the entry, the direction and the\n"
+    "length of the whole flight from origin to destination.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE  also write the route to FILE, in the format of its extension:\n"
+    "                     .geojson or .json (RFC 7946 GeoJSON), .kml, .gpx, .gpkg;\n"
+    "                     \"-\" writes the GeoJSON to standard output instead of the table\n"
+    "      --svg FILE     draw a preview of the route as SVG\n"
+    "      --plugin PATH  the planner module to load (default: $FIREPOINT_PLUGIN, else the\n"
+    "                     module installed or built beside this program)\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 when a route was planned and written, 1 when the planner returned no\n"
+    "route, 2 for usage, module, mission-file and output errors.\n";
+
+struct Options {
+    std::string mission;
+    std::optional<std::string> output;
+    std::optional<std::string> svg;
+    std::optional<std::string> plugin;
+    bool help = false;
+    bool version = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (optionsEnded || argument == kStandardOutput || argument.empty() || argument[0] != '-') {
+            operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            options.version = true;
+            continue;
+        }
+        std::string name = argument;
+        std::optional<std::string> value;
+        if (const std::size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        }
+        std::optional<std::string>* target = nullptr;
+        if (name == "-o" || name == "--output") target = &options.output;
+        if (name == "--svg") target = &options.svg;
+        if (name == "--plugin") target = &options.plugin;
+        if (target == nullptr) throw UsageError{"unknown option " + argument};
+        if (!value) {
+            if (i + 1 >= argc) throw UsageError{"option " + name + " needs a value"};
+            value = argv[++i];
+        }
+        if (*target) throw UsageError{"option " + name + " given twice"};
+        if (value->empty()) throw UsageError{"option " + name + " needs a non-empty value"};
+        *target = *value;
+    }
+    if (options.help || options.version) return options;
+    if (operands.empty()) throw UsageError{"no mission file given"};
+    if (operands.size() > 1) throw UsageError{"one mission file at a time, not " + std::to_string(operands.size())};
+    options.mission = operands.front();
+    if (options.output && *options.output != kStandardOutput && !routeFormatForPath(*options.output)) {
+        throw UsageError{"cannot tell the format of " + *options.output + " from its extension; use one of " +
+                         knownRouteExtensions()};
+    }
+    return options;
+}
+
+std::string chooseModule(const Options& options) {
+    if (options.plugin) return *options.plugin;
+    if (const char* fromEnvironment = std::getenv("FIREPOINT_PLUGIN");
+        fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        return fromEnvironment;
+    }
+    const std::vector<std::string> candidates = defaultModuleCandidates();
+    std::string looked;
+    for (const std::string& candidate : candidates) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+        looked += (looked.empty() ? "" : ", ") + candidate;
+    }
+    throw ModuleLoadError("no planner module found beside the program (looked for " + looked +
+                          "); name one with --plugin or FIREPOINT_PLUGIN");
+}
+
+const char* geometryName(GeometryType type) {
+    switch (static_cast<int>(type) % 1000) {
+        case 1: return "point";
+        case 2: return "line string";
+        case 3: return "polygon";
+        case 4: return "multi-point";
+        case 5: return "multi-line string";
+        case 6: return "multi-polygon";
+        case 7: return "geometry collection";
+        default: return "shape of unknown type";
+    }
+}
+
+// Why the planner answered with no route: its own failure line, or the shape it does not plan.
+std::string emptyRouteReason(const GdalMessages& messages, const vek::qor::msn::Target& target) {
+    if (!messages.plannerFailures().empty()) {
+        const std::string& line = messages.plannerFailures().back();
+        const std::size_t arrow = line.find("-> ");
+        return "the planner failed: " + (arrow == std::string::npos ? line : line.substr(arrow + 3));
+    }
+    const vek::qor::msn::Geometry shape = target.shape();
+    if (shape.type() != GeometryType::PointZM) {
+        return std::string("the fire is a ") + geometryName(shape.type()) +
+               ", not a single point; the planner plans around one fire point";
+    }
+    return "the planner returned an empty route and reported no failure";
+}
+
+bool hasFinitePlaces(const PlannedRoute& route, std::string& offending) {
+    for (const RoutePoint& point : route.points) {
+        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
+            !std::isfinite(point.place.height)) {
+            offending = point.name;
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+int run(int argc, char** argv) {
+    Options options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, error.message.c_str(),
+                     kProgram);
+        return kExitError;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return kExitPlanned;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", kProgram, FIREPOINT_VERSION);
+        return kExitPlanned;
+    }
+
+    const GdalMessages messages(stderr);
+
+    vek::qor::msn::PlannerDriver* driver = nullptr;
+    try {
+        driver = &loadFirepointDriver(chooseModule(options));
+    } catch (const ModuleLoadError& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+        return kExitError;
+    }
+
+    std::optional<MissionFile> mission;
+    try {
+        mission.emplace(readMissionFile(options.mission));
+    } catch (const MissionFileError& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+        return kExitError;
+    }
+    for (const std::string& warning : mission->warnings) std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
+
+    GDALAllRegister();
+    vek::qor::msn::Planner planner;
+    // The planner may report progress; planning always goes on.
+    const vek::qor::msn::ProgressCallback progress = [](double, const char*, void*) { return 1; };
+    driver->pfnReplan(planner, mission->plan, mission->target, false, progress);
+
+    if (mission->plan.route().empty()) {
+        std::fprintf(stderr, "%s: %s: no route: %s\n", kProgram, options.mission.c_str(),
+                     emptyRouteReason(messages, mission->target).c_str());
+        return kExitNoRoute;
+    }
+
+    const PlannedRoute route = describeRoute(mission->plan, mission->target, planner.state->spheroid);
+    const bool toStandardOutput = options.output && *options.output == kStandardOutput;
+    if (std::string offending; !hasFinitePlaces(route, offending)) {
+        if (!toStandardOutput) printRouteTable(route, stdout);
+        std::fprintf(stderr, "%s: %s: no usable route: point \"%s\" has no finite position\n", kProgram,
+                     options.mission.c_str(), offending.c_str());
+        return kExitNoRoute;
+    }
+
+    // Everything is written aside first and moved into place only when all of it succeeded.
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    try {
+        if (options.output && !toStandardOutput) {
+            outputs.push_back(std::make_unique<OutputFile>(*options.output));
+            writeRoute(route, *routeFormatForPath(*options.output), outputs.back()->workPath());
+        }
+        if (options.svg) {
+            outputs.push_back(std::make_unique<OutputFile>(*options.svg));
+            writeText(outputs.back()->workPath(), renderRouteSvg(route));
+        }
+        for (const auto& output : outputs) output->commit();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+        return kExitError;
+    }
+
+    if (toStandardOutput) {
+        try {
+            std::fflush(stdout);
+            writeRoute(route, RouteFormat::GeoJson, "/vsistdout/");
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: cannot write the route to standard output: %s\n", kProgram, error.what());
+            return kExitError;
+        }
+    } else {
+        printRouteTable(route, stdout);
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write to standard output\n", kProgram);
+        return kExitError;
+    }
+    return kExitPlanned;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: unknown failure\n", kProgram);
+    }
+    return kExitError;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/qor/msn/Plan.h"
+#include "vek/qor/msn/Target.h"
+
+namespace firepoint::tools {
+
+/// A mission file that cannot be read or does not describe a mission. The message names the
+/// file and the place: "FILE:LINE:COLUMN: ..." for JSON syntax, "FILE: /json/path: ..." for a
+/// field, so that an editor or a person finds the spot at once.
+class MissionFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The host objects a mission file describes, ready for a planner driver's entry.
+struct MissionFile {
+    /// Origination and destination at the file's positions; the performer's vehicle carries
+    /// the minimum turn angle.
+    vek::qor::msn::Plan plan;
+    /// The fire as its shape, with relative height, pre-turn angle and properties.
+    vek::qor::msn::Target target;
+    /// Things that are legal but probably not meant ("RectWidth" for "rectWidth"), each a
+    /// complete line naming the file and the JSON path.
+    std::vector<std::string> warnings;
+};
+
+/// Deepest nesting of arrays and objects a mission file may have. GeoJSON needs six levels
+/// for a multi-polygon fire; the limit keeps hostile input from exhausting the stack.
+constexpr std::size_t kMaxMissionNesting = 64;
+
+/// Largest mission file read (bytes); a mission is a few hundred.
+constexpr std::size_t kMaxMissionBytes = 16u << 20;
+
+/// Builds the host objects from mission-file `text`; `sourceName` is the file name used in
+/// messages. Positions are [longitude (degrees), latitude (degrees, inside (-90, 90)),
+/// height (metres)] and become grid coordinates of the default WGS 84 geodesy.
+///
+/// Throws `MissionFileError` and nothing else for any text; keeps no state between calls.
+MissionFile parseMissionText(std::string_view text, const std::string& sourceName);
+
+/// Reads the file at `path` and parses it as above; an unreadable file is a `MissionFileError`.
+MissionFile readMissionFile(const std::string& path);
+
+}  // namespace firepoint::tools
