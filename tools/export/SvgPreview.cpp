@@ -347,13 +347,24 @@ std::string renderRouteSvg(const PlannedRoute& route) {
             svg.line(Pixel{terminal.at.x - ux * 26, terminal.at.y - uy * 26}, terminal.at, kTransitColour, 3);
             svg.arrowHead(Pixel{terminal.at.x + ux * 4, terminal.at.y + uy * 4}, ux, uy, kTransitColour, 16.0, 0.4);
         }
-        const char* anchor = dx / length > 0.35 ? "end" : (dx / length < -0.35 ? "start" : "middle");
-        // Inside the frame the text goes beyond the marker; at the edge it stays inside.
-        const double away = terminal.inside ? 16.0 : -34.0;
-        const char* inwardAnchor =
-            terminal.inside ? (dx > 0 ? "start" : "end") : anchor;
-        svg.text(Pixel{terminal.at.x + dx / length * away, terminal.at.y + dy / length * away + 4.5}, text,
-                 inwardAnchor, 13, "#374151", "bold");
+        if (terminal.inside) {
+            svg.text(Pixel{terminal.at.x + (dx > 0 ? 12.0 : -12.0), terminal.at.y + 4.5}, text,
+                     dx > 0 ? "start" : "end", 13, "#374151", "bold");
+            continue;
+        }
+        // At the edge the text stays inside the frame, beside the arrow's shaft rather than on
+        // the transit lines that leave it.
+        const double ux = dx / length;
+        const double uy = dy / length;
+        double px = -uy;
+        double py = ux;
+        if ((py > 0) != (terminal.at.y < kPlotTop + kEdgeInset + 20)) {
+            px = -px;
+            py = -py;
+        }
+        const char* anchor = ux > 0.35 ? "end" : (ux < -0.35 ? "start" : "middle");
+        svg.text(Pixel{terminal.at.x - ux * 30 + px * 16, terminal.at.y - uy * 30 + py * 16 + 4.5}, text, anchor,
+                 13, "#374151", "bold");
     }
     svg.raw() << "</g>\n";
 
