@@ -49,6 +49,8 @@ void writeRouteGeoJson(const Route& route, const qnt::GeoSpheroid& spheroid,
                        const CPLString& path) {
     Json features = Json::array();
     for (const Waypoint& point : route.waypoints()) {
+        // The grid is not wrapped at the antimeridian, RFC 7946 longitudes are: fold them
+        // into [-180, 180].
         const qnt::GeoPosition place = spheroid.toGeographic(point.position());
         Json properties = Json::object();
         properties["name"] = std::string(point.name());
@@ -57,7 +59,8 @@ void writeRouteGeoJson(const Route& route, const qnt::GeoSpheroid& spheroid,
                             {"geometry",
                              {{"type", "Point"},
                               {"coordinates",
-                               {number(place.longitude), number(place.latitude),
+                               {number(std::remainder(place.longitude, 360.0)),
+                                number(place.latitude),
                                 number(place.height)}}}},
                             {"properties", std::move(properties)}});
     }

@@ -28,7 +28,8 @@ bool parseDouble(const std::string& text, double& value) {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = first + text.size();
-    if (*first == '+') ++first;
+    // from_chars takes a '-' of its own, so a '+' may not be followed by one.
+    if (*first == '+' && ++first != last && *first == '-') return false;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     return error == std::errc() && end == last && std::isfinite(value);
 }
@@ -37,7 +38,8 @@ bool parseInteger(const std::string& text, GIntBig& value) {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = first + text.size();
-    if (*first == '+') ++first;
+    // from_chars takes a '-' of its own, so a '+' may not be followed by one.
+    if (*first == '+' && ++first != last && *first == '-') return false;
     const auto [end, error] = std::from_chars(first, last, value);
     return error == std::errc() && end == last;
 }
@@ -144,6 +146,8 @@ Property::Property(const CPLStringList& values) {
 Property::Property(const Property& other) : value_(other.value_) { refreshRawView(); }
 Property::Property(Property&& other) noexcept : value_(std::move(other.value_)) {
     refreshRawView();
+    // The moved-from value may have handed its storage over: its view must not point there.
+    other.refreshRawView();
 }
 Property& Property::operator=(const Property& other) {
     if (this != &other) {
@@ -156,6 +160,7 @@ Property& Property::operator=(Property&& other) noexcept {
     if (this != &other) {
         value_ = std::move(other.value_);
         refreshRawView();
+        other.refreshRawView();
     }
     return *this;
 }
