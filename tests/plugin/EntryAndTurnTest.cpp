@@ -243,16 +243,23 @@ std::vector<Coordinate> unturnedPositions(const GeoSpheroid& spheroid, const Coo
             top};
 }
 
+// Near the grid's origin the fire and the loop differ in magnitude, so x - fire.x + fire.x
+// does not give x back bit for bit: a turn by 0 that is not skipped shows there.
 TEST_F(EntryTest, ZeroTurnOfEitherSignLeavesEveryPositionAsBuilt) {
-    const std::vector<Coordinate> expected = unturnedPositions(spheroid, fire);
-    for (const double zero : {0.0, -0.0}) {
-        SCOPED_TRACE(std::signbit(zero) ? "-0" : "+0");
-        const std::vector<Waypoint> route =
-            build(away(180.0), away(0.0), true, kWidth, kHeight, zero);
-        ASSERT_EQ(route.size(), expected.size());
-        for (std::size_t i = 0; i < route.size(); ++i) {
-            SCOPED_TRACE(route[i].name());
-            EXPECT_TRUE(samePosition(route[i].position(), expected[i]));
+    const Coordinate nearGridOrigin = spheroid.fromGeographic(1.37e-5, 9.1e-6, 12.0);
+    for (const Coordinate& at : {fire, nearGridOrigin}) {
+        const std::vector<Coordinate> expected = unturnedPositions(spheroid, at);
+        const Coordinate origin = spheroid.getDestination(at, 3000.0, 180.0, 0.0);
+        const Coordinate destination = spheroid.getDestination(at, 3000.0, 0.0, 0.0);
+        for (const double zero : {0.0, -0.0}) {
+            SCOPED_TRACE((std::signbit(zero) ? "-0 at x " : "+0 at x ") + std::to_string(at.x));
+            const std::vector<Waypoint> route =
+                build(origin, destination, true, kWidth, kHeight, zero, &at);
+            ASSERT_EQ(route.size(), expected.size());
+            for (std::size_t i = 0; i < route.size(); ++i) {
+                SCOPED_TRACE(route[i].name());
+                EXPECT_TRUE(samePosition(route[i].position(), expected[i]));
+            }
         }
     }
 }

@@ -24,17 +24,18 @@ if nm -D --defined-only -- "$module" | awk '$3 ~ /^_Z.*Register_Firepoint/ { fou
     fail "Register_Firepoint is exported with C++ decoration"
 fi
 
-# The sanitizers register their instrumentation through a constructor of priority 99.
+# The sanitizers register their instrumentation through a constructor of priority 99 in each
+# object; the compiler names those _sub_I_00099_N.
 allowed_constructor='^$'
 allowed_init='^frame_dummy$'
 if [[ -n "$sanitizers" ]]; then
-    allowed_constructor='^_GLOBAL__sub_I_00099_'
-    allowed_init='^(frame_dummy|_GLOBAL__sub_I_00099_.*)$'
+    allowed_constructor='^(_GLOBAL_)?_sub_I_00099_[0-9]+$'
+    allowed_init='^(frame_dummy|(_GLOBAL_)?_sub_I_00099_[0-9]+)$'
 fi
 while read -r symbol; do
     [[ -z "$symbol" ]] && continue
     [[ "$symbol" =~ $allowed_constructor ]] || fail "global constructor $symbol"
-done < <(nm -- "$module" | awk '$3 ~ /^_GLOBAL__(sub_)?I_/ { print $3 }')
+done < <(nm -- "$module" | awk '$3 ~ /^(_GLOBAL_)?_sub_I_|^_GLOBAL__I_/ { print $3 }')
 
 # Each .init_array slot is relocated to a function's address; name every one of them.
 read -r init_address init_size < <(readelf -S -W -- "$module" |
