@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramRunner.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +21,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using firepoint::testing::Outcome;
+using firepoint::testing::readFile;
+using firepoint::testing::runProgram;
+using firepoint::testing::writeFile;
 
 const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
 const std::string kModule = FIREPOINT_MODULE;
@@ -31,68 +35,6 @@ const std::string kExamples = FIREPOINT_EXAMPLES_DIR;
 
 constexpr const char* kRouteNames[] = {"preCor",    "fireCor", "topCor", "rtCor",  "rightCor",  "rbCor",
                                        "bottomCor", "lbCor",   "leftCor", "ltCor", "topCor_End"};
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs `program` with `arguments`, without the caller's FIREPOINT_PLUGIN unless `environment`
-// sets one, and collects its exit status and both output streams.
-Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment, const fs::path& scratch) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "FIREPOINT_PLUGIN=", 17) != 0) variables.emplace_back(*entry);
-    }
-    variables.insert(variables.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const std::string outPath = (scratch / ".stdout").string();
-    const std::string errPath = (scratch / ".stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    Outcome outcome;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        outcome.err = std::string("spawn failed: ") + std::strerror(spawned);
-        return outcome;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return outcome;
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -1,5 +1,7 @@
 #include "RouteExport.h"
 
+#include "MavlinkExport.h"
+
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <gdal_priv.h>
@@ -26,11 +28,13 @@ constexpr FormatInfo kFormats[] = {
     {RouteFormat::GeoJson, ".geojson", "GeoJSON"}, {RouteFormat::GeoJson, ".json", "GeoJSON"},
     {RouteFormat::Kml, ".kml", "KML"},             {RouteFormat::Gpx, ".gpx", "GPX"},
     {RouteFormat::GeoPackage, ".gpkg", "GPKG"},
+    {RouteFormat::MavlinkPlan, ".plan", nullptr},
+    {RouteFormat::MavlinkWaypoints, ".waypoints", nullptr},
 };
 
 const char* driverName(RouteFormat format) {
     for (const FormatInfo& info : kFormats) {
-        if (info.format == format) return info.driver;
+        if (info.format == format && info.driver != nullptr) return info.driver;
     }
     return "GeoJSON";
 }
@@ -160,6 +164,12 @@ void writeRoute(const PlannedRoute& route, RouteFormat format, const std::string
             !std::isfinite(point.place.height)) {
             throw std::runtime_error("point \"" + point.name + "\" has no finite position");
         }
+    }
+    if (format == RouteFormat::MavlinkPlan || format == RouteFormat::MavlinkWaypoints) {
+        writeMavlinkMission(route, format == RouteFormat::MavlinkPlan ? MavlinkFormat::PlanFile
+                                                                      : MavlinkFormat::WaypointList,
+                            gdalPath);
+        return;
     }
     GDALAllRegister();
     const char* name = driverName(format);

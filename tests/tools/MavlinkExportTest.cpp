@@ -1,0 +1,194 @@
+// The MAVLink missions firepoint-plan writes, read back against the file formats alone and
+// compared with the route's GeoJSON export.
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using firepoint::testing::Outcome;
+using firepoint::testing::readFile;
+using firepoint::testing::runProgram;
+
+struct RoutePointSeen {
+    std::string name;
+    double longitude;
+    double latitude;
+    double height;
+    bool hasOrbitTime;
+    long long orbitTime;
+    bool hasOrbitRadius;
+    double orbitRadius;
+    bool hasPhotoType;
+};
+
+// The eleven points of the GeoJSON export, in order.
+std::vector<RoutePointSeen> readGeoJsonPoints(const fs::path& path) {
+    std::vector<RoutePointSeen> points;
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    EXPECT_NE(dataset, nullptr);
+    if (dataset == nullptr) return points;
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbPoint) {
+            const auto field = [&](const char* name) { return OGR_F_GetFieldIndex(feature, name); };
+            RoutePointSeen point{};
+            point.name = OGR_F_GetFieldAsString(feature, field("name"));
+            point.longitude = OGR_G_GetX(geometry, 0);
+            point.latitude = OGR_G_GetY(geometry, 0);
+            point.height = OGR_G_GetZ(geometry, 0);
+            point.hasOrbitTime = OGR_F_IsFieldSetAndNotNull(feature, field("orbitTime"));
+            point.orbitTime = OGR_F_GetFieldAsInteger64(feature, field("orbitTime"));
+            point.hasOrbitRadius = OGR_F_IsFieldSetAndNotNull(feature, field("orbitRadius"));
+            point.orbitRadius = OGR_F_GetFieldAsDouble(feature, field("orbitRadius"));
+            point.hasPhotoType = OGR_F_IsFieldSetAndNotNull(feature, field("photoType"));
+            points.push_back(point);
+        }
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    return points;
+}
+
+// What a mission item must be, derived from the route alone.
+struct ItemExpected {
+    int command;
+    bool hasPlace;
+    double latitude;
+    double longitude;
+    double altitude;
+    double param1;
+    double param3;
+};
+
+std::vector<ItemExpected> expectedItems(const std::vector<RoutePointSeen>& points,
+                                        const nlohmann::json& mission) {
+    const auto& fire = mission.at("fire");
+    const auto& destination = mission.at("destination");
+    std::vector<ItemExpected> items;
+    items.push_back({195, true, fire[1], fire[0], fire[2], 0, 0});
+    for (const RoutePointSeen& point : points) {
+        if (point.hasOrbitTime) {
+            items.push_back({19, true, point.latitude, point.longitude, point.height,
+                             static_cast<double>(point.orbitTime),
+                             point.hasOrbitRadius ? point.orbitRadius : 0.0});
+        } else {
+            items.push_back({16, true, point.latitude, point.longitude, point.height, 0, 0});
+        }
+        if (point.hasPhotoType) items.push_back({2000, false, 0, 0, 0, 0, 1});
+    }
+    items.push_back({197, false, 0, 0, 0, 0, 0});
+    items.push_back({16, true, destination[1], destination[0], destination[2], 0, 0});
+    return items;
+}
+
+class MavlinkExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "mavlink-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        const std::string example = std::string(FIREPOINT_EXAMPLES_DIR) + "/sierra-foothills.json";
+        mission_ = nlohmann::json::parse(readFile(example));
+        for (const char* name : {"route.geojson", "route.plan", "route.waypoints"}) {
+            const Outcome run = runProgram(FIREPOINT_PLAN_PROGRAM,
+                                           {example, "-o", (scratch_ / name).string()}, {}, scratch_);
+            ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        }
+        GDALAllRegister();
+        points_ = readGeoJsonPoints(scratch_ / "route.geojson");
+        ASSERT_EQ(points_.size(), 11u);
+        expected_ = expectedItems(points_, mission_);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    fs::path scratch_;
+    nlohmann::json mission_;
+    std::vector<RoutePointSeen> points_;
+    std::vector<ItemExpected> expected_;
+};
+
+TEST_F(MavlinkExport, PlanFileFliesTheExportedRoute) {
+    const nlohmann::json plan = nlohmann::json::parse(readFile(scratch_ / "route.plan"));
+    ASSERT_EQ(plan.at("fileType"), "Plan");
+    const auto& mission = plan.at("mission");
+    const auto& origin = mission_.at("origin");
+    EXPECT_NEAR(mission.at("plannedHomePosition")[0].get<double>(), origin[1].get<double>(), 1e-7);
+    EXPECT_NEAR(mission.at("plannedHomePosition")[1].get<double>(), origin[0].get<double>(), 1e-7);
+
+    const auto& items = mission.at("items");
+    // Camera on the fire, eleven points, five pictures, camera released, destination.
+    ASSERT_EQ(items.size(), 19u);
+    ASSERT_EQ(items.size(), expected_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i));
+        const auto& item = items[i];
+        const ItemExpected& expected = expected_[i];
+        ASSERT_EQ(item.at("command"), expected.command);
+        const auto& params = item.at("params");
+        EXPECT_EQ(params[0].get<double>(), expected.param1);
+        if (expected.command == 19 || expected.command == 2000) {
+            EXPECT_EQ(params[2].get<double>(), expected.param3);
+        }
+        if (expected.hasPlace) {
+            EXPECT_EQ(item.at("frame"), 0);
+            EXPECT_NEAR(params[4].get<double>(), expected.latitude, 1e-7);
+            EXPECT_NEAR(params[5].get<double>(), expected.longitude, 1e-7);
+            EXPECT_NEAR(params[6].get<double>(), expected.altitude, 1e-6);
+            EXPECT_NEAR(item.at("Altitude").get<double>(), expected.altitude, 1e-6);
+        }
+    }
+}
+
+TEST_F(MavlinkExport, WaypointListFliesTheExportedRoute) {
+    std::istringstream text(readFile(scratch_ / "route.waypoints"));
+    std::string line;
+    ASSERT_TRUE(std::getline(text, line));
+    ASSERT_EQ(line, "QGC WPL 110");
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(text, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        ASSERT_EQ(fields.size(), 12u) << line;
+        rows.push_back(fields);
+    }
+    ASSERT_EQ(rows.size(), expected_.size() + 1);
+    const auto& origin = mission_.at("origin");
+    EXPECT_NEAR(std::stod(rows[0][8]), origin[1].get<double>(), 1e-7);
+    EXPECT_NEAR(std::stod(rows[0][9]), origin[0].get<double>(), 1e-7);
+    EXPECT_NEAR(std::stod(rows[0][10]), origin[2].get<double>(), 1e-3);
+
+    for (std::size_t i = 0; i < expected_.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i + 1));
+        const auto& row = rows[i + 1];
+        const ItemExpected& expected = expected_[i];
+        ASSERT_EQ(std::stoi(row[3]), expected.command);
+        EXPECT_EQ(std::stod(row[4]), expected.param1);
+        if (expected.command == 19 || expected.command == 2000) {
+            EXPECT_EQ(std::stod(row[6]), expected.param3);
+        }
+        if (expected.hasPlace) {
+            EXPECT_EQ(std::stoi(row[2]), 0);
+            EXPECT_NEAR(std::stod(row[8]), expected.latitude, 1e-7);
+            EXPECT_NEAR(std::stod(row[9]), expected.longitude, 1e-7);
+            EXPECT_NEAR(std::stod(row[10]), expected.altitude, 1e-3);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace firepoint::testing {
+
+/// How a program run ended: its exit status (128 + signal when killed) and both streams.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+/// Runs `program` with `arguments`, without the caller's FIREPOINT_PLUGIN unless `environment`
+/// sets one, standard input from /dev/null, and collects its exit status and both output
+/// streams (captured in files inside `scratch`, removed afterwards).
+Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment,
+                   const std::filesystem::path& scratch);
+
+}  // namespace firepoint::testing

@@ -1,0 +1,44 @@
+#include "MavlinkExport.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace firepoint::tools {
+namespace {
+
+MissionPlace placeOf(const GeoPlace& place) {
+    return MissionPlace{place.latitude, place.longitude, place.height};
+}
+
+}  // namespace
+
+MissionRequest missionRequestFor(const PlannedRoute& route) {
+    MissionRequest request;
+    request.home = placeOf(route.origin);
+    request.fire = placeOf(route.fire);
+    request.destination = placeOf(route.destination);
+    request.route.reserve(route.points.size());
+    for (const RoutePoint& point : route.points) {
+        MissionPoint item;
+        item.place = placeOf(point.place);
+        if (point.orbitTime) item.orbitTime = static_cast<double>(*point.orbitTime);
+        item.orbitRadius = point.orbitRadius;
+        item.photoType = point.photoType;
+        request.route.push_back(item);
+    }
+    return request;
+}
+
+void writeMavlinkMission(const PlannedRoute& route, MavlinkFormat format, const std::string& path,
+                         const PlanFileSettings& settings) {
+    const MissionRequest request = missionRequestFor(route);
+    const std::string text = format == MavlinkFormat::PlanFile
+                                 ? formatPlanFile(request, settings)
+                                 : formatWaypointList(request);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write the mission to " + path);
+}
+
+}  // namespace firepoint::tools

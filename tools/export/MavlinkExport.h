@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "MavlinkMission.h"
+#include "PlannedRoute.h"
+
+namespace firepoint::tools {
+
+enum class MavlinkFormat {
+    PlanFile,      // JSON plan file
+    WaypointList,  // QGC WPL 110
+};
+
+/// The MAVLink mission that flies `route`: home at the origin, the camera on the fire, a
+/// loiter at every point with an orbit time, a picture after every point with a photo type,
+/// then on to the destination. Heights are above mean sea level.
+MissionRequest missionRequestFor(const PlannedRoute& route);
+
+/// Writes the mission of `route` to `path`. Throws `std::runtime_error` naming the path when it
+/// cannot be written, `std::invalid_argument` when a position is not finite.
+void writeMavlinkMission(const PlannedRoute& route, MavlinkFormat format, const std::string& path,
+                         const PlanFileSettings& settings = PlanFileSettings{});
+
+}  // namespace firepoint::tools
