@@ -40,4 +40,9 @@ configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DFIREPOINT_SANITIZE=thr
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
   run_tests build-tsan -LE memcheck
 
+echo "== libFuzzer targets (clang), bounded runs and kept regressions"
+configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DFIREPOINT_BUILD_FUZZERS=ON -DFIREPOINT_BUILD_BENCHMARKS=OFF
+run_tests build-fuzz -L fuzz
+
 echo "All tests passed."
