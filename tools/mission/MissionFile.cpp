@@ -38,6 +38,11 @@ constexpr const char* kMissionFields[] = {"name",           "fire",         "ori
                                           "vehicle",        "properties"};
 constexpr const char* kVehicleFields[] = {"name", "minTurnAngle"};
 
+// What the planner takes when the file gives no "rectHeight", and how far beyond the loop's
+// side it puts the pre-point.
+constexpr double kDefaultLoopHeight = 80.0;
+constexpr double kPrePointOffset = 50.0;
+
 struct TextPlace {
     std::size_t line;
     std::size_t column;
@@ -232,6 +237,7 @@ public:
         if (const auto found = document.find("properties"); found != document.end()) {
             readProperties(*found, mission);
         }
+        checkLoop(mission, true);
         return mission;
     }
 
@@ -242,8 +248,9 @@ private:
         return stem.empty() ? std::string("mission") : stem;
     }
 
+    // Paths are made of the file's own keys, so they are quoted like any other part of it.
     [[noreturn]] void fail(const std::string& path, const std::string& what) const {
-        throw MissionFileError(source_ + ": " + path + ": " + what);
+        throw MissionFileError(source_ + ": " + printable(path) + ": " + what);
     }
 
     template <std::size_t N>
@@ -434,6 +441,50 @@ private:
         }
     }
 
+    // The planner takes the loop's sizes as they are, so the file is the last place to tell a
+    // person that they make no loop: a negative size mirrors the rectangle (the corner names
+    // then lie), a size of the order of the globe wraps the walks round it, and a fire this
+    // close to a pole has the walk to the loop's top or bottom pass over the pole and come
+    // down another meridian, folding the loop. Sizes that are no numbers are left to the
+    // planner, which reports them.
+    void checkLoop(MissionFile& mission, bool hasFire) const {
+        double height = kDefaultLoopHeight;
+        for (const char* key : {"rectWidth", "rectHeight"}) {
+            const auto found = mission.target.properties().find(CPLString(key));
+            if (found == mission.target.properties().end()) continue;
+            double size = 0.0;
+            try {
+                size = found->second.getAsDouble();
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (!(size >= 0.0 && size <= kMaxLoopSide)) {
+                std::ostringstream message;
+                message.precision(17);
+                message << "expected a size from 0 to " << kMaxLoopSide << " metres, found " << size;
+                fail(child("/properties", key), message.str());
+            }
+            if (std::string_view(key) == "rectHeight") height = size;
+        }
+        const Geometry fire = mission.target.shape();
+        if (!hasFire || fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return;
+        const Coordinate& centre = fire.vertices().front();
+        const vek::qor::qnt::GeoPosition place = spheroid_.toGeographic(centre);
+        const double reach = height * 0.5 + kPrePointOffset;
+        for (const double bearing : {0.0, 180.0}) {
+            const Coordinate end = spheroid_.getDestination(centre, reach, bearing, 0.0);
+            const double turn = std::remainder(spheroid_.toGeographic(end).longitude - place.longitude, 360.0);
+            if (std::fabs(turn) <= 90.0) continue;
+            std::ostringstream message;
+            message.precision(12);
+            message << "latitude " << place.latitude << " is too close to the " << (bearing == 0.0 ? "North" : "South")
+                    << " Pole: the loop reaches " << reach << " m " << (bearing == 0.0 ? "north" : "south")
+                    << " of the fire (half of rectHeight, then " << kPrePointOffset
+                    << " m to the pre-point) and would cross the pole";
+            fail("/fire", message.str());
+        }
+    }
+
     const std::string& source_;
     // The geodesy of a plan's planner: WGS 84 with its default radius.
     const vek::qor::qnt::GeoSpheroid spheroid_;
@@ -446,6 +497,10 @@ MissionFile parseMissionText(std::string_view text, const std::string& sourceNam
         if (text.size() > kMaxMissionBytes) {
             throw MissionFileError(sourceName + ": larger than " + std::to_string(kMaxMissionBytes) +
                                    " bytes; a mission file is a small JSON document");
+        }
+        // Editors that save "Unicode" often mean UTF-16; say so rather than quote its first byte.
+        if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+            throw MissionFileError(sourceName + ":1:1: UTF-16 text; a mission file is JSON in UTF-8");
         }
         checkNesting(text, sourceName);
         const Json document = parseJson(text, sourceName);

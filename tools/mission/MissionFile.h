@@ -35,6 +35,10 @@ struct MissionFile {
 /// for a multi-polygon fire; the limit keeps hostile input from exhausting the stack.
 constexpr std::size_t kMaxMissionNesting = 64;
 
+/// Largest "rectWidth" or "rectHeight" (metres) a mission file may give: a loop round one
+/// fire point, far below the sizes at which its walks round the globe.
+constexpr double kMaxLoopSide = 100000.0;
+
 /// Largest mission file read (bytes); a mission is a few hundred.
 constexpr std::size_t kMaxMissionBytes = 16u << 20;
 
