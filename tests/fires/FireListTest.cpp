@@ -26,17 +26,20 @@ const vek::qor::qnt::Property* attribute(const FireRecord& fire, const std::stri
 
 TEST(FireList, FindsCsvPositionsByHeaderNameAndKeepsEveryColumn) {
     // Columns in an order of their own, as hot-spot lists come; the third row's latitude is
-    // not a number and the fourth lies beyond the pole.
+    // not a number, the fourth lies beyond the pole, the fifth has a longitude off the globe
+    // and the sixth none.
     const std::string path = writeText(
         "hotspots.csv",
         "acq_date,latitude,frp,longitude,confidence,rectWidth\n"
         "2026-08-01,38.7241,12.5,-120.6532,h,200\n"
         "2026-08-01,38.8000,3.0,-120.5000,n,\n"
         "2026-08-02,north,1.0,-120.4000,l,\n"
-        "2026-08-02,95.0,1.0,-120.4000,l,\n");
+        "2026-08-02,95.0,1.0,-120.4000,l,\n"
+        "2026-08-02,38.0,1.0,500,l,\n"
+        "2026-08-02,38.0,1.0,,l,\n");
     const FireList list = readFires(path);
 
-    ASSERT_EQ(list.fires.size(), 4u);
+    ASSERT_EQ(list.fires.size(), 6u);
     EXPECT_EQ(list.columns.front(), "acq_date");
 
     const FireRecord& first = list.fires[0];
@@ -49,12 +52,18 @@ TEST(FireList, FindsCsvPositionsByHeaderNameAndKeepsEveryColumn) {
     ASSERT_NE(attribute(first, "rectWidth"), nullptr);
     EXPECT_DOUBLE_EQ(attribute(first, "rectWidth")->getAsDouble(), 200.0);
     EXPECT_EQ(attribute(list.fires[1], "rectWidth"), nullptr) << "an empty cell is no value";
+    // A date keeps the ISO spelling of the source, not OGR's own.
+    ASSERT_NE(attribute(first, "acq_date"), nullptr);
+    EXPECT_EQ(std::string(attribute(first, "acq_date")->getAsString()), "2026-08-01");
 
     struct Case {
         std::size_t index;
         const char* problemPart;
     };
-    const Case bad[] = {{2, "no position"}, {3, "outside (-90, 90)"}};
+    const Case bad[] = {{2, "has latitude \"north\", which is not a number"},
+                        {3, "has latitude 95, outside (-90, 90)"},
+                        {4, "has longitude 500, outside [-180, 180]"},
+                        {5, "has no longitude"}};
     for (const Case& c : bad) {
         SCOPED_TRACE(c.index);
         const FireRecord& fire = list.fires[c.index];

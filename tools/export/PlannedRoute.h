@@ -28,6 +28,9 @@ struct RoutePoint {
     std::optional<double> orbitRadius;  // metres
     std::optional<long long> orbitTime;  // seconds
     std::optional<std::string> photoType;
+    /// Height above the terrain (metres), when the route was measured against a terrain model
+    /// that has a height here.
+    std::optional<double> clearance;
 };
 
 /// A planned route as the tools print, export and draw it: plain values only, no host
@@ -45,6 +48,9 @@ struct PlannedRoute {
     /// Geodesic distances (metres) of the origin and the destination from the fire.
     double originDistanceMetres;
     double destinationDistanceMetres;
+    /// Whether the points were measured against a terrain model (their `clearance` is then
+    /// empty only where the model has no height).
+    bool measuredAgainstTerrain = false;
 };
 
 /// Index of the loop's first point in the fire-point route: pre-point, point over the fire,

@@ -30,6 +30,7 @@ constexpr FormatInfo kFormats[] = {
     {RouteFormat::GeoPackage, ".gpkg", "GPKG"},
     {RouteFormat::MavlinkPlan, ".plan", nullptr},
     {RouteFormat::MavlinkWaypoints, ".waypoints", nullptr},
+    {RouteFormat::Csv, ".csv", "CSV"},
 };
 
 const char* driverName(RouteFormat format) {
@@ -49,14 +50,19 @@ using DatasetPointer = std::unique_ptr<GDALDataset, DatasetCloser>;
     throw std::runtime_error(what + (reason.empty() ? std::string() : ": " + reason));
 }
 
-void addField(OGRLayer& layer, const char* name, OGRFieldType type) {
+void addField(OGRLayer& layer, const char* name, OGRFieldType type, OGRFieldSubType subType = OFSTNone) {
     OGRFieldDefn field(name, type);
+    field.SetSubType(subType);
     if (layer.CreateField(&field) != OGRERR_NONE) failWith(std::string("cannot create field ") + name);
 }
 
+const std::vector<std::string> kRouteFieldNames = {"index",       "name",      "kind",     "motionType",
+                                                   "orbitRadius", "orbitTime", "photoType"};
+constexpr char kClearanceField[] = "clearance";
+
 // Every layer has the same attributes, so that GeoJSON can hold points and line in one
 // collection and readers see one schema everywhere.
-void addRouteFields(OGRLayer& layer) {
+void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<ExtraField>& extraFields) {
     addField(layer, "index", OFTInteger);
     addField(layer, "name", OFTString);
     addField(layer, "kind", OFTString);
@@ -64,6 +70,17 @@ void addRouteFields(OGRLayer& layer) {
     addField(layer, "orbitRadius", OFTReal);
     addField(layer, "orbitTime", OFTInteger64);
     addField(layer, "photoType", OFTString);
+    if (withClearance) addField(layer, kClearanceField, OFTReal);
+    for (const ExtraField& extra : extraFields) {
+        using Kind = vek::qor::qnt::Property::Kind;
+        switch (extra.kind) {
+            case Kind::Integer: addField(layer, extra.name.c_str(), OFTInteger); break;
+            case Kind::Integer64: addField(layer, extra.name.c_str(), OFTInteger64); break;
+            case Kind::Real: addField(layer, extra.name.c_str(), OFTReal); break;
+            case Kind::Boolean: addField(layer, extra.name.c_str(), OFTInteger, OFSTBoolean); break;
+            default: addField(layer, extra.name.c_str(), OFTString); break;
+        }
+    }
 }
 
 void setNullable(OGRFeature& feature, const char* field, const std::optional<long long>& value) {
@@ -90,54 +107,210 @@ void setNullable(OGRFeature& feature, const char* field, const std::optional<std
     }
 }
 
+// Extra fields follow the route's own and the clearance, in their declared order.
+void setExtras(OGRFeature& feature, int firstExtra, const std::vector<ExtraField>& fields,
+               const std::vector<vek::qor::qnt::Property>& values) {
+    using Kind = vek::qor::qnt::Property::Kind;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int index = firstExtra + static_cast<int>(i);
+        if (i >= values.size() || values[i].isEmpty()) {
+            feature.SetFieldNull(index);
+            continue;
+        }
+        const vek::qor::qnt::Property& value = values[i];
+        try {
+            switch (fields[i].kind) {
+                case Kind::Integer: feature.SetField(index, value.getAsGInt32()); break;
+                case Kind::Integer64: feature.SetField(index, static_cast<GIntBig>(value.getAsGInt64())); break;
+                case Kind::Real: feature.SetField(index, value.getAsDouble()); break;
+                case Kind::Boolean: feature.SetField(index, value.getAsBoolean() ? 1 : 0); break;
+                default: feature.SetField(index, value.getAsString().c_str()); break;
+            }
+        } catch (const std::exception& error) {
+            throw std::runtime_error("attribute " + fields[i].name + ": " + error.what());
+        }
+    }
+}
+
 void addFeature(OGRLayer& layer, OGRFeature& feature, const std::string& what) {
     if (layer.CreateFeature(&feature) != OGRERR_NONE) failWith("cannot write " + what);
 }
 
-void writePoints(OGRLayer& layer, const PlannedRoute& route) {
+void checkFinite(const PlannedRoute& route) {
     for (const RoutePoint& point : route.points) {
-        OGRFeature feature(layer.GetLayerDefn());
-        feature.SetField("index", point.index);
-        feature.SetField("name", point.name.c_str());
-        feature.SetField("kind", point.kind.c_str());
-        setNullable(feature, "motionType", point.motionType);
-        setNullable(feature, "orbitRadius", point.orbitRadius);
-        setNullable(feature, "orbitTime", point.orbitTime);
-        setNullable(feature, "photoType", point.photoType);
-        // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
-        if (const int ele = feature.GetFieldIndex("ele"); ele >= 0) feature.SetField(ele, point.place.height);
-        OGRPoint place(point.place.longitude, point.place.latitude, point.place.height);
-        feature.SetGeometry(&place);
-        addFeature(layer, feature, "point \"" + point.name + "\"");
+        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
+            !std::isfinite(point.place.height)) {
+            throw std::runtime_error("point \"" + point.name + "\" has no finite position");
+        }
     }
-}
-
-void writeLine(OGRLayer& layer, const PlannedRoute& route) {
-    OGRFeature feature(layer.GetLayerDefn());
-    feature.SetFieldNull(feature.GetFieldIndex("index"));
-    feature.SetField("name", (route.mission + " route").c_str());
-    feature.SetField("kind", "Route");
-    for (const char* field : {"motionType", "orbitRadius", "orbitTime", "photoType"}) {
-        feature.SetFieldNull(feature.GetFieldIndex(field));
-    }
-    OGRLineString line;
-    for (const RoutePoint& point : route.points) {
-        line.addPoint(point.place.longitude, point.place.latitude, point.place.height);
-    }
-    feature.SetGeometry(&line);
-    addFeature(layer, feature, "the route line");
-}
-
-OGRLayer& createLayer(GDALDataset& dataset, const char* name, const OGRSpatialReference& srs,
-                      OGRwkbGeometryType type, CSLConstList options) {
-    OGRLayer* layer = dataset.CreateLayer(name, const_cast<OGRSpatialReference*>(&srs), type,
-                                          const_cast<char**>(options));
-    if (layer == nullptr) failWith(std::string("cannot create layer ") + name);
-    addRouteFields(*layer);
-    return *layer;
 }
 
 }  // namespace
+
+// What a line needs once its points are written: GPX wants every waypoint before any route.
+struct HeldLine {
+    std::string name;
+    std::vector<GeoPlace> places;
+    std::vector<vek::qor::qnt::Property> extraValues;
+};
+
+class RouteWriter::Impl {
+public:
+    Impl(RouteFormat format, const std::string& gdalPath, bool withClearance, std::vector<ExtraField> extraFields)
+        : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
+        if (!formatHoldsManyRoutes(format)) {
+            throw std::runtime_error("a MAVLink mission holds one route; write routes to a vector format");
+        }
+        std::vector<std::string> names = kRouteFieldNames;
+        if (withClearance_) names.push_back(kClearanceField);
+        for (const ExtraField& extra : extraFields_) {
+            for (const std::string& name : names) {
+                if (EQUAL(name.c_str(), extra.name.c_str())) {
+                    throw std::runtime_error("attribute " + extra.name + " is named twice");
+                }
+            }
+            names.push_back(extra.name);
+        }
+        firstExtra_ = static_cast<int>(kRouteFieldNames.size()) + (withClearance_ ? 1 : 0);
+
+        GDALAllRegister();
+        const char* name = driverName(format);
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
+        if (driver == nullptr) throw std::runtime_error(std::string("this GDAL has no ") + name + " driver");
+        driverName_ = name;
+
+        CPLStringList datasetOptions;
+        CPLStringList layerOptions;
+        if (format == RouteFormat::Gpx) datasetOptions.SetNameValue("GPX_USE_EXTENSIONS", "YES");
+        if (format == RouteFormat::GeoJson) layerOptions.SetNameValue("RFC7946", "YES");
+        if (format == RouteFormat::Csv) layerOptions.SetNameValue("GEOMETRY", "AS_XYZ");
+
+        CPLErrorReset();
+        dataset_.reset(driver->Create(gdalPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
+        if (!dataset_) failWith("cannot create " + std::string(name) + " output");
+
+        wgs84_.SetWellKnownGeogCS("WGS84");
+        wgs84_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        layerOptions_ = layerOptions;
+
+        if (format == RouteFormat::GeoJson) {
+            points_ = &createLayer("route", wkbUnknown);
+            lines_ = points_;
+        } else if (format == RouteFormat::Csv) {
+            // One table, one geometry kind: a line has no place among X, Y and Z columns.
+            points_ = &createLayer("waypoints", wkbPoint25D);
+        } else {
+            // KML and GPX write their layers one after the other: the lines' layer comes when
+            // every point is written.
+            points_ = &createLayer("waypoints", wkbPoint25D);
+            holdLines_ = true;
+        }
+        // Thousands of rows in one transaction instead of one each.
+        if (dataset_->TestCapability(ODsCTransactions) && dataset_->StartTransaction() == OGRERR_NONE) {
+            inTransaction_ = true;
+        }
+    }
+
+    void add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
+        checkFinite(route);
+        writePoints(route, extraValues);
+        if (lines_ == nullptr && !holdLines_) return;
+        HeldLine line{route.mission + " route", {}, extraValues};
+        line.places.reserve(route.points.size());
+        for (const RoutePoint& point : route.points) line.places.push_back(point.place);
+        if (holdLines_) {
+            heldLines_.push_back(std::move(line));
+        } else {
+            writeLine(line);
+        }
+    }
+
+    void finish() {
+        if (holdLines_) {
+            lines_ = &createLayer("route", wkbLineString25D);
+            for (const HeldLine& line : heldLines_) writeLine(line);
+        }
+        heldLines_.clear();
+        if (inTransaction_ && dataset_->CommitTransaction() != OGRERR_NONE) {
+            failWith("cannot finish " + driverName_ + " output");
+        }
+        inTransaction_ = false;
+        // Most drivers write their file on closing; a failure then is the write's failure.
+        CPLErrorReset();
+        dataset_.reset();
+        if (CPLGetLastErrorType() == CE_Failure) failWith("cannot finish " + driverName_ + " output");
+    }
+
+private:
+    OGRLayer& createLayer(const char* name, OGRwkbGeometryType type) {
+        OGRLayer* layer = dataset_->CreateLayer(name, &wgs84_, type, layerOptions_.List());
+        if (layer == nullptr) failWith(std::string("cannot create layer ") + name);
+        addRouteFields(*layer, withClearance_, extraFields_);
+        return *layer;
+    }
+
+    void writePoints(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
+        for (const RoutePoint& point : route.points) {
+            OGRFeature feature(points_->GetLayerDefn());
+            feature.SetField("index", point.index);
+            feature.SetField("name", point.name.c_str());
+            feature.SetField("kind", point.kind.c_str());
+            setNullable(feature, "motionType", point.motionType);
+            setNullable(feature, "orbitRadius", point.orbitRadius);
+            setNullable(feature, "orbitTime", point.orbitTime);
+            setNullable(feature, "photoType", point.photoType);
+            if (withClearance_) setNullable(feature, kClearanceField, point.clearance);
+            setExtras(feature, firstExtra_, extraFields_, extraValues);
+            // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
+            if (const int ele = feature.GetFieldIndex("ele"); ele >= 0) feature.SetField(ele, point.place.height);
+            OGRPoint place(point.place.longitude, point.place.latitude, point.place.height);
+            feature.SetGeometry(&place);
+            addFeature(*points_, feature, "point \"" + point.name + "\"");
+        }
+    }
+
+    void writeLine(const HeldLine& held) {
+        OGRFeature feature(lines_->GetLayerDefn());
+        feature.SetFieldNull(feature.GetFieldIndex("index"));
+        feature.SetField("name", held.name.c_str());
+        feature.SetField("kind", "Route");
+        for (const char* field : {"motionType", "orbitRadius", "orbitTime", "photoType"}) {
+            feature.SetFieldNull(feature.GetFieldIndex(field));
+        }
+        if (withClearance_) feature.SetFieldNull(feature.GetFieldIndex(kClearanceField));
+        setExtras(feature, firstExtra_, extraFields_, held.extraValues);
+        OGRLineString line;
+        for (const GeoPlace& place : held.places) line.addPoint(place.longitude, place.latitude, place.height);
+        feature.SetGeometry(&line);
+        addFeature(*lines_, feature, "the route line");
+    }
+
+    bool withClearance_;
+    std::vector<ExtraField> extraFields_;
+    int firstExtra_ = 0;
+    std::string driverName_;
+    // The layers may keep the reference system: it outlives the dataset.
+    OGRSpatialReference wgs84_;
+    CPLStringList layerOptions_;
+    DatasetPointer dataset_;
+    OGRLayer* points_ = nullptr;
+    OGRLayer* lines_ = nullptr;
+    bool holdLines_ = false;
+    bool inTransaction_ = false;
+    std::vector<HeldLine> heldLines_;
+};
+
+RouteWriter::RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance,
+                         std::vector<ExtraField> extraFields)
+    : impl_(std::make_unique<Impl>(format, gdalPath, withClearance, std::move(extraFields))) {}
+
+RouteWriter::~RouteWriter() = default;
+
+void RouteWriter::add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
+    impl_->add(route, extraValues);
+}
+
+void RouteWriter::finish() { impl_->finish(); }
 
 std::optional<RouteFormat> routeFormatForPath(const std::string& path) {
     for (const FormatInfo& info : kFormats) {
@@ -158,51 +331,23 @@ std::string knownRouteExtensions() {
     return known;
 }
 
+bool formatHoldsManyRoutes(RouteFormat format) {
+    return format != RouteFormat::MavlinkPlan && format != RouteFormat::MavlinkWaypoints;
+}
+
+const std::vector<std::string>& routeFieldNames() { return kRouteFieldNames; }
+
 void writeRoute(const PlannedRoute& route, RouteFormat format, const std::string& gdalPath) {
-    for (const RoutePoint& point : route.points) {
-        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
-            !std::isfinite(point.place.height)) {
-            throw std::runtime_error("point \"" + point.name + "\" has no finite position");
-        }
-    }
-    if (format == RouteFormat::MavlinkPlan || format == RouteFormat::MavlinkWaypoints) {
+    checkFinite(route);
+    if (!formatHoldsManyRoutes(format)) {
         writeMavlinkMission(route, format == RouteFormat::MavlinkPlan ? MavlinkFormat::PlanFile
                                                                       : MavlinkFormat::WaypointList,
                             gdalPath);
         return;
     }
-    GDALAllRegister();
-    const char* name = driverName(format);
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
-    if (driver == nullptr) throw std::runtime_error(std::string("this GDAL has no ") + name + " driver");
-
-    CPLStringList datasetOptions;
-    CPLStringList layerOptions;
-    if (format == RouteFormat::Gpx) datasetOptions.SetNameValue("GPX_USE_EXTENSIONS", "YES");
-    if (format == RouteFormat::GeoJson) layerOptions.SetNameValue("RFC7946", "YES");
-
-    CPLErrorReset();
-    DatasetPointer dataset(driver->Create(gdalPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
-    if (!dataset) failWith("cannot create " + std::string(name) + " output");
-
-    OGRSpatialReference wgs84;
-    wgs84.SetWellKnownGeogCS("WGS84");
-    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-
-    if (format == RouteFormat::GeoJson) {
-        OGRLayer& layer = createLayer(*dataset, "route", wgs84, wkbUnknown, layerOptions.List());
-        writePoints(layer, route);
-        writeLine(layer, route);
-    } else {
-        OGRLayer& points = createLayer(*dataset, "waypoints", wgs84, wkbPoint25D, layerOptions.List());
-        writePoints(points, route);
-        OGRLayer& line = createLayer(*dataset, "route", wgs84, wkbLineString25D, layerOptions.List());
-        writeLine(line, route);
-    }
-    // Most drivers write their file on closing; a failure then is the write's failure.
-    CPLErrorReset();
-    dataset.reset();
-    if (CPLGetLastErrorType() == CE_Failure) failWith("cannot finish " + std::string(name) + " output");
+    RouteWriter writer(format, gdalPath, route.measuredAgainstTerrain);
+    writer.add(route);
+    writer.finish();
 }
 
 }  // namespace firepoint::tools

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PlannedRoute.h"
+#include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {
 
@@ -15,6 +18,7 @@ enum class RouteFormat {
     GeoPackage,  // .gpkg: a "waypoints" table and a "route" table
     MavlinkPlan,       // .plan: a MAVLink ground station's JSON plan file
     MavlinkWaypoints,  // .waypoints: the MAVLink plain-text waypoint list (QGC WPL 110)
+    Csv,               // .csv: the points only, their position in X, Y, Z columns
 };
 
 /// The format for `path`'s extension (any letter case), or none for an unknown one.
@@ -22,6 +26,45 @@ std::optional<RouteFormat> routeFormatForPath(const std::string& path);
 
 /// The extensions `routeFormatForPath` knows, for messages: ".geojson, .json, ...".
 std::string knownRouteExtensions();
+
+/// Whether one file of `format` can hold many routes (the MAVLink missions hold one flight).
+bool formatHoldsManyRoutes(RouteFormat format);
+
+/// The attribute names every exported point carries, in their order.
+const std::vector<std::string>& routeFieldNames();
+
+/// An attribute added to every point and line of the routes a `RouteWriter` writes.
+struct ExtraField {
+    std::string name;
+    /// The kind of its values; a value of another kind is converted to it when written.
+    vek::qor::qnt::Property::Kind kind;
+};
+
+/// Writes routes one after another into one vector file (not the MAVLink formats). The points
+/// and lines carry the route attributes of `writeRoute`, then "clearance" (metres, null where
+/// the terrain has no height) when asked for, then the extra fields. Formats with separate point
+/// and line layers get all the points first and the lines in the same order at `finish`, as GPX
+/// demands. Every failure throws `std::runtime_error` with GDAL's reason.
+class RouteWriter {
+public:
+    /// Creates the file at `gdalPath` (a file name or a GDAL virtual file such as "/vsistdout/").
+    /// Extra field names must differ from the route's own and from each other.
+    RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance = false,
+                std::vector<ExtraField> extraFields = {});
+    RouteWriter(const RouteWriter&) = delete;
+    RouteWriter& operator=(const RouteWriter&) = delete;
+    /// Without `finish` the file is left incomplete; use an `OutputFile` to drop it then.
+    ~RouteWriter();
+
+    /// Adds `route` with `extraValues`, one per extra field (empty properties are nulls).
+    void add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues = {});
+    /// Writes what is held back and closes the file.
+    void finish();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 /// Writes `route` in `format` to `gdalPath`. The MAVLink formats are written as a mission to fly
 /// (see MavlinkExport.h); the others (a file name, or for the vector formats a GDAL virtual file

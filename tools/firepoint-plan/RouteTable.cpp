@@ -16,16 +16,31 @@ std::string orDash(const std::optional<double>& value) {
 
 std::string orDash(const std::optional<std::string>& value) { return value ? *value : "-"; }
 
+std::string clearanceText(const std::optional<double>& clearance) {
+    if (!clearance) return "-";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", *clearance);
+    return buffer;
+}
+
 }  // namespace
 
 void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
-    std::fprintf(stream, "%-5s  %-14s  %-8s  %12s  %11s  %8s  %10s  %11s  %9s  %s\n", "index", "name", "kind",
-                 "longitude", "latitude", "height", "motionType", "orbitRadius", "orbitTime", "photoType");
+    // The clearance column comes last, so that the other columns stay where scripts expect them.
+    const bool clearance = route.measuredAgainstTerrain;
+    std::fprintf(stream, "%-5s  %-14s  %-8s  %12s  %11s  %8s  %10s  %11s  %9s  ", "index", "name", "kind",
+                 "longitude", "latitude", "height", "motionType", "orbitRadius", "orbitTime");
+    std::fputs(clearance ? "photoType  clearance\n" : "photoType\n", stream);
     for (const RoutePoint& point : route.points) {
-        std::fprintf(stream, "%-5d  %-14s  %-8s  %12.7f  %11.7f  %8.2f  %10s  %11s  %9s  %s\n", point.index,
+        std::fprintf(stream, "%-5d  %-14s  %-8s  %12.7f  %11.7f  %8.2f  %10s  %11s  %9s  ", point.index,
                      point.name.c_str(), point.kind.c_str(), point.place.longitude, point.place.latitude,
                      point.place.height, orDash(point.motionType).c_str(), orDash(point.orbitRadius).c_str(),
-                     orDash(point.orbitTime).c_str(), orDash(point.photoType).c_str());
+                     orDash(point.orbitTime).c_str());
+        if (clearance) {
+            std::fprintf(stream, "%-9s  %9s\n", orDash(point.photoType).c_str(), clearanceText(point.clearance).c_str());
+        } else {
+            std::fprintf(stream, "%s\n", orDash(point.photoType).c_str());
+        }
     }
     std::fprintf(stream, "entry: %s\n", route.entry.empty() ? "-" : route.entry.c_str());
     std::fprintf(stream, "direction: %s\n", route.direction.c_str());

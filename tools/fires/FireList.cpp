@@ -4,6 +4,9 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +25,44 @@ struct TransformationDestroyer {
     }
 };
 
+// OGR spells dates "2026/08/02"; a fire's attribute keeps the ISO 8601 form sources use.
+std::string isoDateTime(OGRFeature& feature, int field) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+    float second = 0.0f;
+    if (!feature.GetFieldAsDateTime(field, &year, &month, &day, &hour, &minute, &second, &zone)) {
+        return feature.GetFieldAsString(field);
+    }
+    char text[64];
+    const OGRFieldType type = feature.GetFieldDefnRef(field)->GetType();
+    const int wholeSecond = static_cast<int>(second);
+    const bool fraction = second != static_cast<float>(wholeSecond);
+    char clock[32];
+    if (fraction) {
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%06.3f", hour, minute, static_cast<double>(second));
+    } else {
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", hour, minute, wholeSecond);
+    }
+    if (type == OFTDate) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    } else if (type == OFTTime) {
+        std::snprintf(text, sizeof text, "%s", clock);
+    } else {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%s", year, month, day, clock);
+    }
+    std::string result = text;
+    // OGR's zone flag: 1 local time, 100 UTC, every step of 1 from it a quarter hour.
+    if (type != OFTDate && zone == 100) {
+        result += 'Z';
+    } else if (type != OFTDate && zone > 1) {
+        const int quarters = zone - 100;
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%c%02d:%02d", quarters < 0 ? '-' : '+', std::abs(quarters) / 4,
+                      std::abs(quarters) % 4 * 15);
+        result += offset;
+    }
+    return result;
+}
+
 Property attributeValue(OGRFeature& feature, int field) {
     switch (feature.GetFieldDefnRef(field)->GetType()) {
         case OFTInteger:
@@ -31,7 +72,74 @@ Property attributeValue(OGRFeature& feature, int field) {
             return Property(feature.GetFieldAsInteger(field));
         case OFTInteger64: return Property(static_cast<GIntBig>(feature.GetFieldAsInteger64(field)));
         case OFTReal: return Property(feature.GetFieldAsDouble(field));
+        case OFTDate:
+        case OFTTime:
+        case OFTDateTime: return Property(isoDateTime(feature, field));
         default: return Property(std::string(feature.GetFieldAsString(field)));
+    }
+}
+
+// Header names of a CSV's position columns, in the order they are tried.
+constexpr const char* kLongitudeNames[] = {"longitude", "lon", "lng", "long", "x"};
+constexpr const char* kLatitudeNames[] = {"latitude", "lat", "y"};
+
+std::string formatNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// Messages quote cells of the source; a terminal gets no control bytes from them.
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += (byte < 0x20u || byte == 0x7Fu) ? '?' : c;
+    }
+    return shown;
+}
+
+// Why a CSV row has no point: the first position column whose cell is empty or no number.
+template <std::size_t N>
+std::string csvCellProblem(OGRFeature& feature, const char* const (&names)[N], const char* what) {
+    for (const char* name : names) {
+        const int field = feature.GetFieldIndex(name);
+        if (field < 0) continue;
+        if (!feature.IsFieldSetAndNotNull(field) || *feature.GetFieldAsString(field) == '\0') {
+            return std::string("has no ") + what;
+        }
+        const std::string cell = feature.GetFieldAsString(field);
+        char* end = nullptr;
+        const double value = std::strtod(cell.c_str(), &end);
+        if (end == cell.c_str() || *end != '\0' || !std::isfinite(value)) {
+            return std::string("has ") + what + " \"" + printable(cell) + "\", which is not a number";
+        }
+        return std::string();
+    }
+    return std::string();
+}
+
+// A CSV row gets no point when a position cell is empty or no number, and a column typed as
+// numbers no longer holds the cell's text. A second reading, of texts only, finds what the
+// cell said; it is done only for lists that have such rows.
+void explainCsvRowsWithoutPoint(const std::string& path, FireList& list) {
+    std::map<GIntBig, FireRecord*> rows;
+    for (FireRecord& fire : list.fires) {
+        if (fire.problem == "has no position") rows[fire.id] = &fire;
+    }
+    if (rows.empty()) return;
+    const char* const textOnly[] = {"AUTODETECT_TYPE=NO", nullptr};
+    std::unique_ptr<GDALDataset, DatasetCloser> raw(GDALDataset::FromHandle(
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, textOnly, nullptr)));
+    if (!raw || raw->GetLayerCount() < 1) return;
+    OGRLayer* layer = raw->GetLayer(0);
+    layer->ResetReading();
+    for (auto& feature : *layer) {
+        const auto found = rows.find(feature->GetFID());
+        if (found == rows.end()) continue;
+        std::string problem = csvCellProblem(*feature, kLatitudeNames, "latitude");
+        if (problem.empty()) problem = csvCellProblem(*feature, kLongitudeNames, "longitude");
+        if (!problem.empty()) found->second->problem = problem;
     }
 }
 
@@ -62,7 +170,11 @@ void readPosition(OGRFeature& feature, OGRCoordinateTransformation* toWgs84, Fir
         return;
     }
     if (!(y > -90.0 && y < 90.0)) {
-        fire.problem = "has latitude " + std::to_string(y) + ", outside (-90, 90)";
+        fire.problem = "has latitude " + formatNumber(y) + ", outside (-90, 90)";
+        return;
+    }
+    if (!(x >= -180.0 && x <= 180.0)) {
+        fire.problem = "has longitude " + formatNumber(x) + ", outside [-180, 180]";
         return;
     }
     fire.longitude = x;
@@ -75,6 +187,7 @@ void readPosition(OGRFeature& feature, OGRCoordinateTransformation* toWgs84, Fir
 FireList readFires(const std::string& path) {
     GDALAllRegister();
     // For CSV: positions come from columns found by name; other drivers ignore these options.
+    // The same names as kLongitudeNames and kLatitudeNames.
     const char* const openOptions[] = {
         "X_POSSIBLE_NAMES=longitude,lon,lng,long,x",
         "Y_POSSIBLE_NAMES=latitude,lat,y",
@@ -137,6 +250,7 @@ FireList readFires(const std::string& path) {
             list.fires.push_back(std::move(fire));
         }
     }
+    if (isCsv) explainCsvRowsWithoutPoint(path, list);
     return list;
 }
 

@@ -7,7 +7,8 @@
 
 namespace firepoint::tools {
 
-GdalMessages::GdalMessages(std::FILE* stream) : stream_(stream) {
+GdalMessages::GdalMessages(std::FILE* stream, PlannerLines plannerLines)
+    : stream_(stream), plannerLines_(plannerLines) {
     CPLPushErrorHandlerEx(&GdalMessages::handle, this);
 }
 
@@ -26,7 +27,7 @@ void CPL_STDCALL GdalMessages::handle(CPLErr type, CPLErrorNum /*number*/, const
         case CE_Debug:
             if (isPlannerFailure(message)) {
                 self->plannerFailures_.emplace_back(message);
-                label = "planner";
+                if (self->plannerLines_ == PlannerLines::Echo) label = "planner";
             } else if (CPLTestBool(CPLGetConfigOption("CPL_DEBUG", "NO"))) {
                 label = "GDAL debug";
             }

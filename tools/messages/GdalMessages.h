@@ -8,19 +8,28 @@
 
 namespace firepoint::tools {
 
-/// While it exists, GDAL's messages go to `stream` (standard error): the planner's failure
-/// lines, which come as debug messages, and GDAL's own warnings and errors; GDAL's ordinary
-/// debug messages only when CPL_DEBUG is set. The planner's lines are also kept, so that the
-/// program can say why a route is empty.
+/// While it exists, GDAL's messages on the creating thread go to `stream` (standard error):
+/// the planner's failure lines, which come as debug messages, and GDAL's own warnings and
+/// errors; GDAL's ordinary debug messages only when CPL_DEBUG is set. The planner's lines are
+/// also kept, so that the program can say why a route is empty.
+///
+/// GDAL keeps its handler stack per thread: a thread that plans creates its own instance, and
+/// the lines it keeps are that thread's alone.
 class GdalMessages {
 public:
-    explicit GdalMessages(std::FILE* stream);
+    /// Whether the planner's lines are also written to the stream as they come, or only kept
+    /// for the caller to report in its own words.
+    enum class PlannerLines { Echo, KeepOnly };
+
+    explicit GdalMessages(std::FILE* stream, PlannerLines plannerLines = PlannerLines::Echo);
     GdalMessages(const GdalMessages&) = delete;
     GdalMessages& operator=(const GdalMessages&) = delete;
     ~GdalMessages();
 
     /// The planner's failure lines so far, as it wrote them.
     const std::vector<std::string>& plannerFailures() const noexcept { return plannerFailures_; }
+    /// Forgets the lines kept so far, so that the next plan starts with none.
+    void clearPlannerFailures() noexcept { plannerFailures_.clear(); }
 
     /// Whether `message` is one of the planner's time-stamped failure lines.
     static bool isPlannerFailure(const char* message);
@@ -29,6 +38,7 @@ private:
     static void CPL_STDCALL handle(CPLErr type, CPLErrorNum number, const char* message);
 
     std::FILE* stream_;
+    PlannerLines plannerLines_;
     std::vector<std::string> plannerFailures_;
 };
 

@@ -191,7 +191,8 @@ Json parseJson(std::string_view text, const std::string& source) {
 // path of the value that caused it.
 class MissionReader {
 public:
-    explicit MissionReader(const std::string& source) : source_(source) {}
+    MissionReader(const std::string& source, const MissionFileOptions& options)
+        : source_(source), options_(options) {}
 
     MissionFile read(const Json& document) {
         if (!document.is_object()) {
@@ -201,8 +202,16 @@ public:
         checkFields(document, "", kMissionFields);
 
         const CPLString name(optionalString(document, "", "name", defaultName().c_str()));
-        const Json* fire = field(document, "", "fire", "the fire: [longitude, latitude, height] or a GeoJSON geometry");
-        const Geometry shape = fireShape(*fire, "/fire");
+        Geometry shape;
+        bool hasFire = false;
+        bool fireHeightGiven = true;
+        if (!options_.fireOptional || document.contains("fire")) {
+            const Json* fire =
+                field(document, "", "fire", "the fire: [longitude, latitude, height] or a GeoJSON geometry");
+            shape = fireShape(*fire, "/fire");
+            hasFire = true;
+            fireHeightGiven = !isPositionWithoutHeight(*fire);
+        }
         const Coordinate origin = position(*field(document, "", "origin", "[longitude, latitude, height]"), "/origin");
         const Coordinate destination =
             position(*field(document, "", "destination", "[longitude, latitude, height]"), "/destination");
@@ -232,12 +241,14 @@ public:
         MissionFile mission{vek::qor::msn::Plan(name, performer, vek::qor::msn::Player(), origination,
                                                 ending, CPLString(vek::qor::msn::kFirepointDriverName)),
                             vek::qor::msn::Target(name, shape), {}};
+        mission.hasFire = hasFire;
+        mission.fireHeightGiven = fireHeightGiven;
         mission.target.relativeHeight() = relativeHeight;
         mission.target.preTurnAngle() = preTurnAngle;
         if (const auto found = document.find("properties"); found != document.end()) {
             readProperties(*found, mission);
         }
-        checkLoop(mission, true);
+        checkLoop(mission, hasFire);
         return mission;
     }
 
@@ -338,8 +349,20 @@ private:
         }
     }
 
+    // A fire read as a single point whose position has no third coordinate.
+    static bool isPositionWithoutHeight(const Json& fire) {
+        if (fire.is_array()) return fire.size() == 2;
+        if (!fire.is_object()) return false;
+        const auto type = fire.find("type");
+        const auto coordinates = fire.find("coordinates");
+        return type != fire.end() && *type == "Point" && coordinates != fire.end() && coordinates->is_array() &&
+               coordinates->size() == 2;
+    }
+
     Geometry fireShape(const Json& value, const std::string& path) const {
-        if (value.is_array()) return Geometry(GeometryType::PointZM, {position(value, path)});
+        if (value.is_array()) {
+            return Geometry(GeometryType::PointZM, {position(value, path, options_.fireHeightOptional)});
+        }
         if (!value.is_object()) {
             fail(path, "expected [longitude, latitude, height] or a GeoJSON geometry object, found " +
                            describe(value));
@@ -486,13 +509,15 @@ private:
     }
 
     const std::string& source_;
+    const MissionFileOptions options_;
     // The geodesy of a plan's planner: WGS 84 with its default radius.
     const vek::qor::qnt::GeoSpheroid spheroid_;
 };
 
 }  // namespace
 
-MissionFile parseMissionText(std::string_view text, const std::string& sourceName) {
+MissionFile parseMissionText(std::string_view text, const std::string& sourceName,
+                             const MissionFileOptions& options) {
     try {
         if (text.size() > kMaxMissionBytes) {
             throw MissionFileError(sourceName + ": larger than " + std::to_string(kMaxMissionBytes) +
@@ -504,7 +529,7 @@ MissionFile parseMissionText(std::string_view text, const std::string& sourceNam
         }
         checkNesting(text, sourceName);
         const Json document = parseJson(text, sourceName);
-        return MissionReader(sourceName).read(document);
+        return MissionReader(sourceName, options).read(document);
     } catch (const MissionFileError&) {
         throw;
     } catch (const std::exception& error) {
@@ -512,7 +537,7 @@ MissionFile parseMissionText(std::string_view text, const std::string& sourceNam
     }
 }
 
-MissionFile readMissionFile(const std::string& path) {
+MissionFile readMissionFile(const std::string& path, const MissionFileOptions& options) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) throw MissionFileError(path + ": is a directory");
     std::ifstream in(path, std::ios::binary);
@@ -524,7 +549,7 @@ MissionFile readMissionFile(const std::string& path) {
         if (text.size() > kMaxMissionBytes) break;
     }
     if (in.bad()) throw MissionFileError(path + ": cannot read: " + std::strerror(errno));
-    return parseMissionText(text, path);
+    return parseMissionText(text, path, options);
 }
 
 }  // namespace firepoint::tools

@@ -29,6 +29,20 @@ struct MissionFile {
     /// Things that are legal but probably not meant ("RectWidth" for "rectWidth"), each a
     /// complete line naming the file and the JSON path.
     std::vector<std::string> warnings;
+    /// Whether the file names a fire; without one the target has no shape yet.
+    bool hasFire = true;
+    /// Whether the fire's position gives its height; a fire given as [longitude, latitude]
+    /// (or a GeoJSON point without a third coordinate) stands at height 0 until the caller
+    /// supplies one.
+    bool fireHeightGiven = true;
+};
+
+/// What a mission file may leave out, for callers that supply it themselves.
+struct MissionFileOptions {
+    /// A template for many fires: "fire" may be missing.
+    bool fireOptional = false;
+    /// "fire" may be [longitude, latitude], its height taken from elsewhere.
+    bool fireHeightOptional = false;
 };
 
 /// Deepest nesting of arrays and objects a mission file may have. GeoJSON needs six levels
@@ -47,9 +61,11 @@ constexpr std::size_t kMaxMissionBytes = 16u << 20;
 /// height (metres)] and become grid coordinates of the default WGS 84 geodesy.
 ///
 /// Throws `MissionFileError` and nothing else for any text; keeps no state between calls.
-MissionFile parseMissionText(std::string_view text, const std::string& sourceName);
+MissionFile parseMissionText(std::string_view text, const std::string& sourceName,
+                             const MissionFileOptions& options = MissionFileOptions());
 
 /// Reads the file at `path` and parses it as above; an unreadable file is a `MissionFileError`.
-MissionFile readMissionFile(const std::string& path);
+MissionFile readMissionFile(const std::string& path,
+                            const MissionFileOptions& options = MissionFileOptions());
 
 }  // namespace firepoint::tools

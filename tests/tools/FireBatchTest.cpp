@@ -1,0 +1,318 @@
+// Plans lists of fires with the built firepoint-plan and reads every route back with OGR.
+#include <gdal.h>
+#include <ogr_api.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using firepoint::testing::Outcome;
+using firepoint::testing::readFile;
+using firepoint::testing::runProgram;
+using firepoint::testing::writeFile;
+
+const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
+
+// The Sierra example's mission without its fire: a base south-west of the fires, 150 m loops.
+constexpr char kTemplate[] = R"({
+  "name": "sierra",
+  "origin": [-120.7001, 38.6952, 540.0],
+  "destination": [-120.7001, 38.6952, 540.0],
+  "relativeHeight": 150,
+  "preTurnAngle": 0,
+  "vehicle": { "minTurnAngle": 30 },
+  "properties": { "rectWidth": 120, "rectHeight": 80, "rectRotate": 0, "rectClockwise": true }
+})";
+
+// A hot-spot list: position columns among others, found by name; row 2 has no number for its
+// latitude, row 3 lies beyond the pole; row 4 widens its loop, row 5 turns it the other way.
+constexpr char kHotspots[] =
+    "acq_date,confidence,latitude,frp,longitude,rectWidth,rectClockwise\n"
+    "2026-08-01,h,38.7241,12.5,-120.6532,,\n"
+    "2026-08-01,n,north,3.0,-120.5000,,\n"
+    "2026-08-02,l,95.0,1.0,-120.4000,,\n"
+    "2026-08-02,h,38.8000,7.25,-120.6000,300,\n"
+    "2026-08-03,n,38.7500,2.0,-120.6200,,false\n"
+    "2026-08-03,h,38.7000,9.0,-120.6800,,\n";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct PointBack {
+    std::map<std::string, std::string> fields;  // null fields absent
+    double longitude = 0.0;
+    double latitude = 0.0;
+    double height = 0.0;
+};
+
+struct OutputBack {
+    bool opened = false;
+    std::vector<PointBack> points;       // in the file's order
+    std::vector<std::string> lineFires;  // fireId of each line, in order
+};
+
+OutputBack readOutput(const fs::path& path) {
+    OutputBack back;
+    GDALAllRegister();
+    // Texts as written: the GeoJSON reader would otherwise turn ISO dates into its own spelling.
+    const char* const options[] = {"DATE_AS_STRING=YES", nullptr};
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+                                      path.extension() == ".geojson" ? options : nullptr, nullptr);
+    if (dataset == nullptr) return back;
+    back.opened = true;
+    for (int l = 0; l < GDALDatasetGetLayerCount(dataset); ++l) {
+        OGRLayerH layer = GDALDatasetGetLayer(dataset, l);
+        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            std::map<std::string, std::string> fields;
+            for (int f = 0; f < OGR_FD_GetFieldCount(definition); ++f) {
+                // A CSV writes a null as an empty cell.
+                if (!OGR_F_IsFieldSetAndNotNull(feature, f) || *OGR_F_GetFieldAsString(feature, f) == '\0') continue;
+                fields[OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, f))] = OGR_F_GetFieldAsString(feature, f);
+            }
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+            const OGRwkbGeometryType type = geometry ? wkbFlatten(OGR_G_GetGeometryType(geometry)) : wkbNone;
+            if (type == wkbLineString) {
+                back.lineFires.push_back(fields["fireId"]);
+            } else {
+                PointBack point;
+                if (type == wkbPoint) {
+                    point.longitude = OGR_G_GetX(geometry, 0);
+                    point.latitude = OGR_G_GetY(geometry, 0);
+                    point.height = OGR_G_GetZ(geometry, 0);
+                }
+                point.fields = std::move(fields);
+                back.points.push_back(std::move(point));
+            }
+            OGR_F_Destroy(feature);
+        }
+    }
+    GDALClose(dataset);
+    return back;
+}
+
+// Metres along the parallel per degree of longitude on the WGS 84 ellipsoid.
+double metresPerDegreeOfLongitude(double latitude) {
+    const double a = 6378137.0;
+    const double f = 1.0 / 298.257223563;
+    const double e2 = f * (2.0 - f);
+    const double phi = latitude * M_PI / 180.0;
+    return a * std::cos(phi) / std::sqrt(1.0 - e2 * std::sin(phi) * std::sin(phi)) * M_PI / 180.0;
+}
+
+// The points of one fire's route, by fireId.
+std::map<std::string, std::vector<PointBack>> byFire(const OutputBack& back) {
+    std::map<std::string, std::vector<PointBack>> routes;
+    for (const PointBack& point : back.points) routes[point.fields.at("fireId")].push_back(point);
+    return routes;
+}
+
+// Negative signed area of the eight loop points: clockwise on the map.
+bool loopIsClockwise(const std::vector<PointBack>& route) {
+    double twiceArea = 0.0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const PointBack& a = route[2 + i];
+        const PointBack& b = route[2 + (i + 1) % 8];
+        twiceArea += a.longitude * b.latitude - b.longitude * a.latitude;
+    }
+    return twiceArea < 0.0;
+}
+
+class FireBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "fire-batch-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        writeFile(scratch_ / "template.json", kTemplate);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        writeFile(scratch_ / name, text);
+        return (scratch_ / name).string();
+    }
+
+    Outcome plan(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--mission", (scratch_ / "template.json").string()});
+        return runProgram(kProgram, arguments, {}, scratch_);
+    }
+
+    fs::path scratch_;
+};
+
+TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) {
+    const std::string fires = file("hotspots.csv", kHotspots);
+    for (const char* name : {"routes.geojson", "routes.gpkg", "routes.csv"}) {
+        SCOPED_TRACE(name);
+        const fs::path output = scratch_ / name;
+        const Outcome run = plan({"--fires", fires, "-o", output.string()});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(contains(run.err, "hotspots.csv: row 2 (fireId 2): not planned: has latitude \"north\", which is not a number"))
+            << run.err;
+        EXPECT_TRUE(contains(run.err, "hotspots.csv: row 3 (fireId 3): not planned: has latitude 95")) << run.err;
+        EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; routes written to " + output.string() + "\n");
+
+        const OutputBack back = readOutput(output);
+        ASSERT_TRUE(back.opened);
+        ASSERT_EQ(back.points.size(), 4u * 11u);
+        const char* const planned[] = {"1", "4", "5", "6"};
+        for (std::size_t i = 0; i < back.points.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& fields = back.points[i].fields;
+            EXPECT_EQ(fields.at("fireId"), planned[i / 11]);
+            EXPECT_EQ(fields.at("index"), std::to_string(i % 11));
+            const std::string expected = i % 11 == 0 ? "preCor"
+                                     : i % 11 == 1  ? "fireCor"
+                                     : i % 11 == 10 ? back.points[i - 8].fields.at("name") + "_End"
+                                                    : fields.at("name");
+            EXPECT_EQ(fields.at("name"), expected);
+            ASSERT_EQ(fields.count("acq_date"), 1u);
+            ASSERT_EQ(fields.count("confidence"), 1u);
+            ASSERT_EQ(fields.count("frp"), 1u);
+        }
+        EXPECT_EQ(back.points[0].fields.at("confidence"), "h");
+        EXPECT_EQ(std::stod(back.points[11].fields.at("frp")), 7.25);
+        EXPECT_EQ(back.points[11].fields.at("acq_date"), "2026-08-02") << "the source's own spelling";
+        EXPECT_EQ(std::stod(back.points[11].fields.at("rectWidth")), 300.0);
+        EXPECT_EQ(back.points[0].fields.count("rectWidth"), 0u) << "an empty cell stays null";
+        // A CSV holds the points only; the other formats a line per route after or among them.
+        const std::vector<std::string> lines =
+            std::string(name) == "routes.csv" ? std::vector<std::string>{} : std::vector<std::string>{"1", "4", "5", "6"};
+        EXPECT_EQ(back.lineFires, lines);
+    }
+
+    // The overrides, measured on the routes themselves.
+    const auto routes = byFire(readOutput(scratch_ / "routes.gpkg"));
+    struct Case {
+        const char* fireId;
+        double width;
+        bool clockwise;
+    };
+    const Case cases[] = {{"1", 120.0, true}, {"4", 300.0, true}, {"5", 120.0, false}, {"6", 120.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fireId);
+        const std::vector<PointBack>& route = routes.at(c.fireId);
+        ASSERT_EQ(route.size(), 11u);
+        const PointBack* left = nullptr;
+        const PointBack* right = nullptr;
+        for (const PointBack& point : route) {
+            if (point.fields.at("name") == "leftCor") left = &point;
+            if (point.fields.at("name") == "rightCor") right = &point;
+        }
+        ASSERT_TRUE(left && right);
+        const double width =
+            (right->longitude - left->longitude) * metresPerDegreeOfLongitude((left->latitude + right->latitude) / 2);
+        EXPECT_NEAR(width, c.width, 0.5);
+        EXPECT_EQ(loopIsClockwise(route), c.clockwise);
+    }
+}
+
+TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields) {
+    const std::string fires = file("drawn.geojson", R"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "id": 7, "properties": {"name": "ridge", "relativeHeight": 200},
+       "geometry": {"type": "Point", "coordinates": [-120.6532, 38.7241, 612.0]}},
+      {"type": "Feature", "id": 12, "properties": {"name": "creek"},
+       "geometry": {"type": "LineString", "coordinates": [[-120.6, 38.7], [-120.5, 38.7]]}},
+      {"type": "Feature", "id": 30, "properties": {"name": "valley", "rectWidth": "wide"},
+       "geometry": {"type": "Point", "coordinates": [-120.61, 38.71, 580.0]}},
+      {"type": "Feature", "id": 31, "properties": {"name": "saddle"},
+       "geometry": {"type": "Point", "coordinates": [-120.64, 38.74, 640.0]}}]})");
+    const fs::path output = scratch_ / "routes.gpkg";
+    const Outcome run = plan({"--fires", fires, "-o", output.string(), "--threads", "2"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 2 (fireId 12): not planned: is a LINESTRING, not a point"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 3 (fireId 30): not planned: the planner failed: ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "wide")) << run.err;
+
+    const auto routes = byFire(readOutput(output));
+    ASSERT_EQ(routes.size(), 2u);
+    ASSERT_EQ(routes.at("7").size(), 11u);
+    ASSERT_EQ(routes.at("31").size(), 11u);
+    for (const PointBack& point : routes.at("7")) EXPECT_EQ(point.fields.at("fire_name"), "ridge");
+    EXPECT_EQ(routes.at("31")[1].fields.at("fire_name"), "saddle");
+    EXPECT_EQ(routes.at("31")[1].fields.at("name"), "fireCor");
+    // The fire's relativeHeight replaces the template's 150 m.
+    EXPECT_NEAR(routes.at("7")[2].height, 612.0 + 200.0, 1e-6);
+    EXPECT_NEAR(routes.at("31")[2].height, 640.0 + 150.0, 1e-6);
+}
+
+TEST_F(FireBatch, OneThreadAndFourWriteTheSameBytes) {
+    // Enough fires that four threads finish them out of order, bad rows among them.
+    std::ostringstream csv;
+    csv << "id,lon,lat,height,rectRotate\n";
+    for (int i = 0; i < 300; ++i) {
+        csv << i << "," << -121.0 + 0.003 * (i % 37) << "," << (i % 50 == 7 ? std::string("x") : std::to_string(38.0 + 0.002 * i))
+            << "," << 400 + i << "," << (i % 3 == 0 ? std::to_string(i % 90) : std::string()) << "\n";
+    }
+    const std::string fires = file("many.csv", csv.str());
+    const Outcome one = plan({"--fires", fires, "-o", (scratch_ / "one.geojson").string(), "--threads", "1"});
+    const Outcome four = plan({"--fires", fires, "-o", (scratch_ / "four.geojson").string(), "--threads=4"});
+    EXPECT_EQ(one.status, 1) << one.err;
+    EXPECT_EQ(four.status, 1) << four.err;
+    EXPECT_EQ(one.err, four.err);
+    EXPECT_TRUE(contains(one.err, "many.csv: row 8 (fireId 8): not planned:")) << one.err;
+    const std::string first = readFile(scratch_ / "one.geojson");
+    EXPECT_GT(first.size(), 100000u);
+    EXPECT_TRUE(first == readFile(scratch_ / "four.geojson"));
+    EXPECT_EQ(readOutput(scratch_ / "four.geojson").points.size(), 294u * 11u);
+}
+
+TEST_F(FireBatch, UsageAndInputErrorsStopBeforeAnyOutput) {
+    const std::string fires = file("hotspots.csv", kHotspots);
+    const std::string out = (scratch_ / "routes.geojson").string();
+    const std::string mission = (scratch_ / "template.json").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--fires", fires, "-o", out}, "--fires needs --mission TEMPLATE.json"},
+        {{"--fires", fires, "--mission", mission}, "--fires needs -o OUT"},
+        {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "r.plan").string()}, "a MAVLink mission holds one route"},
+        {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "0"}, "--threads wants a whole number from 1"},
+        {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "2x"}, "--threads wants a whole number from 1"},
+        {{"--fires", fires, "--mission", mission, "-o", out, "--min-clearance", "20"}, "--min-clearance needs --dem"},
+        {{"--fires", fires, "--mission", mission, "-o", out, mission}, "with --fires the mission is the template"},
+        {{"--mission", mission, mission}, "--mission is the template of --fires"},
+        {{"--fires", (scratch_ / "absent.csv").string(), "--mission", mission, "-o", out}, "cannot read fires from "},
+        {{"--fires", fires, "--mission", (scratch_ / "absent.json").string(), "-o", out}, "absent.json: cannot open"},
+        {{"--fires", fires, "--mission", mission, "-o", out, "--dem", (scratch_ / "absent.tif").string()},
+         "terrain model " + (scratch_ / "absent.tif").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome run = runProgram(kProgram, c.arguments, {}, scratch_);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(contains(run.err, "firepoint-plan: ") && contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(FireBatch, TemplateFireAndMisspeltOverridesAreWarnedAbout) {
+    std::string withFire = kTemplate;
+    withFire.replace(withFire.find("\"name\""), 0, "\"fire\": [-120.6532, 38.7241, 612.0], ");
+    writeFile(scratch_ / "template.json", withFire);
+    const std::string fires = file("f.csv", "lat,lon,RectWidth\n38.7241,-120.6532,300\n");
+    const Outcome run = plan({"--fires", fires, "-o", (scratch_ / "r.geojson").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "template.json: /fire: warning: not used; every fire comes from ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "f.csv: warning: column \"RectWidth\" differs from the target property \"rectWidth\""))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "f.csv: warning: 1 of 1 fires give no height")) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+#include "FireBatch.h"
+
+#include <cpl_string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "GdalMessages.h"
+#include "TerrainModel.h"
+#include "vek/qor/GeometryType.h"
+#include "vek/qor/msn/Geometry.h"
+#include "vek/qor/msn/Plan.h"
+#include "vek/qor/msn/Planner.h"
+#include "vek/qor/msn/Target.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+
+namespace firepoint::tools {
+namespace {
+
+using vek::qor::qnt::Property;
+using Kind = vek::qor::qnt::Property::Kind;
+
+constexpr char kFireIdField[] = "fireId";
+constexpr char kRenamedPrefix[] = "fire_";
+
+// Target properties a fire's own attribute replaces, byte for byte as the planner reads them.
+constexpr const char* kPropertyOverrides[] = {"rectWidth", "rectHeight", "rectRotate", "rectClockwise"};
+constexpr char kRelativeHeight[] = "relativeHeight";
+constexpr char kPreTurnAngle[] = "preTurnAngle";
+
+// Outcomes that may wait for the writer per planning thread: enough to ride out a slow route
+// or a slow write, few enough that memory stays flat however long the list is.
+constexpr std::size_t kOutcomesWaitingPerThread = 32;
+
+// The kind that holds values of both kinds without loss of meaning.
+Kind widen(Kind a, Kind b) {
+    if (a == Kind::None) return b;
+    if (b == Kind::None || a == b) return a;
+    const auto integral = [](Kind k) { return k == Kind::Integer || k == Kind::Integer64; };
+    if (integral(a) && integral(b)) return Kind::Integer64;
+    if ((integral(a) || a == Kind::Real) && (integral(b) || b == Kind::Real)) return Kind::Real;
+    return Kind::String;
+}
+
+Kind storedKind(Kind kind) {
+    switch (kind) {
+        case Kind::Integer:
+        case Kind::Integer64:
+        case Kind::Real:
+        case Kind::Boolean:
+        case Kind::String: return kind;
+        default: return Kind::String;
+    }
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) { return EQUAL(a.c_str(), b.c_str()); }
+
+std::string dropTimeStamp(const std::string& line) {
+    const std::size_t arrow = line.find("-> ");
+    return arrow == std::string::npos ? line : line.substr(arrow + 3);
+}
+
+// One planning thread's own things: its error handler, its terrain handle, its geodesy.
+struct Worker {
+    GdalMessages messages{stderr, GdalMessages::PlannerLines::KeepOnly};
+    const TerrainModel* terrain = nullptr;
+    vek::qor::qnt::GeoSpheroid spheroid;
+};
+
+class FirePlanner {
+public:
+    FirePlanner(const MissionFile& missionTemplate, const FireFields& fields,
+                vek::qor::msn::PlannerDriver::ReplanFunction replan, double minClearance)
+        : template_(missionTemplate), fields_(fields), replan_(replan), minClearance_(minClearance) {}
+
+    FireOutcome plan(const FireRecord& fire, Worker& worker) const {
+        FireOutcome outcome;
+        outcome.fire = &fire;
+        outcome.attributes = attributesOf(fire);
+        try {
+            planInto(fire, worker, outcome);
+        } catch (const std::exception& error) {
+            outcome.route.reset();
+            outcome.problem = error.what();
+        } catch (...) {
+            outcome.route.reset();
+            outcome.problem = "unknown failure";
+        }
+        return outcome;
+    }
+
+private:
+    std::vector<Property> attributesOf(const FireRecord& fire) const {
+        std::vector<Property> values(fields_.fields.size());
+        values[0] = Property(static_cast<GIntBig>(fire.id));
+        // Attributes come in column order with nulls left out: one merge-like pass.
+        std::size_t next = 0;
+        for (std::size_t column = 0; column < fields_.columns.size(); ++column) {
+            for (std::size_t i = next; i < fire.attributes.size(); ++i) {
+                if (fire.attributes[i].first == fields_.columns[column]) {
+                    values[column + 1] = fire.attributes[i].second;
+                    next = i + 1;
+                    break;
+                }
+            }
+        }
+        return values;
+    }
+
+    void planInto(const FireRecord& fire, Worker& worker, FireOutcome& outcome) const {
+        if (!fire.problem.empty()) {
+            outcome.problem = fire.problem;
+            return;
+        }
+        double height = 0.0;
+        if (fire.height) {
+            height = *fire.height;
+        } else if (worker.terrain != nullptr) {
+            const TerrainSample ground = worker.terrain->sample(fire.longitude, fire.latitude);
+            if (ground.status != TerrainSample::Status::Ok) {
+                outcome.problem = std::string("gives no height, and the terrain model has none at its place: ") +
+                                  describeMissingTerrain(ground.status);
+                return;
+            }
+            height = ground.height;
+        }
+
+        vek::qor::msn::Plan plan(template_.plan);
+        vek::qor::msn::Target target(template_.target);
+        const CPLString name("fire " + std::to_string(fire.id));
+        plan.name() = name;
+        target.name() = name;
+        target.shape() = vek::qor::msn::Geometry(
+            GeometryType::PointZM, {worker.spheroid.fromGeographic(fire.longitude, fire.latitude, height)});
+        for (const auto& [key, value] : fire.attributes) {
+            for (const char* overridden : kPropertyOverrides) {
+                if (key == overridden) target.properties()[CPLString(key)] = value;
+            }
+            if (key == kRelativeHeight) target.relativeHeight() = value;
+            if (key == kPreTurnAngle) target.preTurnAngle() = value;
+        }
+
+        vek::qor::msn::Planner planner;
+        worker.messages.clearPlannerFailures();
+        replan_(planner, plan, target, false, [](double, const char*, void*) { return 1; });
+        if (plan.route().empty()) {
+            const auto& failures = worker.messages.plannerFailures();
+            outcome.problem = failures.empty() ? std::string("the planner returned an empty route and reported no failure")
+                                               : "the planner failed: " + dropTimeStamp(failures.back());
+            return;
+        }
+        PlannedRoute route = describeRoute(plan, target, planner.state->spheroid);
+        for (const RoutePoint& point : route.points) {
+            if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
+                !std::isfinite(point.place.height)) {
+                outcome.problem = "point \"" + point.name + "\" of the route has no finite position";
+                return;
+            }
+        }
+        if (worker.terrain != nullptr) outcome.notes = measureClearance(route, *worker.terrain, minClearance_);
+        outcome.route = std::move(route);
+    }
+
+    const MissionFile& template_;
+    const FireFields& fields_;
+    vek::qor::msn::PlannerDriver::ReplanFunction replan_;
+    double minClearance_;
+};
+
+}  // namespace
+
+FireFields describeFireFields(const FireList& fires) {
+    FireFields result;
+    result.fields.push_back({kFireIdField, Kind::Integer64});
+    std::map<std::string, Kind> kinds;
+    for (const FireRecord& fire : fires.fires) {
+        for (const auto& [key, value] : fire.attributes) kinds[key] = widen(kinds[key], storedKind(value.kind()));
+    }
+    std::vector<std::string> taken = routeFieldNames();
+    taken.emplace_back("clearance");
+    taken.emplace_back(kFireIdField);
+    const auto isTaken = [&](const std::string& name) {
+        return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return sameIgnoringCase(t, name); });
+    };
+    for (const std::string& column : fires.columns) {
+        std::string name = column;
+        if (isTaken(name)) name = kRenamedPrefix + column;
+        for (int suffix = 2; isTaken(name); ++suffix) name = kRenamedPrefix + column + "_" + std::to_string(suffix);
+        taken.push_back(name);
+        const auto kind = kinds.find(column);
+        result.fields.push_back({name, kind == kinds.end() || kind->second == Kind::None ? Kind::String : kind->second});
+        result.columns.push_back(column);
+    }
+    return result;
+}
+
+std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires) {
+    std::vector<std::string> warnings;
+    std::vector<const char*> keys(std::begin(kPropertyOverrides), std::end(kPropertyOverrides));
+    keys.push_back(kRelativeHeight);
+    keys.push_back(kPreTurnAngle);
+    for (const std::string& column : fires.columns) {
+        for (const char* key : keys) {
+            if (column != key && sameIgnoringCase(column, key)) {
+                warnings.push_back("column \"" + column + "\" differs from the target property \"" + key +
+                                   "\" in letter case only; it is kept as an attribute and overrides nothing");
+            }
+        }
+    }
+    return warnings;
+}
+
+std::size_t firesWithoutHeight(const FireList& fires) {
+    return static_cast<std::size_t>(std::count_if(fires.fires.begin(), fires.fires.end(), [](const FireRecord& fire) {
+        return fire.problem.empty() && !fire.height;
+    }));
+}
+
+void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, const FireFields& fields,
+                   vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
+                   const std::function<void(FireOutcome&)>& deliver) {
+    const std::size_t count = fires.fires.size();
+    if (count == 0) return;
+    const unsigned threads =
+        static_cast<unsigned>(std::min<std::size_t>(std::max(settings.threads, 1u), count));
+    // GDAL datasets are not shared between threads: every thread reads its own handle.
+    std::vector<std::unique_ptr<TerrainModel>> terrains;
+    if (!settings.terrainPath.empty()) {
+        for (unsigned i = 0; i < threads; ++i) terrains.push_back(std::make_unique<TerrainModel>(settings.terrainPath));
+    }
+    const FirePlanner planner(missionTemplate, fields, replan, settings.minClearanceMetres);
+
+    // Outcomes wait in a ring of slots until the calling thread takes them in order.
+    const std::size_t slots = std::min<std::size_t>(count, kOutcomesWaitingPerThread * threads);
+    std::vector<std::optional<FireOutcome>> waiting(slots);
+    std::mutex mutex;
+    std::condition_variable outcomeReady;
+    std::condition_variable slotFree;
+    std::size_t nextFire = 0;
+    std::size_t delivered = 0;
+    bool stopping = false;
+    std::exception_ptr workerFailure;
+
+    const auto work = [&](unsigned index) {
+        try {
+            Worker worker;
+            worker.terrain = terrains.empty() ? nullptr : terrains[index].get();
+            for (;;) {
+                std::size_t fire = 0;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    slotFree.wait(lock, [&] { return stopping || nextFire >= count || nextFire < delivered + slots; });
+                    if (stopping || nextFire >= count) return;
+                    fire = nextFire++;
+                }
+                FireOutcome outcome = planner.plan(fires.fires[fire], worker);
+                std::lock_guard<std::mutex> lock(mutex);
+                waiting[fire % slots] = std::move(outcome);
+                if (fire == delivered) outcomeReady.notify_one();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!workerFailure) workerFailure = std::current_exception();
+            stopping = true;
+            outcomeReady.notify_one();
+            slotFree.notify_all();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    const auto stopAndJoin = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        slotFree.notify_all();
+        for (std::thread& thread : pool) thread.join();
+        pool.clear();
+    };
+    try {
+        pool.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work, i);
+        for (std::size_t fire = 0; fire < count; ++fire) {
+            FireOutcome outcome;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                outcomeReady.wait(lock, [&] { return workerFailure || waiting[fire % slots].has_value(); });
+                if (workerFailure) std::rethrow_exception(workerFailure);
+                outcome = std::move(*waiting[fire % slots]);
+                waiting[fire % slots].reset();
+                delivered = fire + 1;
+                // The outcome after this one may already wait; its thread notified nobody.
+            }
+            slotFree.notify_all();
+            deliver(outcome);
+        }
+    } catch (...) {
+        stopAndJoin();
+        throw;
+    }
+    stopAndJoin();
+}
+
+}  // namespace firepoint::tools

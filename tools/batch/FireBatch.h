@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FireList.h"
+#include "MissionFile.h"
+#include "PlannedRoute.h"
+#include "RouteExport.h"
+#include "RouteTerrain.h"
+#include "vek/qor/msn/PlannerDriver.h"
+#include "vek/qor/qnt/Property.h"
+
+namespace firepoint::tools {
+
+/// How a list of fires is planned.
+struct BatchSettings {
+    /// Planning threads, at least 1; each plans whole routes on host objects of its own.
+    unsigned threads = 1;
+    /// Elevation raster for fires given without a height and for every point's clearance;
+    /// empty for none.
+    std::string terrainPath;
+    /// Metres; points closer to the terrain are named in their fire's notes.
+    double minClearanceMetres = kDefaultMinClearanceMetres;
+};
+
+/// The attributes every point of a fire's route carries: "fireId" (the fire's row or feature id),
+/// then the source's own columns in their order, each with a kind that holds all its values.
+/// A column named like a route attribute is renamed "fire_" + its name.
+struct FireFields {
+    std::vector<ExtraField> fields;
+    /// For each field after "fireId", the source column it comes from.
+    std::vector<std::string> columns;
+};
+
+FireFields describeFireFields(const FireList& fires);
+
+/// Columns that would override a target property but differ from its name in letter case only,
+/// and so are kept as plain attributes; one warning line each.
+std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires);
+
+/// Fires that have a position but no height of their own.
+std::size_t firesWithoutHeight(const FireList& fires);
+
+/// What became of one fire.
+struct FireOutcome {
+    const FireRecord* fire = nullptr;
+    /// The planned route; empty when the fire could not be planned.
+    std::optional<PlannedRoute> route;
+    /// Why there is no route.
+    std::string problem;
+    /// What to tell about the planned route: clearances below the minimum, points without
+    /// terrain; one line each.
+    std::vector<std::string> notes;
+    /// The values of the fields `describeFireFields` gave, in their order (empty: null).
+    std::vector<vek::qor::qnt::Property> attributes;
+};
+
+/// Plans one route per fire of `fires` through the driver entry `replan`, as a host plans a
+/// mission: each fire gets copies of the template's plan and target, its own position (the
+/// height from the fire, else from the terrain, else 0 m) and the target properties its
+/// attributes override ("rectWidth", "rectHeight", "rectRotate", "rectClockwise", and
+/// "relativeHeight" and "preTurnAngle" through the target's accessors).
+///
+/// `deliver` is called on the calling thread once for every fire, in the list's order, while
+/// later fires are still being planned; only a few outcomes per thread wait at any time, so
+/// memory does not grow with the list. The planner's failure lines are caught on the thread
+/// that plans and become the fire's `problem`. An exception from `deliver` stops the planning
+/// and is rethrown once every thread has ended. Throws `std::runtime_error` before planning
+/// when the terrain model cannot be opened.
+void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, const FireFields& fields,
+                   vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
+                   const std::function<void(FireOutcome&)>& deliver);
+
+}  // namespace firepoint::tools
