@@ -2,17 +2,35 @@
 //
 // Every figure comes from one binary and one run: the floor (the route's twelve destinations
 // and eight distances alone), the route builder, the whole entry as the host calls it, the
-// same entry on several threads at once, and the heap allocations a route costs.
+// same entry on several threads at once, the heap allocations a route costs, and a season's
+// list of fires read, planned on every core and written to one file.
 
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "FireBatch.h"
+#include "FireList.h"
+#include "MissionFile.h"
+#include "RouteExport.h"
+#include "vek/qor/msn/FirepointDriver.h"
+#include "vek/qor/msn/PlannerDriverManager.h"
 
 #include "vek/qor/Coordinate.h"
 #include "vek/qor/GeometryType.h"
@@ -277,6 +295,132 @@ int hardwareThreads() {
     return reported == 0 ? 1 : static_cast<int>(reported);
 }
 
+// ---------------------------------------------------------------------------------------------
+// A season's detections: 10 000 fires in a hot-spot CSV (positions by header name among other
+// columns, no heights), planned with one mission template and written to one GeoJSON file.
+
+constexpr int kBatchFires = 10000;
+
+constexpr char kBatchTemplate[] = R"({
+  "name": "season",
+  "origin": [-120.90, 38.60, 300.0],
+  "destination": [-120.40, 39.30, 450.0],
+  "relativeHeight": 150,
+  "preTurnAngle": 35,
+  "vehicle": { "minTurnAngle": 20 },
+  "properties": { "rectWidth": 160, "rectHeight": 90, "rectRotate": 30, "rectClockwise": true }
+})";
+
+struct BatchInput {
+    std::filesystem::path directory;
+    std::string fires;
+    vek::qor::msn::PlannerDriver::ReplanFunction replan = nullptr;
+    std::optional<firepoint::tools::MissionFile> mission;
+};
+
+// Written once per process: every batch run reads the same file.
+const BatchInput& batchInput() {
+    static const BatchInput input = [] {
+        BatchInput made;
+        std::string pattern = (std::filesystem::temp_directory_path() / "firepoint-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) return made;
+        made.directory = pattern;
+        made.fires = (made.directory / "hotspots.csv").string();
+        std::ofstream csv(made.fires);
+        csv << "acq_date,acq_time,latitude,confidence,longitude,frp,satellite\n";
+        for (int i = 0; i < kBatchFires; ++i) {
+            // A 100 × 100 grid over the foothills, about 500 m apart.
+            const double latitude = 38.70 + 0.0045 * (i / 100);
+            const double longitude = -120.80 + 0.0058 * (i % 100);
+            csv << "2026-08-" << (1 + i % 28 < 10 ? "0" : "") << 1 + i % 28 << "," << 100 + i % 2300 << ","
+                << latitude << "," << "lnh"[i % 3] << "," << longitude << "," << 0.5 + (i % 400) * 0.25 << ","
+                << (i % 2 == 0 ? "N" : "A") << "\n";
+        }
+        csv.close();
+        // The host's way to the planner: register the driver, call its entry.
+        Register_Firepoint();
+        vek::qor::msn::PlannerDriver* driver = vek::qor::msn::PlannerDriverManager::getInstance().getDriverByName(
+            CPLString(vek::qor::msn::kFirepointDriverName));
+        if (driver != nullptr) made.replan = driver->pfnReplan;
+        firepoint::tools::MissionFileOptions options;
+        options.fireOptional = true;
+        made.mission.emplace(firepoint::tools::parseMissionText(kBatchTemplate, "season.json", options));
+        return made;
+    }();
+    return input;
+}
+
+std::uint64_t procStatusKilobytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+    }
+    return 0;
+}
+
+// The process's peak resident memory from now on: Linux restarts its high-water mark when asked.
+bool restartPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return static_cast<bool>(clear);
+}
+
+// Read, planned on state.range(0) threads and (unless `write` is false) written: what
+// `firepoint-plan --fires` does. Reports routes per second of wall time, the peak resident
+// memory above what the process held before, and the output's size.
+void runFireBatch(benchmark::State& state, bool write) {
+    const BatchInput& input = batchInput();
+    if (input.replan == nullptr || !input.mission) {
+        state.SkipWithError("the batch input or the planner's driver is missing");
+        return;
+    }
+    firepoint::tools::BatchSettings settings;
+    settings.threads = static_cast<unsigned>(state.range(0));
+    const std::string output = (input.directory / "routes.geojson").string();
+    double peakGrowth = 0.0;
+    double outputBytes = 0.0;
+    bool peakMeasured = true;
+    std::size_t planned = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = procStatusKilobytes("VmRSS:");
+        peakMeasured = restartPeakMemory() && peakMeasured;
+        const firepoint::tools::FireList fires = firepoint::tools::readFires(input.fires);
+        const firepoint::tools::FireFields fields = firepoint::tools::describeFireFields(fires);
+        std::optional<firepoint::tools::RouteWriter> writer;
+        if (write) writer.emplace(firepoint::tools::RouteFormat::GeoJson, output, false, fields.fields);
+        planned = 0;
+        firepoint::tools::planFireBatch(fires, *input.mission, fields, input.replan, settings,
+                                        [&](firepoint::tools::FireOutcome& outcome) {
+                                            if (!outcome.route) return;
+                                            ++planned;
+                                            if (writer) writer->add(*outcome.route, outcome.attributes);
+                                        });
+        if (writer) writer->finish();
+        const std::uint64_t peak = procStatusKilobytes("VmHWM:");
+        peakGrowth = std::max(peakGrowth, 1024.0 * static_cast<double>(peak > before ? peak - before : 0));
+        std::error_code ignored;
+        outputBytes = write ? static_cast<double>(std::filesystem::file_size(output, ignored)) : 0.0;
+    }
+    if (planned != static_cast<std::size_t>(kBatchFires)) {
+        state.SkipWithError("not every fire of the batch was planned");
+        return;
+    }
+    state.SetItemsProcessed(state.iterations() * kBatchFires);
+    if (peakMeasured) state.counters["peak_rss_growth_bytes"] = peakGrowth;
+    state.counters["output_bytes"] = outputBytes;
+    state.counters["threads_used"] = static_cast<double>(state.range(0));
+}
+
+void BM_FireBatch(benchmark::State& state) { runFireBatch(state, true); }
+void BM_FireBatchPlanOnly(benchmark::State& state) { runFireBatch(state, false); }
+
+// 1, 2, 4, ... and every hardware thread.
+void batchThreadCounts(benchmark::internal::Benchmark* benchmark) {
+    for (int n = 1; n < hardwareThreads(); n *= 2) benchmark->Arg(n);
+    benchmark->Arg(hardwareThreads());
+}
+
 const bool threadBenchmarksRegistered = [] {
     benchmark::RegisterBenchmark("BM_StaticReplanThreads", BM_StaticReplanThreads)
         ->ThreadRange(1, hardwareThreads())
@@ -284,6 +428,11 @@ const bool threadBenchmarksRegistered = [] {
     benchmark::RegisterBenchmark("BM_ComputeCalibrationThreads", BM_ComputeCalibrationThreads)
         ->ThreadRange(1, hardwareThreads())
         ->UseRealTime();
+    // The batch starts its own threads; one benchmark thread drives it, once per repetition.
+    for (auto* batch : {benchmark::RegisterBenchmark("BM_FireBatch", BM_FireBatch),
+                        benchmark::RegisterBenchmark("BM_FireBatchPlanOnly", BM_FireBatchPlanOnly)}) {
+        batch->Apply(batchThreadCounts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release), runs them once with JSON output and prints one summary: the
-# route's time against the geodesy floor, heap allocations per route, and how concurrent
-# planning scales up to the cores this machine really runs in parallel.
+# route's time against the geodesy floor, heap allocations per route, how concurrent
+# planning scales up to the cores this machine really runs in parallel, and a batch of 10 000
+# fires read, planned and written (routes per second, scaling, peak memory).
 #
 # FIREPOINT_BENCH_CORES=n takes n as the machine's core count instead of measuring it.
 set -euo pipefail
@@ -119,6 +120,50 @@ for n, throughput in planning.items():
         mark = "  (beyond the cores used: not judged)"
     own = f"{efficiency(calibration, n):.0%}" if n in calibration else "-"
     print(f"   {n:7d} {throughput:10.0f}    {efficiency(planning, n):9.0%}   {own:>8}{mark}")
+
+def batch_series(base):
+    series = {}
+    for name, entry in medians.items():
+        match = re.fullmatch(re.escape(base) + r"/(\d+)/iterations:1/real_time", name)
+        if match:
+            series[int(match.group(1))] = entry
+    return dict(sorted(series.items()))
+
+batch = batch_series("BM_FireBatch")
+batch_plan = batch_series("BM_FireBatchPlanOnly")
+if batch:
+    def mib(entry):
+        value = entry.get("peak_rss_growth_bytes")
+        return "-" if value is None else f"{value / 2**20:.1f} MiB"
+    first = next(iter(batch.values()))
+    print()
+    print(f"  batch of 10000 fires: CSV read, planned, written as one GeoJSON file "
+          f"({first.get('output_bytes', 0) / 2**20:.1f} MiB)")
+    print("   threads   routes/s    efficiency   peak memory   planning alone: routes/s  efficiency")
+    rate = {n: e["items_per_second"] for n, e in batch.items()}
+    plan_rate = {n: e["items_per_second"] for n, e in batch_plan.items()}
+    for n, entry in batch.items():
+        eff = rate[n] / (n * rate[1])
+        plan = (f"{plan_rate[n]:10.0f}  {plan_rate[n] / (n * plan_rate[1]):9.0%}"
+                if n in plan_rate and 1 in plan_rate else "-")
+        print(f"   {n:7d} {rate[n]:10.0f}    {eff:9.0%}   {mib(entry):>11}   {plan:>34}")
+    all_threads = max(batch)
+    judged = max((n for n in batch if n <= cores), default=1)
+    eff = rate[judged] / (judged * rate[1])
+    verdict = "met" if eff >= EFFICIENCY_TARGET else f"MISSED by {EFFICIENCY_TARGET - eff:.0%}"
+    print(f"   efficiency at {judged} threads (all threads: {all_threads}; judged up to the cores used): "
+          f"{eff:.0%} (target >= {EFFICIENCY_TARGET:.0%}: {verdict})")
+    if eff < EFFICIENCY_TARGET:
+        missed.append("batch scaling")
+    peak = max(e.get("peak_rss_growth_bytes", 0) for e in batch.values())
+    output = first.get("output_bytes", 0)
+    if output:
+        verdict = "met" if peak <= output else "MISSED"
+        print(f"   peak memory above the start, worst thread count: {peak / 2**20:.1f} MiB, "
+              f"{peak / output:.2f} x the output (target: bounded by the output: {verdict})")
+        if peak > output:
+            missed.append("batch memory")
+
 print()
 print("  targets: " + ("all met" if not missed else "missed: " + ", ".join(missed)))
 PY

@@ -246,6 +246,9 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
     std::condition_variable slotFree;
     std::size_t nextFire = 0;
     std::size_t delivered = 0;
+    // Threads waiting for a free slot: each delivery frees one slot and wakes one of them, not
+    // all, which would have every thread fight for the lock after every route.
+    std::size_t waitingForSlot = 0;
     bool stopping = false;
     std::exception_ptr workerFailure;
 
@@ -257,7 +260,9 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
                 std::size_t fire = 0;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
+                    ++waitingForSlot;
                     slotFree.wait(lock, [&] { return stopping || nextFire >= count || nextFire < delivered + slots; });
+                    --waitingForSlot;
                     if (stopping || nextFire >= count) return;
                     fire = nextFire++;
                 }
@@ -290,6 +295,7 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
         for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work, i);
         for (std::size_t fire = 0; fire < count; ++fire) {
             FireOutcome outcome;
+            bool wake = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 outcomeReady.wait(lock, [&] { return workerFailure || waiting[fire % slots].has_value(); });
@@ -297,9 +303,9 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
                 outcome = std::move(*waiting[fire % slots]);
                 waiting[fire % slots].reset();
                 delivered = fire + 1;
-                // The outcome after this one may already wait; its thread notified nobody.
+                wake = waitingForSlot > 0;
             }
-            slotFree.notify_all();
+            if (wake) slotFree.notify_one();
             deliver(outcome);
         }
     } catch (...) {

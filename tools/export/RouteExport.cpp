@@ -183,7 +183,11 @@ public:
         CPLStringList layerOptions;
         if (format == RouteFormat::Gpx) datasetOptions.SetNameValue("GPX_USE_EXTENSIONS", "YES");
         if (format == RouteFormat::GeoJson) layerOptions.SetNameValue("RFC7946", "YES");
-        if (format == RouteFormat::Csv) layerOptions.SetNameValue("GEOMETRY", "AS_XYZ");
+        if (format == RouteFormat::Csv) {
+            layerOptions.SetNameValue("GEOMETRY", "AS_XYZ");
+            // Quotes only where the text needs them: numbers of integer fields stay bare.
+            layerOptions.SetNameValue("STRING_QUOTING", "IF_NEEDED");
+        }
 
         CPLErrorReset();
         dataset_.reset(driver->Create(gdalPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));

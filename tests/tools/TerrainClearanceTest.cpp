@@ -1,0 +1,265 @@
+// The built firepoint-plan with --dem on a raster made here: a known slope, a hole of no-data
+// cells, and edges that routes run over.
+#include <gdal_priv.h>
+#include <ogr_api.h>
+#include <ogr_spatialref.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using firepoint::testing::Outcome;
+using firepoint::testing::runProgram;
+using firepoint::testing::writeFile;
+
+const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
+
+// 400 × 300 cells of 0.0002° from (-120.70, 38.76), WGS 84. The terrain rises 4 m per cell
+// eastwards (about 0.23 m per metre) and 1 m per cell southwards; a 5 × 5 hole of no-data
+// cells lies around (-120.64, 38.74).
+constexpr double kWest = -120.70;
+constexpr double kNorth = 38.76;
+constexpr double kCell = 0.0002;
+constexpr int kColumns = 400;
+constexpr int kRows = 300;
+constexpr double kNoData = -32768.0;
+constexpr int kHoleColumn = 300;  // (-120.64 - kWest) / kCell
+constexpr int kHoleRow = 100;     // (kNorth - 38.74) / kCell
+
+double cellHeight(int column, int row) { return 500.0 + 4.0 * column + 1.0 * row; }
+
+// The height bilinear interpolation between cell centres gives on a plane: the plane itself,
+// at the raster position shifted by half a cell to the centres.
+double terrainAt(double longitude, double latitude) {
+    const double column = (longitude - kWest) / kCell - 0.5;
+    const double row = (kNorth - latitude) / kCell - 0.5;
+    return 500.0 + 4.0 * column + 1.0 * row;
+}
+
+bool insideRaster(double longitude, double latitude) {
+    return longitude >= kWest && longitude <= kWest + kColumns * kCell && latitude <= kNorth &&
+           latitude >= kNorth - kRows * kCell;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+constexpr char kTemplate[] = R"({
+  "origin": [-120.6900, 38.7050, 600.0],
+  "destination": [-120.6900, 38.7050, 600.0],
+  "relativeHeight": 150,
+  "vehicle": { "minTurnAngle": 30 },
+  "properties": { "rectWidth": 120, "rectHeight": 80 }
+})";
+
+struct RoutePointBack {
+    std::string name;
+    int index = 0;
+    double longitude = 0.0;
+    double latitude = 0.0;
+    double height = 0.0;
+    bool hasClearance = false;
+    double clearance = 0.0;
+};
+
+// Points by fireId, in the file's order.
+std::map<long long, std::vector<RoutePointBack>> readRoutes(const fs::path& path) {
+    std::map<long long, std::vector<RoutePointBack>> routes;
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (dataset == nullptr) return routes;
+    OGRLayerH layer = GDALDatasetGetLayerByName(dataset, "waypoints");
+    if (layer != nullptr) {
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            RoutePointBack point;
+            point.name = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "name"));
+            point.index = OGR_F_GetFieldAsInteger(feature, OGR_F_GetFieldIndex(feature, "index"));
+            const int clearance = OGR_F_GetFieldIndex(feature, "clearance");
+            point.hasClearance = clearance >= 0 && OGR_F_IsFieldSetAndNotNull(feature, clearance);
+            if (point.hasClearance) point.clearance = OGR_F_GetFieldAsDouble(feature, clearance);
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+            point.longitude = OGR_G_GetX(geometry, 0);
+            point.latitude = OGR_G_GetY(geometry, 0);
+            point.height = OGR_G_GetZ(geometry, 0);
+            routes[OGR_F_GetFieldAsInteger64(feature, OGR_F_GetFieldIndex(feature, "fireId"))].push_back(point);
+            OGR_F_Destroy(feature);
+        }
+    }
+    GDALClose(dataset);
+    return routes;
+}
+
+class TerrainClearance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "terrain-clearance-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        writeFile(scratch_ / "template.json", kTemplate);
+        dem_ = (scratch_ / "slope.tif").string();
+
+        GDALAllRegister();
+        GDALDataset* raster = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+            dem_.c_str(), kColumns, kRows, 1, GDT_Float32, nullptr);
+        ASSERT_NE(raster, nullptr);
+        double geoTransform[6] = {kWest, kCell, 0.0, kNorth, 0.0, -kCell};
+        raster->SetGeoTransform(geoTransform);
+        OGRSpatialReference wgs84;
+        wgs84.importFromEPSG(4326);
+        raster->SetSpatialRef(&wgs84);
+        std::vector<float> cells(static_cast<std::size_t>(kColumns) * kRows);
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < kColumns; ++column) {
+                const bool hole = std::abs(column - kHoleColumn) <= 2 && std::abs(row - kHoleRow) <= 2;
+                cells[static_cast<std::size_t>(row) * kColumns + column] =
+                    static_cast<float>(hole ? kNoData : cellHeight(column, row));
+            }
+        }
+        GDALRasterBand* band = raster->GetRasterBand(1);
+        band->SetNoDataValue(kNoData);
+        ASSERT_EQ(band->RasterIO(GF_Write, 0, 0, kColumns, kRows, cells.data(), kColumns, kRows, GDT_Float32, 0, 0,
+                                 nullptr),
+                  CE_None);
+        GDALClose(raster);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    Outcome run(const std::vector<std::string>& arguments) { return runProgram(kProgram, arguments, {}, scratch_); }
+
+    fs::path scratch_;
+    std::string dem_;
+};
+
+TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoint) {
+    // Fires drawn without heights take the terrain's; the others keep their own.
+    writeFile(scratch_ / "fires.geojson", R"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "id": 1, "properties": {"what": "on the slope"},
+       "geometry": {"type": "Point", "coordinates": [-120.66, 38.73]}},
+      {"type": "Feature", "id": 2, "properties": {"what": "east of the raster"},
+       "geometry": {"type": "Point", "coordinates": [-120.50, 38.73]}},
+      {"type": "Feature", "id": 3, "properties": {"what": "over the west edge"},
+       "geometry": {"type": "Point", "coordinates": [-120.6995, 38.73, 700.0]}},
+      {"type": "Feature", "id": 4, "properties": {"what": "over the hole"},
+       "geometry": {"type": "Point", "coordinates": [-120.6399, 38.7399, 900.0]}},
+      {"type": "Feature", "id": 5, "properties": {"what": "in the hole"},
+       "geometry": {"type": "Point", "coordinates": [-120.6399, 38.7399]}}]})");
+    const fs::path output = scratch_ / "routes.gpkg";
+    const double minClearance = 145.0;
+    const Outcome batch = run({"--fires", (scratch_ / "fires.geojson").string(), "--mission",
+                               (scratch_ / "template.json").string(), "-o", output.string(), "--dem", dem_,
+                               "--min-clearance", "145"});
+    EXPECT_EQ(batch.status, 1) << batch.err;
+    EXPECT_TRUE(contains(batch.err, "fires.geojson: row 2 (fireId 2): not planned: gives no height, and the terrain "
+                                    "model has none at its place: outside the terrain model"))
+        << batch.err;
+    EXPECT_TRUE(contains(batch.err, "fires.geojson: row 5 (fireId 5): not planned: gives no height, and the terrain "
+                                    "model has none at its place: no terrain data"))
+        << batch.err;
+
+    const auto routes = readRoutes(output);
+    ASSERT_EQ(routes.size(), 3u);
+    // The loop is flown 150 m above the fire, whose height came from the slope below it.
+    ASSERT_EQ(routes.at(1).size(), 11u);
+    EXPECT_NEAR(routes.at(1)[1].height, terrainAt(-120.66, 38.73) + 150.0, 1e-3);
+    EXPECT_NEAR(routes.at(3)[1].height, 700.0 + 150.0, 1e-9);
+
+    for (const auto& [fireId, points] : routes) {
+        SCOPED_TRACE(fireId);
+        ASSERT_EQ(points.size(), 11u);
+        const std::string label = "fires.geojson: row " + std::to_string(fireId) + " (fireId " + std::to_string(fireId) +
+                                  "): warning: point ";
+        for (const RoutePointBack& point : points) {
+            SCOPED_TRACE(point.name);
+            const std::string named = label + std::to_string(point.index) + " \"" + point.name + "\": ";
+            const bool inHole = std::abs((point.longitude - kWest) / kCell - (kHoleColumn + 0.5)) < 3.0 &&
+                                std::abs((kNorth - point.latitude) / kCell - (kHoleRow + 0.5)) < 3.0;
+            if (!insideRaster(point.longitude, point.latitude)) {
+                EXPECT_FALSE(point.hasClearance);
+                EXPECT_TRUE(contains(batch.err, named + "no clearance: outside the terrain model")) << batch.err;
+            } else if (inHole) {
+                EXPECT_FALSE(point.hasClearance);
+                EXPECT_TRUE(contains(batch.err, named + "no clearance: no terrain data")) << batch.err;
+            } else {
+                ASSERT_TRUE(point.hasClearance);
+                const double expected = point.height - terrainAt(point.longitude, point.latitude);
+                EXPECT_NEAR(point.clearance, expected, 1e-3);
+                // Named exactly when below the minimum.
+                EXPECT_EQ(contains(batch.err, named + "clearance "), expected < minClearance) << batch.err;
+            }
+        }
+    }
+    // The cases the raster was laid out for do occur.
+    EXPECT_TRUE(contains(batch.err, "(fireId 1): warning: point ")) << "the slope puts some points below 145 m";
+    EXPECT_TRUE(contains(batch.err, "(fireId 3): warning: point 8 \"leftCor\": no clearance: outside the terrain model"))
+        << batch.err;
+    EXPECT_TRUE(contains(batch.err, "(fireId 4): warning: point 1 \"fireCor\": no clearance: no terrain data"))
+        << batch.err;
+}
+
+TEST_F(TerrainClearance, MissionFireWithoutHeightStandsOnTheTerrain) {
+    const std::string mission = (scratch_ / "m.json").string();
+    std::string text = kTemplate;
+    text.replace(text.find("\"origin\""), 0, "\"fire\": [-120.66, 38.73], ");
+    writeFile(mission, text);
+
+    const Outcome planned = run({mission, "--dem", dem_});
+    ASSERT_EQ(planned.status, 0) << planned.err;
+    std::istringstream lines(planned.out);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_TRUE(contains(header, "photoType  clearance")) << header;
+    int rows = 0;
+    for (std::string line; std::getline(lines, line) && std::isdigit(static_cast<unsigned char>(line[0]));) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) row.push_back(word);
+        ASSERT_EQ(row.size(), 11u) << line;
+        SCOPED_TRACE(row[1]);
+        const double longitude = std::stod(row[3]);
+        const double latitude = std::stod(row[4]);
+        const double height = std::stod(row[5]);
+        if (row[1] == "fireCor") {
+            EXPECT_NEAR(height, terrainAt(-120.66, 38.73) + 150.0, 0.006);
+        }
+        // Printed to a centimetre, places to 1e-7 degrees: a few millimetres on this slope.
+        EXPECT_NEAR(std::stod(row[10]), height - terrainAt(longitude, latitude), 0.02);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 11);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case refused[] = {
+        {{mission}, "m.json: /fire: expected a position [longitude, latitude, height], found an array of 2"},
+        {{mission, "--dem", (scratch_ / "template.json").string()}, "terrain model "},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.message);
+        const Outcome failed = run(c.arguments);
+        EXPECT_EQ(failed.status, 2);
+        EXPECT_TRUE(contains(failed.err, c.message)) << failed.err;
+        EXPECT_EQ(failed.out, "");
+    }
+    text.replace(text.find("-120.66, 38.73"), 14, "-120.50, 38.73");
+    writeFile(mission, text);
+    const Outcome outside = run({mission, "--dem", dem_});
+    EXPECT_EQ(outside.status, 2);
+    EXPECT_TRUE(contains(outside.err, "m.json: /fire: gives no height, and the terrain model has none at its place: "
+                                      "outside the terrain model"))
+        << outside.err;
+}
+
+}  // namespace
