@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "BatchOutput.h"
 #include "FireBatch.h"
 #include "FireList.h"
 #include "MissionFile.h"
@@ -387,14 +388,15 @@ void runFireBatch(benchmark::State& state, bool write) {
         peakMeasured = restartPeakMemory() && peakMeasured;
         const firepoint::tools::FireList fires = firepoint::tools::readFires(input.fires);
         const firepoint::tools::FireFields fields = firepoint::tools::describeFireFields(fires);
-        std::optional<firepoint::tools::RouteWriter> writer;
-        if (write) writer.emplace(firepoint::tools::RouteFormat::GeoJson, output, false, fields.fields);
+        std::optional<firepoint::tools::BatchOutput> writer;
+        if (write) writer.emplace(firepoint::tools::RouteFormat::GeoJson, output, false, fields);
+        settings.renderAs = writer ? writer->renderAs() : std::nullopt;
         planned = 0;
         firepoint::tools::planFireBatch(fires, *input.mission, fields, input.replan, settings,
                                         [&](firepoint::tools::FireOutcome& outcome) {
                                             if (!outcome.route) return;
                                             ++planned;
-                                            if (writer) writer->add(*outcome.route, outcome.attributes);
+                                            if (writer) writer->add(outcome);
                                         });
         if (writer) writer->finish();
         const std::uint64_t peak = procStatusKilobytes("VmHWM:");

@@ -73,6 +73,7 @@ struct Worker {
     GdalMessages messages{stderr, GdalMessages::PlannerLines::KeepOnly};
     const TerrainModel* terrain = nullptr;
     vek::qor::qnt::GeoSpheroid spheroid;
+    std::unique_ptr<RouteTextRenderer> renderer;
 };
 
 class FirePlanner {
@@ -89,9 +90,11 @@ public:
             planInto(fire, worker, outcome);
         } catch (const std::exception& error) {
             outcome.route.reset();
+            outcome.text.reset();
             outcome.problem = error.what();
         } catch (...) {
             outcome.route.reset();
+            outcome.text.reset();
             outcome.problem = "unknown failure";
         }
         return outcome;
@@ -166,6 +169,7 @@ private:
             }
         }
         if (worker.terrain != nullptr) outcome.notes = measureClearance(route, *worker.terrain, minClearance_);
+        if (worker.renderer) outcome.text = worker.renderer->render(route, outcome.attributes);
         outcome.route = std::move(route);
     }
 
@@ -256,6 +260,10 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
         try {
             Worker worker;
             worker.terrain = terrains.empty() ? nullptr : terrains[index].get();
+            if (settings.renderAs) {
+                worker.renderer = std::make_unique<RouteTextRenderer>(*settings.renderAs, !settings.terrainPath.empty(),
+                                                                      fields.fields);
+            }
             for (;;) {
                 std::size_t fire = 0;
                 {

@@ -25,6 +25,9 @@ struct BatchSettings {
     std::string terrainPath;
     /// Metres; points closer to the terrain are named in their fire's notes.
     double minClearanceMetres = kDefaultMinClearanceMetres;
+    /// When set, every planned route is also turned into the text of this format (see
+    /// `RouteTextRenderer`) on the thread that planned it.
+    std::optional<RouteFormat> renderAs;
 };
 
 /// The attributes every point of a fire's route carries: "fireId" (the fire's row or feature id),
@@ -57,6 +60,8 @@ struct FireOutcome {
     std::vector<std::string> notes;
     /// The values of the fields `describeFireFields` gave, in their order (empty: null).
     std::vector<vek::qor::qnt::Property> attributes;
+    /// The route as `BatchSettings::renderAs` text, when asked for.
+    std::optional<std::string> text;
 };
 
 /// Plans one route per fire of `fires` through the driver entry `replan`, as a host plans a

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "BatchOutput.h"
 #include "FireBatch.h"
 #include "FireList.h"
 #include "MissionFile.h"
@@ -111,9 +112,10 @@ int runBatchCommand(const BatchCommand& command, vek::qor::msn::PlannerDriver& d
         std::unique_ptr<OutputFile> output;
         if (!toStandardOutput) output = std::make_unique<OutputFile>(command.output);
         if (toStandardOutput) std::fflush(stdout);
-        RouteWriter writer(toStandardOutput ? RouteFormat::GeoJson : command.format,
+        BatchOutput writer(toStandardOutput ? RouteFormat::GeoJson : command.format,
                            toStandardOutput ? std::string("/vsistdout/") : output->workPath(),
-                           command.terrain.has_value(), fields.fields);
+                           command.terrain.has_value(), fields);
+        settings.renderAs = writer.renderAs();
         planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
             if (!outcome.route) {
                 ++notPlanned;
@@ -127,7 +129,7 @@ int runBatchCommand(const BatchCommand& command, vek::qor::msn::PlannerDriver& d
                     std::fprintf(stderr, "%s: %s: warning: %s\n", kProgram,
                                  fireLabel(command.fires, *outcome.fire).c_str(), note.c_str());
                 }
-                writer.add(*outcome.route, outcome.attributes);
+                writer.add(outcome);
             }
             progress.update(planned + notPlanned);
         });

@@ -1,0 +1,61 @@
+#include "BatchOutput.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace firepoint::tools {
+
+BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool withClearance,
+                         const FireFields& fields)
+    : format_(format), path_(gdalPath) {
+    if (!formatJoinsText(format)) {
+        writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fields.fields);
+        return;
+    }
+    frame_ = routeTextFrame(format, withClearance, fields.fields);
+    text_ = VSIFOpenL(gdalPath.c_str(), "wb");
+    if (text_ == nullptr) throw std::runtime_error("cannot create " + gdalPath + ": " + std::strerror(errno));
+    writeText(frame_.header);
+}
+
+BatchOutput::~BatchOutput() {
+    if (text_ != nullptr) VSIFCloseL(text_);
+}
+
+std::optional<RouteFormat> BatchOutput::renderAs() const {
+    if (writer_) return std::nullopt;
+    return format_;
+}
+
+void BatchOutput::writeText(const std::string& text) {
+    if (text.empty()) return;
+    if (VSIFWriteL(text.data(), 1, text.size(), text_) != text.size()) {
+        throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+    }
+}
+
+void BatchOutput::add(const FireOutcome& outcome) {
+    if (!outcome.route) return;
+    if (writer_) {
+        writer_->add(*outcome.route, outcome.attributes);
+        return;
+    }
+    if (!outcome.text) throw std::logic_error("a route was planned without its text for " + path_);
+    if (anyRoute_) writeText(frame_.separator);
+    writeText(*outcome.text);
+    anyRoute_ = true;
+}
+
+void BatchOutput::finish() {
+    if (writer_) {
+        writer_->finish();
+        return;
+    }
+    writeText(frame_.footer);
+    VSILFILE* text = text_;
+    text_ = nullptr;
+    if (VSIFCloseL(text) != 0) throw std::runtime_error("cannot finish " + path_ + ": " + std::strerror(errno));
+}
+
+}  // namespace firepoint::tools

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cpl_vsi.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "FireBatch.h"
+#include "RouteExport.h"
+
+namespace firepoint::tools {
+
+/// The one file that takes every planned route of a batch, in the order they are added.
+///
+/// For GeoJSON and CSV the planning threads turn their routes into the file's text themselves
+/// (`BatchSettings::renderAs`), and this only joins the texts, so that writing does not hold
+/// back planning on many cores; other formats are written feature by feature here.
+class BatchOutput {
+public:
+    /// Creates `gdalPath` (a file name, or "/vsistdout/"); throws `std::runtime_error` with
+    /// GDAL's reason when it cannot.
+    BatchOutput(RouteFormat format, const std::string& gdalPath, bool withClearance, const FireFields& fields);
+    BatchOutput(const BatchOutput&) = delete;
+    BatchOutput& operator=(const BatchOutput&) = delete;
+    ~BatchOutput();
+
+    /// What the planning threads should render their routes as, for `BatchSettings::renderAs`.
+    std::optional<RouteFormat> renderAs() const;
+
+    /// Adds the outcome's route (its rendered text when there is one); nothing for a fire that
+    /// was not planned.
+    void add(const FireOutcome& outcome);
+    /// Completes and closes the file.
+    void finish();
+
+private:
+    void writeText(const std::string& text);
+
+    RouteFormat format_;
+    std::string path_;
+    std::unique_ptr<RouteWriter> writer_;
+    RouteTextFrame frame_;
+    VSILFILE* text_ = nullptr;
+    bool anyRoute_ = false;
+};
+
+}  // namespace firepoint::tools
