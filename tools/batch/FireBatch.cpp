@@ -73,7 +73,7 @@ struct Worker {
     GdalMessages messages{stderr, GdalMessages::PlannerLines::KeepOnly};
     const TerrainModel* terrain = nullptr;
     vek::qor::qnt::GeoSpheroid spheroid;
-    std::unique_ptr<RouteTextRenderer> renderer;
+    RouteTextRenderer* renderer = nullptr;
 };
 
 class FirePlanner {
@@ -240,6 +240,14 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
     if (!settings.terrainPath.empty()) {
         for (unsigned i = 0; i < threads; ++i) terrains.push_back(std::make_unique<TerrainModel>(settings.terrainPath));
     }
+    // Renderers are made here, so that the first one registers GDAL's drivers on this thread.
+    std::vector<std::unique_ptr<RouteTextRenderer>> renderers;
+    if (settings.renderAs) {
+        for (unsigned i = 0; i < threads; ++i) {
+            renderers.push_back(
+                std::make_unique<RouteTextRenderer>(*settings.renderAs, !settings.terrainPath.empty(), fields.fields));
+        }
+    }
     const FirePlanner planner(missionTemplate, fields, replan, settings.minClearanceMetres);
 
     // Outcomes wait in a ring of slots until the calling thread takes them in order.
@@ -260,10 +268,7 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
         try {
             Worker worker;
             worker.terrain = terrains.empty() ? nullptr : terrains[index].get();
-            if (settings.renderAs) {
-                worker.renderer = std::make_unique<RouteTextRenderer>(*settings.renderAs, !settings.terrainPath.empty(),
-                                                                      fields.fields);
-            }
+            worker.renderer = renderers.empty() ? nullptr : renderers[index].get();
             for (;;) {
                 std::size_t fire = 0;
                 {

@@ -176,9 +176,14 @@ public:
         }
         firstExtra_ = static_cast<int>(kRouteFieldNames.size()) + (withClearance_ ? 1 : 0);
 
-        GDALAllRegister();
         const char* name = driverName(format);
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
+        // Registering rewrites GDAL's process-wide tables: only once, not on every thread that
+        // renders routes.
+        if (driver == nullptr) {
+            GDALAllRegister();
+            driver = GetGDALDriverManager()->GetDriverByName(name);
+        }
         if (driver == nullptr) throw std::runtime_error(std::string("this GDAL has no ") + name + " driver");
         driverName_ = name;
 
