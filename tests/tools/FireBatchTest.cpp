@@ -228,7 +228,11 @@ TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields
       {"type": "Feature", "id": 30, "properties": {"name": "valley", "rectWidth": "wide"},
        "geometry": {"type": "Point", "coordinates": [-120.61, 38.71, 580.0]}},
       {"type": "Feature", "id": 31, "properties": {"name": "saddle"},
-       "geometry": {"type": "Point", "coordinates": [-120.64, 38.74, 640.0]}}]})");
+       "geometry": {"type": "Point", "coordinates": [-120.64, 38.74, 640.0]}},
+      {"type": "Feature", "id": 40, "properties": {"name": "ice"},
+       "geometry": {"type": "Point", "coordinates": [10.0, 89.9999, 0.0]}},
+      {"type": "Feature", "id": 41, "properties": {"name": "mirror", "rectWidth": -5},
+       "geometry": {"type": "Point", "coordinates": [-120.62, 38.72, 600.0]}}]})");
     const fs::path output = scratch_ / "routes.gpkg";
     const Outcome run = plan({"--fires", fires, "-o", output.string(), "--threads", "2"});
     EXPECT_EQ(run.status, 1) << run.err;
@@ -236,6 +240,13 @@ TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields
         << run.err;
     EXPECT_TRUE(contains(run.err, "drawn.geojson: row 3 (fireId 30): not planned: the planner failed: ")) << run.err;
     EXPECT_TRUE(contains(run.err, "wide")) << run.err;
+    // The mission file's loop checks hold for every fire of a list, overrides included.
+    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 5 (fireId 40): not planned: fire: latitude 89.9999 is too "
+                                  "close to the North Pole"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 6 (fireId 41): not planned: rectWidth: expected a size from 0 "
+                                  "to 100000 metres, found -5"))
+        << run.err;
 
     const auto routes = byFire(readOutput(output));
     ASSERT_EQ(routes.size(), 2u);

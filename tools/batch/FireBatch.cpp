@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "GdalMessages.h"
+#include "MissionFile.h"
 #include "TerrainModel.h"
 #include "vek/qor/GeometryType.h"
 #include "vek/qor/msn/Geometry.h"
@@ -149,6 +150,11 @@ private:
             }
             if (key == kRelativeHeight) target.relativeHeight() = value;
             if (key == kPreTurnAngle) target.preTurnAngle() = value;
+        }
+        // The mission reader's check of a single fire, for every fire of the list.
+        if (const std::optional<LoopProblem> problem = findLoopProblem(target)) {
+            outcome.problem = problem->field + ": " + problem->reason;
+            return;
         }
 
         vek::qor::msn::Planner planner;

@@ -248,7 +248,7 @@ public:
         if (const auto found = document.find("properties"); found != document.end()) {
             readProperties(*found, mission);
         }
-        checkLoop(mission, hasFire);
+        checkLoop(mission);
         return mission;
     }
 
@@ -464,48 +464,12 @@ private:
         }
     }
 
-    // The planner takes the loop's sizes as they are, so the file is the last place to tell a
-    // person that they make no loop: a negative size mirrors the rectangle (the corner names
-    // then lie), a size of the order of the globe wraps the walks round it, and a fire this
-    // close to a pole has the walk to the loop's top or bottom pass over the pole and come
-    // down another meridian, folding the loop. Sizes that are no numbers are left to the
-    // planner, which reports them.
-    void checkLoop(MissionFile& mission, bool hasFire) const {
-        double height = kDefaultLoopHeight;
-        for (const char* key : {"rectWidth", "rectHeight"}) {
-            const auto found = mission.target.properties().find(CPLString(key));
-            if (found == mission.target.properties().end()) continue;
-            double size = 0.0;
-            try {
-                size = found->second.getAsDouble();
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (!(size >= 0.0 && size <= kMaxLoopSide)) {
-                std::ostringstream message;
-                message.precision(17);
-                message << "expected a size from 0 to " << kMaxLoopSide << " metres, found " << size;
-                fail(child("/properties", key), message.str());
-            }
-            if (std::string_view(key) == "rectHeight") height = size;
-        }
-        const Geometry fire = mission.target.shape();
-        if (!hasFire || fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return;
-        const Coordinate& centre = fire.vertices().front();
-        const vek::qor::qnt::GeoPosition place = spheroid_.toGeographic(centre);
-        const double reach = height * 0.5 + kPrePointOffset;
-        for (const double bearing : {0.0, 180.0}) {
-            const Coordinate end = spheroid_.getDestination(centre, reach, bearing, 0.0);
-            const double turn = std::remainder(spheroid_.toGeographic(end).longitude - place.longitude, 360.0);
-            if (std::fabs(turn) <= 90.0) continue;
-            std::ostringstream message;
-            message.precision(12);
-            message << "latitude " << place.latitude << " is too close to the " << (bearing == 0.0 ? "North" : "South")
-                    << " Pole: the loop reaches " << reach << " m " << (bearing == 0.0 ? "north" : "south")
-                    << " of the fire (half of rectHeight, then " << kPrePointOffset
-                    << " m to the pre-point) and would cross the pole";
-            fail("/fire", message.str());
-        }
+    // A template without a fire has no point shape, so only its sizes are checked.
+    void checkLoop(const MissionFile& mission) const {
+        const std::optional<LoopProblem> problem = findLoopProblem(mission.target);
+        if (!problem) return;
+        fail(problem->field == "fire" ? std::string("/fire") : child("/properties", problem->field),
+             problem->reason);
     }
 
     const std::string& source_;
@@ -515,6 +479,52 @@ private:
 };
 
 }  // namespace
+
+// The planner takes the loop's sizes as they are, so its callers are the last place to tell a
+// person that they make no loop: a negative size mirrors the rectangle (the corner names then
+// lie), a size of the order of the globe wraps the walks round it, and a fire this close to a
+// pole has the walk to the loop's top or bottom pass over the pole and come down another
+// meridian, folding the loop.
+std::optional<LoopProblem> findLoopProblem(const vek::qor::msn::Target& target) {
+    double height = kDefaultLoopHeight;
+    const vek::qor::msn::Entity::PropertyMap properties = target.properties();
+    for (const char* key : {"rectWidth", "rectHeight"}) {
+        const auto found = properties.find(CPLString(key));
+        if (found == properties.end()) continue;
+        double size = 0.0;
+        try {
+            size = found->second.getAsDouble();
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!(size >= 0.0 && size <= kMaxLoopSide)) {
+            std::ostringstream message;
+            message.precision(17);
+            message << "expected a size from 0 to " << kMaxLoopSide << " metres, found " << size;
+            return LoopProblem{key, message.str()};
+        }
+        if (std::string_view(key) == "rectHeight") height = size;
+    }
+    const Geometry fire = target.shape();
+    if (fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return std::nullopt;
+    const vek::qor::qnt::GeoSpheroid spheroid;
+    const Coordinate& centre = fire.vertices().front();
+    const vek::qor::qnt::GeoPosition place = spheroid.toGeographic(centre);
+    const double reach = height * 0.5 + kPrePointOffset;
+    for (const double bearing : {0.0, 180.0}) {
+        const Coordinate end = spheroid.getDestination(centre, reach, bearing, 0.0);
+        const double turn = std::remainder(spheroid.toGeographic(end).longitude - place.longitude, 360.0);
+        if (std::fabs(turn) <= 90.0) continue;
+        std::ostringstream message;
+        message.precision(12);
+        message << "latitude " << place.latitude << " is too close to the " << (bearing == 0.0 ? "North" : "South")
+                << " Pole: the loop reaches " << reach << " m " << (bearing == 0.0 ? "north" : "south")
+                << " of the fire (half of rectHeight, then " << kPrePointOffset
+                << " m to the pre-point) and would cross the pole";
+        return LoopProblem{"fire", message.str()};
+    }
+    return std::nullopt;
+}
 
 MissionFile parseMissionText(std::string_view text, const std::string& sourceName,
                              const MissionFileOptions& options) {
