@@ -49,9 +49,8 @@ std::set<std::string> namesIn(const fs::path& folder) {
 class HostileMission : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "hostile-mission-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = firepoint::testing::makeScratchDirectory("hostile-mission");
+        ASSERT_FALSE(scratch_.empty());
     }
     void TearDown() override { fs::remove_all(scratch_); }
 

@@ -271,19 +271,7 @@ TEST_F(EntryTest, TurnRotatesEveryPointAboutTheFire) {
         build(away(180.0), away(0.0), true, kWidth, kHeight, angle);
     ASSERT_EQ(turned.size(), 11u);
     ASSERT_EQ(namesOf(turned), namesOf(unturned)) << "the entry is chosen before the turn";
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    for (std::size_t i = 0; i < turned.size(); ++i) {
-        SCOPED_TRACE(turned[i].name());
-        const Coordinate before = unturned[i].position();
-        const Coordinate after = turned[i].position();
-        const double dx = before.x - fire.x;
-        const double dy = before.y - fire.y;
-        EXPECT_NEAR(after.x, (c * dx - s * dy) + fire.x, 1e-6);
-        EXPECT_NEAR(after.y, (s * dx + c * dy) + fire.y, 1e-6);
-        EXPECT_EQ(after.z, before.z);
-        EXPECT_EQ(after.m, before.m);
-    }
+    expectTurnedAbout(unturned, turned, fire, angle);
     EXPECT_EQ(turned[1].position().x, fire.x) << "the point over the fire stays on it";
     EXPECT_EQ(turned[1].position().y, fire.y);
     EXPECT_TRUE(samePosition(turned[10].position(), turned[2].position()));

@@ -127,19 +127,7 @@ TEST_F(PlanParametersTest, RotationInDegreesReachesTheLoopAsAQuarterTurn) {
     const std::vector<Waypoint> turned = planRoute();
     ASSERT_EQ(unturned.size(), 11u);
     ASSERT_EQ(turned.size(), 11u);
-    const double quarter = 90.0 * 3.141592653589793 / 180.0;
-    const double c = std::cos(quarter);
-    const double s = std::sin(quarter);
-    for (std::size_t i = 0; i < turned.size(); ++i) {
-        SCOPED_TRACE(turned[i].name());
-        const Coordinate before = unturned[i].position();
-        const Coordinate after = turned[i].position();
-        const double dx = before.x - fire.x;
-        const double dy = before.y - fire.y;
-        EXPECT_NEAR(after.x, (c * dx - s * dy) + fire.x, 1e-6);
-        EXPECT_NEAR(after.y, (s * dx + c * dy) + fire.y, 1e-6);
-        EXPECT_EQ(after.z, before.z);
-    }
+    expectTurnedAbout(unturned, turned, fire, 90.0 * 3.141592653589793 / 180.0);
     // A quarter turn towards +y puts the top of the loop west of the fire.
     EXPECT_LT(turned[2].position().x, fire.x);
 }

@@ -6,6 +6,7 @@
 #include <cpl_error.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -170,6 +171,27 @@ inline std::map<std::string, Waypoint> byName(const std::vector<Waypoint>& route
 
 inline bool hasProperty(const Entity& entity, const char* key) {
     return entity.properties().count(CPLString(key)) != 0;
+}
+
+/// Expects `turned` to be `unturned` turned by `angle` (radians) about `fire` on the grid's x
+/// and y, with z and m untouched.
+inline void expectTurnedAbout(const std::vector<Waypoint>& unturned,
+                              const std::vector<Waypoint>& turned, const Coordinate& fire,
+                              double angle) {
+    ASSERT_EQ(turned.size(), unturned.size());
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    for (std::size_t i = 0; i < turned.size(); ++i) {
+        SCOPED_TRACE(turned[i].name());
+        const Coordinate before = unturned[i].position();
+        const Coordinate after = turned[i].position();
+        const double dx = before.x - fire.x;
+        const double dy = before.y - fire.y;
+        EXPECT_NEAR(after.x, (c * dx - s * dy) + fire.x, 1e-6);
+        EXPECT_NEAR(after.y, (s * dx + c * dy) + fire.y, 1e-6);
+        EXPECT_EQ(after.z, before.z);
+        EXPECT_EQ(after.m, before.m);
+    }
 }
 
 /// Matches a failure line's stamp, "YYYY/MM/DD hh:mm:ss".

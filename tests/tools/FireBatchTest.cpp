@@ -132,9 +132,8 @@ bool loopIsClockwise(const std::vector<PointBack>& route) {
 class FireBatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "fire-batch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = firepoint::testing::makeScratchDirectory("fire-batch");
+        ASSERT_FALSE(scratch_.empty());
         writeFile(scratch_ / "template.json", kTemplate);
     }
     void TearDown() override { fs::remove_all(scratch_); }

@@ -62,9 +62,8 @@ std::string valueAfter(const std::string& out, const std::string& label) {
 class FirepointPlan : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "firepoint-plan-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = firepoint::testing::makeScratchDirectory("firepoint-plan");
+        ASSERT_FALSE(scratch_.empty());
     }
     void TearDown() override { fs::remove_all(scratch_); }
 

@@ -99,9 +99,8 @@ std::vector<ItemExpected> expectedItems(const std::vector<RoutePointSeen>& point
 class MavlinkExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "mavlink-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = firepoint::testing::makeScratchDirectory("mavlink");
+        ASSERT_FALSE(scratch_.empty());
         const std::string example = std::string(FIREPOINT_EXAMPLES_DIR) + "/sierra-foothills.json";
         mission_ = nlohmann::json::parse(readFile(example));
         for (const char* name : {"route.geojson", "route.plan", "route.waypoints"}) {

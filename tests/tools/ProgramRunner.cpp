@@ -1,5 +1,7 @@
 #include "ProgramRunner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +15,12 @@
 extern char** environ;
 
 namespace firepoint::testing {
+
+std::filesystem::path makeScratchDirectory(const std::string& prefix) {
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -103,9 +103,8 @@ std::map<long long, std::vector<RoutePointBack>> readRoutes(const fs::path& path
 class TerrainClearance : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "terrain-clearance-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = firepoint::testing::makeScratchDirectory("terrain-clearance");
+        ASSERT_FALSE(scratch_.empty());
         writeFile(scratch_ / "template.json", kTemplate);
         dem_ = (scratch_ / "slope.tif").string();
 
