@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-// QGroundControl's altitude mode for absolute (above mean sea level) altitudes.
+// The plan file's altitude mode for absolute altitudes (above mean sea level).
 constexpr int kAltitudeModeAbsolute = 2;
 
 void place(MissionItem& item, const MissionPlace& where) {
