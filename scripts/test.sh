@@ -37,8 +37,15 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 echo "== ThreadSanitizer"
 configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DFIREPOINT_SANITIZE=thread \
   -DFIREPOINT_BUILD_BENCHMARKS=OFF
+# ThreadSanitizer's shadow memory wants a fixed address layout; kernels with more mmap
+# randomisation than it knows refuse it at start, so run it without randomisation where allowed.
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  no_aslr=(setarch "$(uname -m)" -R)
+fi
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
-  run_tests build-tsan -LE memcheck
+  "${no_aslr[@]}" ctest --test-dir "$root/build-tsan" --output-on-failure --no-tests=error -j "$jobs" \
+  -LE memcheck
 
 echo "== libFuzzer targets (clang), bounded runs and kept regressions"
 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
