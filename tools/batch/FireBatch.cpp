@@ -256,9 +256,16 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
     }
     const FirePlanner planner(missionTemplate, fields, replan, settings.minClearanceMetres);
 
-    // Outcomes wait in a ring of slots until the calling thread takes them in order.
+    // Outcomes wait in a ring of slots until the calling thread takes them in order. The calling
+    // thread hands each outcome to `deliver` where it lies and leaves it there: the thread that
+    // plans into the slot next frees it. Freeing a route's many small blocks on the one thread
+    // that delivers would make that thread the batch's bottleneck on many cores.
+    struct Slot {
+        FireOutcome outcome;
+        bool ready = false;
+    };
     const std::size_t slots = std::min<std::size_t>(count, kOutcomesWaitingPerThread * threads);
-    std::vector<std::optional<FireOutcome>> waiting(slots);
+    std::vector<Slot> waiting(slots);
     std::mutex mutex;
     std::condition_variable outcomeReady;
     std::condition_variable slotFree;
@@ -285,9 +292,14 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
                     if (stopping || nextFire >= count) return;
                     fire = nextFire++;
                 }
+                // The slot's earlier outcome has been delivered and is not ready: no other thread
+                // looks at it until this one marks the slot ready again.
+                Slot& slot = waiting[fire % slots];
+                slot.outcome = FireOutcome();
                 FireOutcome outcome = planner.plan(fires.fires[fire], worker);
                 std::lock_guard<std::mutex> lock(mutex);
-                waiting[fire % slots] = std::move(outcome);
+                slot.outcome = std::move(outcome);
+                slot.ready = true;
                 if (fire == delivered) outcomeReady.notify_one();
             }
         } catch (...) {
@@ -313,19 +325,21 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
         pool.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work, i);
         for (std::size_t fire = 0; fire < count; ++fire) {
-            FireOutcome outcome;
-            bool wake = false;
+            Slot& slot = waiting[fire % slots];
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                outcomeReady.wait(lock, [&] { return workerFailure || waiting[fire % slots].has_value(); });
+                outcomeReady.wait(lock, [&] { return workerFailure || slot.ready; });
                 if (workerFailure) std::rethrow_exception(workerFailure);
-                outcome = std::move(*waiting[fire % slots]);
-                waiting[fire % slots].reset();
+            }
+            deliver(slot.outcome);
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slot.ready = false;
                 delivered = fire + 1;
                 wake = waitingForSlot > 0;
             }
             if (wake) slotFree.notify_one();
-            deliver(outcome);
         }
     } catch (...) {
         stopAndJoin();
