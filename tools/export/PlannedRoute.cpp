@@ -58,7 +58,9 @@ std::string loopDirection(const std::vector<Waypoint>& points) {
 
 PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
                            const vek::qor::qnt::GeoSpheroid& spheroid) {
-    const std::vector<Waypoint> waypoints = plan.route().waypoints();
+    // The host's const accessors return copies; the points are read through this one copy's
+    // non-const accessors, which do not copy every point's properties again.
+    std::vector<Waypoint> waypoints = plan.route().waypoints();
     const Coordinate origin = plan.origination().position();
     const Coordinate destination = plan.destination().position();
     const vek::qor::msn::Geometry shape = target.shape();
@@ -72,11 +74,12 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
     route.originDistanceMetres = spheroid.getDistance(fire, origin);
     route.destinationDistanceMetres = spheroid.getDistance(fire, destination);
 
+    route.points.reserve(waypoints.size());
     Coordinate previous = origin;
     double length = 0.0;
     for (std::size_t i = 0; i < waypoints.size(); ++i) {
-        const Waypoint& point = waypoints[i];
-        const vek::qor::msn::Entity::PropertyMap values = point.properties();
+        Waypoint& point = waypoints[i];
+        const vek::qor::msn::Entity::PropertyMap& values = point.properties();
         RoutePoint described;
         described.index = static_cast<int>(i);
         described.name = point.name();

@@ -242,6 +242,7 @@ FireList readFires(const std::string& path) {
             fire.id = feature->GetFID();
             fire.row = list.fires.size() + 1;
             readPosition(*feature, toWgs84.get(), fire);
+            fire.attributes.reserve(static_cast<std::size_t>(feature->GetFieldCount()));
             for (int field = 0; field < feature->GetFieldCount(); ++field) {
                 if (!feature->IsFieldSetAndNotNull(field)) continue;
                 fire.attributes.emplace_back(feature->GetFieldDefnRef(field)->GetNameRef(),
