@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace firepoint::tools {
@@ -86,27 +87,58 @@ void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<Extra
     }
 }
 
-void setNullable(OGRFeature& feature, const char* field, const std::optional<long long>& value) {
+// Where a layer keeps the route's own attributes (-1 for one it lacks), looked up once per layer
+// instead of by name for every value of every point.
+struct RouteFieldIndices {
+    explicit RouteFieldIndices(const OGRFeatureDefn& definition)
+        : index(definition.GetFieldIndex("index")),
+          name(definition.GetFieldIndex("name")),
+          kind(definition.GetFieldIndex("kind")),
+          motionType(definition.GetFieldIndex("motionType")),
+          orbitRadius(definition.GetFieldIndex("orbitRadius")),
+          orbitTime(definition.GetFieldIndex("orbitTime")),
+          photoType(definition.GetFieldIndex("photoType")),
+          clearance(definition.GetFieldIndex(kClearanceField)),
+          ele(definition.GetFieldIndex("ele")) {}
+
+    int index;
+    int name;
+    int kind;
+    int motionType;
+    int orbitRadius;
+    int orbitTime;
+    int photoType;
+    int clearance;
+    int ele;
+};
+
+// As setting by name does: nothing for a field the layer lacks.
+template <typename Value>
+void setAt(OGRFeature& feature, int field, Value value) {
+    if (field >= 0) feature.SetField(field, value);
+}
+
+void setNullable(OGRFeature& feature, int field, const std::optional<long long>& value) {
     if (value) {
-        feature.SetField(field, static_cast<GIntBig>(*value));
+        setAt(feature, field, static_cast<GIntBig>(*value));
     } else {
-        feature.SetFieldNull(feature.GetFieldIndex(field));
+        feature.SetFieldNull(field);
     }
 }
 
-void setNullable(OGRFeature& feature, const char* field, const std::optional<double>& value) {
+void setNullable(OGRFeature& feature, int field, const std::optional<double>& value) {
     if (value) {
-        feature.SetField(field, *value);
+        setAt(feature, field, *value);
     } else {
-        feature.SetFieldNull(feature.GetFieldIndex(field));
+        feature.SetFieldNull(field);
     }
 }
 
-void setNullable(OGRFeature& feature, const char* field, const std::optional<std::string>& value) {
+void setNullable(OGRFeature& feature, int field, const std::optional<std::string>& value) {
     if (value) {
-        feature.SetField(field, value->c_str());
+        setAt(feature, field, value->c_str());
     } else {
-        feature.SetFieldNull(feature.GetFieldIndex(field));
+        feature.SetFieldNull(field);
     }
 }
 
@@ -217,6 +249,8 @@ public:
             points_ = &createLayer("waypoints", wkbPoint25D);
             holdLines_ = true;
         }
+        pointFields_.emplace(*points_->GetLayerDefn());
+        if (lines_ != nullptr) lineFields_.emplace(*lines_->GetLayerDefn());
         // Thousands of rows in one transaction instead of one each.
         if (dataset_->TestCapability(ODsCTransactions) && dataset_->StartTransaction() == OGRERR_NONE) {
             inTransaction_ = true;
@@ -240,6 +274,7 @@ public:
     void finish() {
         if (holdLines_) {
             lines_ = &createLayer("route", wkbLineString25D);
+            lineFields_.emplace(*lines_->GetLayerDefn());
             for (const HeldLine& line : heldLines_) writeLine(line);
         }
         heldLines_.clear();
@@ -263,18 +298,19 @@ private:
 
     void writePoints(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
         for (const RoutePoint& point : route.points) {
+            const RouteFieldIndices& at = *pointFields_;
             OGRFeature feature(points_->GetLayerDefn());
-            feature.SetField("index", point.index);
-            feature.SetField("name", point.name.c_str());
-            feature.SetField("kind", point.kind.c_str());
-            setNullable(feature, "motionType", point.motionType);
-            setNullable(feature, "orbitRadius", point.orbitRadius);
-            setNullable(feature, "orbitTime", point.orbitTime);
-            setNullable(feature, "photoType", point.photoType);
-            if (withClearance_) setNullable(feature, kClearanceField, point.clearance);
+            setAt(feature, at.index, point.index);
+            setAt(feature, at.name, point.name.c_str());
+            setAt(feature, at.kind, point.kind.c_str());
+            setNullable(feature, at.motionType, point.motionType);
+            setNullable(feature, at.orbitRadius, point.orbitRadius);
+            setNullable(feature, at.orbitTime, point.orbitTime);
+            setNullable(feature, at.photoType, point.photoType);
+            if (withClearance_) setNullable(feature, at.clearance, point.clearance);
             setExtras(feature, firstExtra_, extraFields_, extraValues);
             // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
-            if (const int ele = feature.GetFieldIndex("ele"); ele >= 0) feature.SetField(ele, point.place.height);
+            setAt(feature, at.ele, point.place.height);
             OGRPoint place(point.place.longitude, point.place.latitude, point.place.height);
             feature.SetGeometry(&place);
             addFeature(*points_, feature, "point \"" + point.name + "\"");
@@ -282,14 +318,13 @@ private:
     }
 
     void writeLine(const HeldLine& held) {
+        const RouteFieldIndices& at = *lineFields_;
         OGRFeature feature(lines_->GetLayerDefn());
-        feature.SetFieldNull(feature.GetFieldIndex("index"));
-        feature.SetField("name", held.name.c_str());
-        feature.SetField("kind", "Route");
-        for (const char* field : {"motionType", "orbitRadius", "orbitTime", "photoType"}) {
-            feature.SetFieldNull(feature.GetFieldIndex(field));
-        }
-        if (withClearance_) feature.SetFieldNull(feature.GetFieldIndex(kClearanceField));
+        feature.SetFieldNull(at.index);
+        setAt(feature, at.name, held.name.c_str());
+        setAt(feature, at.kind, "Route");
+        for (const int field : {at.motionType, at.orbitRadius, at.orbitTime, at.photoType}) feature.SetFieldNull(field);
+        if (withClearance_) feature.SetFieldNull(at.clearance);
         setExtras(feature, firstExtra_, extraFields_, held.extraValues);
         OGRLineString line;
         for (const GeoPlace& place : held.places) line.addPoint(place.longitude, place.latitude, place.height);
@@ -307,6 +342,8 @@ private:
     DatasetPointer dataset_;
     OGRLayer* points_ = nullptr;
     OGRLayer* lines_ = nullptr;
+    std::optional<RouteFieldIndices> pointFields_;
+    std::optional<RouteFieldIndices> lineFields_;
     bool holdLines_ = false;
     bool inTransaction_ = false;
     std::vector<HeldLine> heldLines_;
