@@ -7,6 +7,7 @@ packages=(
   clang libclang-rt-dev
   libgdal-dev gdal-bin
   libgeographiclib-dev
+  libcli11-dev
   nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "vek/qor/msn/FirepointDriver.h"
+
 namespace vek::qor::msn {
 
 CPLString localTimeStamp() {
@@ -10,7 +12,7 @@ CPLString localTimeStamp() {
     // localtime_r, not localtime: plans run on several threads at once.
     if (localtime_r(&now, &local) == nullptr) return CPLString();
     char stamp[20];
-    if (std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local) == 0) return CPLString();
+    if (std::strftime(stamp, sizeof stamp, kFailureLineTimeFormat, &local) == 0) return CPLString();
     return CPLString(stamp);
 }
 

@@ -10,13 +10,6 @@
 namespace vek::qor::msn {
 namespace {
 
-constexpr char kFunctionName[] = "vek::qor::msn::FirepointPlanner::planNormalRoute";
-
-constexpr double kDefaultRectWidthMetres = 120.0;
-constexpr double kDefaultRectHeightMetres = 80.0;
-constexpr double kDefaultRectRotateDegrees = 0.0;
-constexpr bool kDefaultRectClockwise = true;
-
 // Keys match byte for byte: "RectWidth" is not "rectWidth".
 double doubleOr(const Entity::PropertyMap& properties, const char* key, double fallback) {
     const auto found = properties.find(CPLString(key));
@@ -36,12 +29,12 @@ std::vector<Waypoint> FirepointPlanner::planNormalRoute(
         if (target.shape().type() != GeometryType::PointZM) return {};
 
         const Entity::PropertyMap& properties = target.properties();
-        const double rectWidth = doubleOr(properties, "rectWidth", kDefaultRectWidthMetres);
-        const double rectHeight = doubleOr(properties, "rectHeight", kDefaultRectHeightMetres);
+        const double rectWidth = doubleOr(properties, kRectWidthKey, kDefaultRectWidthMetres);
+        const double rectHeight = doubleOr(properties, kRectHeightKey, kDefaultRectHeightMetres);
         const double rectRotateDegrees =
-            doubleOr(properties, "rectRotate", kDefaultRectRotateDegrees);
+            doubleOr(properties, kRectRotateKey, kDefaultRectRotateDegrees);
         const double relativeHeight = target.relativeHeight().getAsDouble();
-        const bool rectClockwise = booleanOr(properties, "rectClockwise", kDefaultRectClockwise);
+        const bool rectClockwise = booleanOr(properties, kRectClockwiseKey, kDefaultRectClockwise);
 
         Plan& plan = result();
         plan.assitantRouteType() = kDirectFixedAltRouteType;
@@ -66,11 +59,11 @@ std::vector<Waypoint> FirepointPlanner::planNormalRoute(
         return buildRectAroundFire(fire, origin, destination, turnAngle, relativeHeight,
                                    rectWidth, rectHeight, rectRotate, rectClockwise);
     } catch (const std::exception& failure) {
-        CPLError(CE_Debug, CPLE_None, "%s [Failure] -> %s in %s", localTimeStamp().c_str(),
-                 failure.what(), kFunctionName);
+        CPLError(CE_Debug, CPLE_None, kFailureLineFormat, localTimeStamp().c_str(), failure.what(),
+                 kPlanningFunctionName);
     } catch (...) {
-        CPLError(CE_Debug, CPLE_None, "%s [Fatal] -> Unknown exception in %s",
-                 localTimeStamp().c_str(), kFunctionName);
+        CPLError(CE_Debug, CPLE_None, kFatalLineFormat, localTimeStamp().c_str(),
+                 kPlanningFunctionName);
     }
     return {};
 }

@@ -12,17 +12,7 @@
 namespace vek::qor::msn {
 namespace {
 
-constexpr double kPrePointOffsetMetres = 50.0;
-constexpr std::size_t kLoopSlots = 8;
-constexpr std::size_t kRoutePoints = kLoopSlots + 3;
-
-constexpr int kLoopMotionType = 32;
-constexpr int kCornerMotionType = 128;
-constexpr int kSideOrbitSeconds = 10;
-constexpr int kClosingOrbitSeconds = 1200;
-constexpr int kFireOrbitSeconds = 3;
-constexpr char kSidePhotoType[] = "VL;IR";
-constexpr char kFirePhotoType[] = "VL";
+constexpr std::size_t kLoopSlots = kLoopPoints;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr EulerAngles kZeroAngles(0.0, 0.0, 0.0);
@@ -63,7 +53,7 @@ void makeSideMiddle(Waypoint& slot, const LoopSlot& loopSlot, double turnAngle) 
     slot.motionType() = kLoopMotionType;
     slot.orbitRadius() = turnAngle;
     slot.orbitTime() = kSideOrbitSeconds;
-    slot.properties()[CPLString("photoType")] = kSidePhotoType;
+    slot.properties()[CPLString(kPhotoTypeKey)] = kSidePhotoType;
     slot.name() = loopSlot.name;
 }
 
@@ -162,19 +152,19 @@ std::vector<Waypoint> FirepointPlanner::buildRectAroundFire(
     closing.motionType() = kLoopMotionType;
     closing.orbitRadius() = turnAngle;
     closing.orbitTime() = kClosingOrbitSeconds;
-    closing.name() = route.front().name() + "_End";
+    closing.name() = route.front().name() + kClosingPointSuffix;
     route.push_back(closing);
 
     Actpoint overFire(fire.x, fire.y, overFireHeight, kHostMeasure, 0, 0, kZeroAngles, -1,
                       kUnsetCoordinate);
     overFire.motionType() = kLoopMotionType;
     overFire.orbitTime() = kFireOrbitSeconds;
-    overFire.properties()[CPLString("photoType")] = kFirePhotoType;
-    overFire.name() = "fireCor";
+    overFire.properties()[CPLString(kPhotoTypeKey)] = kFirePhotoType;
+    overFire.name() = kFirePointName;
     route.insert(route.begin(), overFire);
 
     Waypoint pre(prePoint, kCornerMotionType, 0.0, 0.0, kNaN, kZeroAngles, -1);
-    pre.name() = "preCor";
+    pre.name() = kPrePointName;
     route.insert(route.begin(), pre);
 
     // A NaN angle compares unequal to 0 and turns every point to NaN, as it should.

@@ -1,7 +1,5 @@
 #include "FireBatch.h"
 
-#include <cpl_string.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -13,15 +11,12 @@
 #include <thread>
 #include <utility>
 
+#include "CaseFolding.h"
+#include "FirePlanning.h"
 #include "GdalMessages.h"
 #include "MissionFile.h"
 #include "TerrainModel.h"
-#include "vek/qor/GeometryType.h"
-#include "vek/qor/msn/Geometry.h"
-#include "vek/qor/msn/Plan.h"
-#include "vek/qor/msn/Planner.h"
-#include "vek/qor/msn/Target.h"
-#include "vek/qor/qnt/GeoSpheroid.h"
+#include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
 namespace {
@@ -31,11 +26,6 @@ using Kind = vek::qor::qnt::Property::Kind;
 
 constexpr char kFireIdField[] = "fireId";
 constexpr char kRenamedPrefix[] = "fire_";
-
-// Target properties a fire's own attribute replaces, byte for byte as the planner reads them.
-constexpr const char* kPropertyOverrides[] = {"rectWidth", "rectHeight", "rectRotate", "rectClockwise"};
-constexpr char kRelativeHeight[] = "relativeHeight";
-constexpr char kPreTurnAngle[] = "preTurnAngle";
 
 // Outcomes that may wait for the writer per planning thread: enough to ride out a slow route
 // or a slow write, few enough that memory stays flat however long the list is.
@@ -62,18 +52,11 @@ Kind storedKind(Kind kind) {
     }
 }
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) { return EQUAL(a.c_str(), b.c_str()); }
-
-std::string dropTimeStamp(const std::string& line) {
-    const std::size_t arrow = line.find("-> ");
-    return arrow == std::string::npos ? line : line.substr(arrow + 3);
-}
-
-// One planning thread's own things: its error handler, its terrain handle, its geodesy.
+// One planning thread's own things: its error handler, its terrain handle, its renderer.
 struct Worker {
-    GdalMessages messages{stderr, GdalMessages::PlannerLines::KeepOnly};
+    explicit Worker(std::FILE* stream) : messages(stream, GdalMessages::PlannerLines::KeepOnly) {}
+    GdalMessages messages;
     const TerrainModel* terrain = nullptr;
-    vek::qor::qnt::GeoSpheroid spheroid;
     RouteTextRenderer* renderer = nullptr;
 };
 
@@ -124,59 +107,19 @@ private:
             outcome.problem = fire.problem;
             return;
         }
-        double height = 0.0;
-        if (fire.height) {
-            height = *fire.height;
-        } else if (worker.terrain != nullptr) {
-            const TerrainSample ground = worker.terrain->sample(fire.longitude, fire.latitude);
-            if (ground.status != TerrainSample::Status::Ok) {
-                outcome.problem = std::string("gives no height, and the terrain model has none at its place: ") +
-                                  describeMissingTerrain(ground.status);
-                return;
-            }
-            height = ground.height;
-        }
-
-        vek::qor::msn::Plan plan(template_.plan);
-        vek::qor::msn::Target target(template_.target);
-        const CPLString name("fire " + std::to_string(fire.id));
-        plan.name() = name;
-        target.name() = name;
-        target.shape() = vek::qor::msn::Geometry(
-            GeometryType::PointZM, {worker.spheroid.fromGeographic(fire.longitude, fire.latitude, height)});
-        for (const auto& [key, value] : fire.attributes) {
-            for (const char* overridden : kPropertyOverrides) {
-                if (key == overridden) target.properties()[CPLString(key)] = value;
-            }
-            if (key == kRelativeHeight) target.relativeHeight() = value;
-            if (key == kPreTurnAngle) target.preTurnAngle() = value;
-        }
-        // The mission reader's check of a single fire, for every fire of the list.
-        if (const std::optional<LoopProblem> problem = findLoopProblem(target)) {
-            outcome.problem = problem->field + ": " + problem->reason;
+        FireMission mission = fireMissionFromRow(template_, fire);
+        PlanningSetup setup;
+        setup.replan = replan_;
+        setup.terrain = worker.terrain;
+        setup.minClearanceMetres = minClearance_;
+        PlannedFire planned = planFire(mission, setup, worker.messages);
+        if (!planned.planned()) {
+            outcome.problem = std::move(planned.problem);
             return;
         }
-
-        vek::qor::msn::Planner planner;
-        worker.messages.clearPlannerFailures();
-        replan_(planner, plan, target, false, [](double, const char*, void*) { return 1; });
-        if (plan.route().empty()) {
-            const auto& failures = worker.messages.plannerFailures();
-            outcome.problem = failures.empty() ? std::string("the planner returned an empty route and reported no failure")
-                                               : "the planner failed: " + dropTimeStamp(failures.back());
-            return;
-        }
-        PlannedRoute route = describeRoute(plan, target, planner.state->spheroid);
-        for (const RoutePoint& point : route.points) {
-            if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
-                !std::isfinite(point.place.height)) {
-                outcome.problem = "point \"" + point.name + "\" of the route has no finite position";
-                return;
-            }
-        }
-        if (worker.terrain != nullptr) outcome.notes = measureClearance(route, *worker.terrain, minClearance_);
-        if (worker.renderer) outcome.text = worker.renderer->render(route, outcome.attributes);
-        outcome.route = std::move(route);
+        outcome.notes = std::move(planned.notes);
+        if (worker.renderer) outcome.text = worker.renderer->render(*planned.route, outcome.attributes);
+        outcome.route = std::move(planned.route);
     }
 
     const MissionFile& template_;
@@ -198,7 +141,7 @@ FireFields describeFireFields(const FireList& fires) {
     taken.emplace_back("clearance");
     taken.emplace_back(kFireIdField);
     const auto isTaken = [&](const std::string& name) {
-        return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return sameIgnoringCase(t, name); });
+        return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return equalsIgnoringAsciiCase(t, name); });
     };
     for (const std::string& column : fires.columns) {
         std::string name = column;
@@ -214,12 +157,12 @@ FireFields describeFireFields(const FireList& fires) {
 
 std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires) {
     std::vector<std::string> warnings;
-    std::vector<const char*> keys(std::begin(kPropertyOverrides), std::end(kPropertyOverrides));
-    keys.push_back(kRelativeHeight);
-    keys.push_back(kPreTurnAngle);
+    std::vector<const char*> keys(std::begin(vek::qor::msn::kLoopPropertyKeys), std::end(vek::qor::msn::kLoopPropertyKeys));
+    keys.push_back(vek::qor::msn::kRelativeHeightKey);
+    keys.push_back(vek::qor::msn::kPreTurnAngleKey);
     for (const std::string& column : fires.columns) {
         for (const char* key : keys) {
-            if (column != key && sameIgnoringCase(column, key)) {
+            if (column != key && equalsIgnoringAsciiCase(column, key)) {
                 warnings.push_back("column \"" + column + "\" differs from the target property \"" + key +
                                    "\" in letter case only; it is kept as an attribute and overrides nothing");
             }
@@ -279,7 +222,7 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
 
     const auto work = [&](unsigned index) {
         try {
-            Worker worker;
+            Worker worker(settings.messageStream);
             worker.terrain = terrains.empty() ? nullptr : terrains[index].get();
             worker.renderer = renderers.empty() ? nullptr : renderers[index].get();
             for (;;) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct BatchSettings {
     /// When set, every planned route is also turned into the text of this format (see
     /// `RouteTextRenderer`) on the thread that planned it.
     std::optional<RouteFormat> renderAs;
+    /// Where GDAL's own warnings and errors on the planning threads are written.
+    std::FILE* messageStream = stderr;
 };
 
 /// The attributes every point of a fire's route carries: "fireId" (the fire's row or feature id),

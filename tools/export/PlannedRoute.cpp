@@ -3,12 +3,15 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/Route.h"
 #include "vek/qor/msn/Waypoint.h"
 
 namespace firepoint::tools {
 namespace {
 
+using vek::qor::msn::kLoopPoints;
+using vek::qor::msn::kLoopStart;
 using vek::qor::msn::Waypoint;
 using vek::qor::qnt::Property;
 
@@ -85,15 +88,15 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
         described.name = point.name();
         described.kind = vek::qor::msn::Entity::kindName(point.kind());
         described.place = placeOf(point.position(), spheroid);
-        described.motionType = optionalValue(point, values, "motionType", [](const Property& p) -> long long {
+        described.motionType = optionalValue(point, values, vek::qor::msn::kMotionTypeKey, [](const Property& p) -> long long {
             return p.getAsGInt64();
         });
         described.orbitRadius =
-            optionalValue(point, values, "orbitRadius", [](const Property& p) { return p.getAsDouble(); });
-        described.orbitTime = optionalValue(point, values, "orbitTime", [](const Property& p) -> long long {
+            optionalValue(point, values, vek::qor::msn::kOrbitRadiusKey, [](const Property& p) { return p.getAsDouble(); });
+        described.orbitTime = optionalValue(point, values, vek::qor::msn::kOrbitTimeKey, [](const Property& p) -> long long {
             return p.getAsGInt64();
         });
-        described.photoType = optionalValue(point, values, "photoType", [](const Property& p) -> std::string {
+        described.photoType = optionalValue(point, values, vek::qor::msn::kPhotoTypeKey, [](const Property& p) -> std::string {
             return p.getAsString();
         });
         route.points.push_back(std::move(described));

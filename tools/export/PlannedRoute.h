@@ -53,12 +53,6 @@ struct PlannedRoute {
     bool measuredAgainstTerrain = false;
 };
 
-/// Index of the loop's first point in the fire-point route: pre-point, point over the fire,
-/// then the loop.
-constexpr std::size_t kLoopStart = 2;
-/// Points on the loop, its closing point not counted.
-constexpr std::size_t kLoopPoints = 8;
-
 /// The record of `plan`'s route for `target`, its places computed with `spheroid` (the geodesy
 /// the route was planned on). Throws `std::runtime_error` when a point's value has a kind no
 /// export can hold.

@@ -19,6 +19,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "CaseFolding.h"
+#include "vek/qor/msn/FirepointDriver.h"
+
 namespace firepoint::tools {
 namespace {
 
@@ -60,8 +63,12 @@ void addField(OGRLayer& layer, const char* name, OGRFieldType type, OGRFieldSubT
     if (layer.CreateField(&field) != OGRERR_NONE) failWith(std::string("cannot create field ") + name);
 }
 
-const std::vector<std::string> kRouteFieldNames = {"index",       "name",      "kind",     "motionType",
-                                                   "orbitRadius", "orbitTime", "photoType"};
+namespace msn = vek::qor::msn;
+
+const std::vector<std::string> kRouteFieldNames = {"index",         "name",
+                                                   "kind",          msn::kMotionTypeKey,
+                                                   msn::kOrbitRadiusKey, msn::kOrbitTimeKey,
+                                                   msn::kPhotoTypeKey};
 constexpr char kClearanceField[] = "clearance";
 
 // Every layer has the same attributes, so that GeoJSON can hold points and line in one
@@ -70,10 +77,10 @@ void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<Extra
     addField(layer, "index", OFTInteger);
     addField(layer, "name", OFTString);
     addField(layer, "kind", OFTString);
-    addField(layer, "motionType", OFTInteger64);
-    addField(layer, "orbitRadius", OFTReal);
-    addField(layer, "orbitTime", OFTInteger64);
-    addField(layer, "photoType", OFTString);
+    addField(layer, msn::kMotionTypeKey, OFTInteger64);
+    addField(layer, msn::kOrbitRadiusKey, OFTReal);
+    addField(layer, msn::kOrbitTimeKey, OFTInteger64);
+    addField(layer, msn::kPhotoTypeKey, OFTString);
     if (withClearance) addField(layer, kClearanceField, OFTReal);
     for (const ExtraField& extra : extraFields) {
         using Kind = vek::qor::qnt::Property::Kind;
@@ -94,10 +101,10 @@ struct RouteFieldIndices {
         : index(definition.GetFieldIndex("index")),
           name(definition.GetFieldIndex("name")),
           kind(definition.GetFieldIndex("kind")),
-          motionType(definition.GetFieldIndex("motionType")),
-          orbitRadius(definition.GetFieldIndex("orbitRadius")),
-          orbitTime(definition.GetFieldIndex("orbitTime")),
-          photoType(definition.GetFieldIndex("photoType")),
+          motionType(definition.GetFieldIndex(msn::kMotionTypeKey)),
+          orbitRadius(definition.GetFieldIndex(msn::kOrbitRadiusKey)),
+          orbitTime(definition.GetFieldIndex(msn::kOrbitTimeKey)),
+          photoType(definition.GetFieldIndex(msn::kPhotoTypeKey)),
           clearance(definition.GetFieldIndex(kClearanceField)),
           ele(definition.GetFieldIndex("ele")) {}
 
@@ -200,7 +207,7 @@ public:
         if (withClearance_) names.push_back(kClearanceField);
         for (const ExtraField& extra : extraFields_) {
             for (const std::string& name : names) {
-                if (EQUAL(name.c_str(), extra.name.c_str())) {
+                if (equalsIgnoringAsciiCase(name, extra.name)) {
                     throw std::runtime_error("attribute " + extra.name + " is named twice");
                 }
             }
@@ -363,8 +370,7 @@ void RouteWriter::finish() { impl_->finish(); }
 
 std::optional<RouteFormat> routeFormatForPath(const std::string& path) {
     for (const FormatInfo& info : kFormats) {
-        const std::size_t length = std::strlen(info.extension);
-        if (path.size() > length && EQUAL(path.c_str() + path.size() - length, info.extension)) {
+        if (path.size() > std::strlen(info.extension) && endsWithIgnoringAsciiCase(path, info.extension)) {
             return info.format;
         }
     }

@@ -7,8 +7,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vek/qor/msn/FirepointDriver.h"
+
 namespace firepoint::tools {
 namespace {
+
+using vek::qor::msn::kLoopStart;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegree = kPi / 180.0;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "PrintableText.h"
+
 namespace firepoint::tools {
 namespace {
 
@@ -89,16 +91,6 @@ std::string formatNumber(double value) {
     return text;
 }
 
-// Messages quote cells of the source; a terminal gets no control bytes from them.
-std::string printable(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += (byte < 0x20u || byte == 0x7Fu) ? '?' : c;
-    }
-    return shown;
-}
-
 // Why a CSV row has no point: the first position column whose cell is empty or no number.
 template <std::size_t N>
 std::string csvCellProblem(OGRFeature& feature, const char* const (&names)[N], const char* what) {
@@ -112,7 +104,7 @@ std::string csvCellProblem(OGRFeature& feature, const char* const (&names)[N], c
         char* end = nullptr;
         const double value = std::strtod(cell.c_str(), &end);
         if (end == cell.c_str() || *end != '\0' || !std::isfinite(value)) {
-            return std::string("has ") + what + " \"" + printable(cell) + "\", which is not a number";
+            return std::string("has ") + what + " \"" + printableText(cell) + "\", which is not a number";
         }
         return std::string();
     }

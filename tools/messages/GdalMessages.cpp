@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "vek/qor/msn/FirepointDriver.h"
+
 namespace firepoint::tools {
 
 GdalMessages::GdalMessages(std::FILE* stream, PlannerLines plannerLines)
@@ -16,7 +18,8 @@ GdalMessages::~GdalMessages() { CPLPopErrorHandler(); }
 
 bool GdalMessages::isPlannerFailure(const char* message) {
     return message != nullptr &&
-           (std::strstr(message, " [Failure] -> ") != nullptr || std::strstr(message, " [Fatal] -> ") != nullptr);
+           (std::strstr(message, vek::qor::msn::kFailureMarker) != nullptr ||
+            std::strstr(message, vek::qor::msn::kFatalMarker) != nullptr);
 }
 
 void CPL_STDCALL GdalMessages::handle(CPLErr type, CPLErrorNum /*number*/, const char* message) {

@@ -14,7 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "vek/qor/GeometryType.h"
+#include "CaseFolding.h"
+#include "PrintableText.h"
 #include "vek/qor/msn/FirepointDriver.h"
+#include "vek/qor/msn/FirepointLoopCheck.h"
 #include "vek/qor/msn/Player.h"
 #include "vek/qor/msn/Vehicle.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
@@ -27,21 +30,17 @@ using vek::qor::msn::Entity;
 using vek::qor::msn::Geometry;
 using vek::qor::qnt::Property;
 
-// The target properties the planner looks up, byte for byte.
-constexpr const char* kPlannerPropertyKeys[] = {"rectWidth", "rectHeight", "rectRotate",
-                                                "rectClockwise"};
+using vek::qor::msn::findLoopProblem;
+using vek::qor::msn::LoopProblem;
+
 // Fields of the file that live in the target's property map too; set them only one way.
-constexpr const char* kTargetAttributeKeys[] = {"relativeHeight", "preTurnAngle"};
+constexpr const char* kTargetAttributeKeys[] = {vek::qor::msn::kRelativeHeightKey,
+                                                vek::qor::msn::kPreTurnAngleKey};
 
 constexpr const char* kMissionFields[] = {"name",           "fire",         "origin",
                                           "destination",    "relativeHeight", "preTurnAngle",
                                           "vehicle",        "properties"};
 constexpr const char* kVehicleFields[] = {"name", "minTurnAngle"};
-
-// What the planner takes when the file gives no "rectHeight", and how far beyond the loop's
-// side it puts the pre-point.
-constexpr double kDefaultLoopHeight = 80.0;
-constexpr double kPrePointOffset = 50.0;
 
 struct TextPlace {
     std::size_t line;
@@ -67,27 +66,6 @@ TextPlace placeOf(std::string_view text, std::size_t offset) {
 std::string at(const std::string& source, std::string_view text, std::size_t offset) {
     const TextPlace place = placeOf(text, offset);
     return source + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": ";
-}
-
-// Messages quote parts of the input; a terminal gets no control bytes from them.
-std::string printable(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += (byte < 0x20u || byte >= 0x7Fu) ? '?' : c;
-    }
-    return shown;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
 }
 
 // JSON Pointer (RFC 6901) escaping of one key.
@@ -118,7 +96,7 @@ std::string describe(const Json& value) {
         case Json::value_t::null: return "null";
         case Json::value_t::object: return "an object";
         case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "the string \"" + printable(value.get_ref<const std::string&>()) + "\"";
+        case Json::value_t::string: return "the string \"" + printableText(value.get_ref<const std::string&>()) + "\"";
         case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
@@ -168,7 +146,7 @@ Json parseJson(std::string_view text, const std::string& source) {
         const std::size_t column = reason.find("column ");
         const std::size_t colon = column == std::string::npos ? column : reason.find(": ", column);
         if (colon != std::string::npos) reason = reason.substr(colon + 2);
-        throw MissionFileError(at(source, text, offset) + "JSON syntax error: " + printable(reason));
+        throw MissionFileError(at(source, text, offset) + "JSON syntax error: " + printableText(reason));
     } catch (const Json::out_of_range& error) {
         // A number too large for a double: nlohmann names the literal but not its place.
         std::string reason = error.what();
@@ -179,11 +157,11 @@ Json parseJson(std::string_view text, const std::string& source) {
             const std::string literal = reason.substr(open + 1, close - open - 1);
             const std::size_t found = text.find(literal);
             if (found != std::string_view::npos) place = at(source, text, found);
-            reason = "number " + printable(literal) + " is out of range";
+            reason = "number " + printableText(literal) + " is out of range";
         }
         throw MissionFileError(place + reason);
     } catch (const Json::exception& error) {
-        throw MissionFileError(source + ": " + printable(error.what()));
+        throw MissionFileError(source + ": " + printableText(error.what()));
     }
 }
 
@@ -261,7 +239,7 @@ private:
 
     // Paths are made of the file's own keys, so they are quoted like any other part of it.
     [[noreturn]] void fail(const std::string& path, const std::string& what) const {
-        throw MissionFileError(source_ + ": " + printable(path) + ": " + what);
+        throw MissionFileError(source_ + ": " + printableText(path) + ": " + what);
     }
 
     template <std::size_t N>
@@ -271,7 +249,7 @@ private:
             std::string hint;
             for (const char* field : known) {
                 if (key == field) isKnown = true;
-                if (equalIgnoringAsciiCase(key, field)) hint = std::string(" (did you mean \"") + field + "\"?)";
+                if (equalsIgnoringAsciiCase(key, field)) hint = std::string(" (did you mean \"") + field + "\"?)";
             }
             if (isKnown) continue;
             std::string expected;
@@ -454,9 +432,9 @@ private:
                 }
             }
             mission.target.properties()[CPLString(key)] = property(value, path);
-            for (const char* plannerKey : kPlannerPropertyKeys) {
-                if (key != plannerKey && equalIgnoringAsciiCase(key, plannerKey)) {
-                    mission.warnings.push_back(source_ + ": " + printable(path) + ": warning: the planner reads \"" +
+            for (const char* plannerKey : vek::qor::msn::kLoopPropertyKeys) {
+                if (key != plannerKey && equalsIgnoringAsciiCase(key, plannerKey)) {
+                    mission.warnings.push_back(source_ + ": " + printableText(path) + ": warning: the planner reads \"" +
                                                plannerKey + "\"; this key differs only in letter case and "
                                                "is passed as written, so the planner ignores it");
                 }
@@ -480,52 +458,6 @@ private:
 
 }  // namespace
 
-// The planner takes the loop's sizes as they are, so its callers are the last place to tell a
-// person that they make no loop: a negative size mirrors the rectangle (the corner names then
-// lie), a size of the order of the globe wraps the walks round it, and a fire this close to a
-// pole has the walk to the loop's top or bottom pass over the pole and come down another
-// meridian, folding the loop.
-std::optional<LoopProblem> findLoopProblem(const vek::qor::msn::Target& target) {
-    double height = kDefaultLoopHeight;
-    const vek::qor::msn::Entity::PropertyMap properties = target.properties();
-    for (const char* key : {"rectWidth", "rectHeight"}) {
-        const auto found = properties.find(CPLString(key));
-        if (found == properties.end()) continue;
-        double size = 0.0;
-        try {
-            size = found->second.getAsDouble();
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!(size >= 0.0 && size <= kMaxLoopSide)) {
-            std::ostringstream message;
-            message.precision(17);
-            message << "expected a size from 0 to " << kMaxLoopSide << " metres, found " << size;
-            return LoopProblem{key, message.str()};
-        }
-        if (std::string_view(key) == "rectHeight") height = size;
-    }
-    const Geometry fire = target.shape();
-    if (fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return std::nullopt;
-    const vek::qor::qnt::GeoSpheroid spheroid;
-    const Coordinate& centre = fire.vertices().front();
-    const vek::qor::qnt::GeoPosition place = spheroid.toGeographic(centre);
-    const double reach = height * 0.5 + kPrePointOffset;
-    for (const double bearing : {0.0, 180.0}) {
-        const Coordinate end = spheroid.getDestination(centre, reach, bearing, 0.0);
-        const double turn = std::remainder(spheroid.toGeographic(end).longitude - place.longitude, 360.0);
-        if (std::fabs(turn) <= 90.0) continue;
-        std::ostringstream message;
-        message.precision(12);
-        message << "latitude " << place.latitude << " is too close to the " << (bearing == 0.0 ? "North" : "South")
-                << " Pole: the loop reaches " << reach << " m " << (bearing == 0.0 ? "north" : "south")
-                << " of the fire (half of rectHeight, then " << kPrePointOffset
-                << " m to the pre-point) and would cross the pole";
-        return LoopProblem{"fire", message.str()};
-    }
-    return std::nullopt;
-}
-
 MissionFile parseMissionText(std::string_view text, const std::string& sourceName,
                              const MissionFileOptions& options) {
     try {
@@ -543,7 +475,7 @@ MissionFile parseMissionText(std::string_view text, const std::string& sourceNam
     } catch (const MissionFileError&) {
         throw;
     } catch (const std::exception& error) {
-        throw MissionFileError(sourceName + ": " + printable(error.what()));
+        throw MissionFileError(sourceName + ": " + printableText(error.what()));
     }
 }
 

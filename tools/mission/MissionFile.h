@@ -50,23 +50,6 @@ struct MissionFileOptions {
 /// for a multi-polygon fire; the limit keeps hostile input from exhausting the stack.
 constexpr std::size_t kMaxMissionNesting = 64;
 
-/// Largest "rectWidth" or "rectHeight" (metres) a mission file may give: a loop round one
-/// fire point, far below the sizes at which its walks round the globe.
-constexpr double kMaxLoopSide = 100000.0;
-
-/// Why the loop the planner would build around `target` makes no loop to fly, or nothing.
-struct LoopProblem {
-    /// What is wrong: "rectWidth", "rectHeight" (a size outside 0 to `kMaxLoopSide`), or
-    /// "fire" (so close to a pole that the walk to the loop's top or bottom crosses it).
-    std::string field;
-    std::string reason;
-};
-
-/// Checks the sizes among `target`'s properties and, when `target` has a single point,
-/// where the fire lies. Sizes that are no numbers are left to the planner, which reports
-/// them. The mission reader refuses what this finds; a batch checks each fire with it.
-std::optional<LoopProblem> findLoopProblem(const vek::qor::msn::Target& target);
-
 /// Largest mission file read (bytes); a mission is a few hundred.
 constexpr std::size_t kMaxMissionBytes = 16u << 20;
 

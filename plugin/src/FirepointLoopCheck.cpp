@@ -1,0 +1,61 @@
+#include "vek/qor/msn/FirepointLoopCheck.h"
+
+#include <cmath>
+#include <exception>
+#include <sstream>
+#include <string_view>
+
+#include "vek/qor/GeometryType.h"
+#include "vek/qor/msn/FirepointDriver.h"
+#include "vek/qor/msn/Geometry.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+
+namespace vek::qor::msn {
+
+// The planner takes the loop's sizes as they are, so its callers are the last place to tell a
+// person that they make no loop: a negative size mirrors the rectangle (the corner names then
+// lie), a size of the order of the globe wraps the walks round it, and a fire this close to a
+// pole has the walk to the loop's top or bottom pass over the pole and come down another
+// meridian, folding the loop.
+std::optional<LoopProblem> findLoopProblem(const Target& target) {
+    double height = kDefaultRectHeightMetres;
+    const Entity::PropertyMap properties = target.properties();
+    for (const char* key : {kRectWidthKey, kRectHeightKey}) {
+        const auto found = properties.find(CPLString(key));
+        if (found == properties.end()) continue;
+        double size = 0.0;
+        try {
+            size = found->second.getAsDouble();
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!(size >= 0.0 && size <= kMaxLoopSide)) {
+            std::ostringstream message;
+            message.precision(17);
+            message << "expected a size from 0 to " << kMaxLoopSide << " metres, found " << size;
+            return LoopProblem{key, message.str()};
+        }
+        if (std::string_view(key) == kRectHeightKey) height = size;
+    }
+    const Geometry fire = target.shape();
+    if (fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return std::nullopt;
+    const qnt::GeoSpheroid spheroid;
+    const Coordinate& centre = fire.vertices().front();
+    const qnt::GeoPosition place = spheroid.toGeographic(centre);
+    const double reach = height * 0.5 + kPrePointOffsetMetres;
+    for (const double bearing : {0.0, 180.0}) {
+        const Coordinate end = spheroid.getDestination(centre, reach, bearing, 0.0);
+        const double turn = std::remainder(spheroid.toGeographic(end).longitude - place.longitude, 360.0);
+        if (std::fabs(turn) <= 90.0) continue;
+        std::ostringstream message;
+        message.precision(12);
+        message << "latitude " << place.latitude << " is too close to the " << (bearing == 0.0 ? "North" : "South")
+                << " Pole: the loop reaches " << reach << " m " << (bearing == 0.0 ? "north" : "south")
+                << " of the fire (half of rectHeight, then " << kPrePointOffsetMetres
+                << " m to the pre-point) and would cross the pole";
+        return LoopProblem{"fire", message.str()};
+    }
+    return std::nullopt;
+}
+
+}  // namespace vek::qor::msn

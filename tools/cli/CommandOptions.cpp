@@ -1,0 +1,219 @@
+#include "CommandOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+namespace firepoint::tools {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: firepoint-plan [options] MISSION.json\n"
+    "       firepoint-plan --fires FILE --mission TEMPLATE.json -o OUT [options]\n"
+    "\n"
+    "Plans the fire-point route of the mission in MISSION.json with the Firepoint planner\n"
+    "module and prints it as a table: every point, then the entry, the direction and the\n"
+    "length of the whole flight from origin to destination.\n"
+    "\n"
+    "With --fires, plans one route for every fire of FILE instead, on all cores, and writes\n"
+    "every route to OUT in the fires' order. FILE is any vector file GDAL reads (GeoJSON, KML,\n"
+    "GeoPackage, Shapefile, ...) or a CSV whose position columns are found by their header\n"
+    "(longitude/lon/lng/x, latitude/lat/y, and height/elevation/altitude/alt/z if any); every\n"
+    "point feature is a fire. TEMPLATE.json is a mission file whose \"fire\" may be left out:\n"
+    "each fire takes its origin, destination, vehicle, heights and properties. A fire's\n"
+    "attribute named exactly \"rectWidth\", \"rectHeight\", \"rectRotate\", \"rectClockwise\",\n"
+    "\"relativeHeight\" or \"preTurnAngle\" overrides the template for that fire. Every point\n"
+    "of OUT carries \"fireId\" (the fire's feature id; a CSV's row) and the fire's own\n"
+    "attributes (one named like a route attribute as \"fire_\" + its name). A fire without a\n"
+    "height stands on the terrain (--dem), else at 0 m. A fire that cannot be planned is named\n"
+    "on standard error with its row and the reason, and the others are planned all the same.\n"
+    "Progress is shown on standard error when it is a terminal.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE  also write the route to FILE, in the format of its extension:\n"
+    "                     .geojson or .json (RFC 7946 GeoJSON), .kml, .gpx, .gpkg,\n"
+    "                     .csv (the points, with X, Y, Z columns),\n"
+    "                     or a MAVLink mission to fly: .plan (ground-station plan file),\n"
+    "                     .waypoints (QGC WPL 110 list; one route each, so not with --fires);\n"
+    "                     \"-\" writes the GeoJSON to standard output instead of the table\n"
+    "      --svg FILE     draw a preview of the route as SVG (not with --fires)\n"
+    "      --fires FILE   plan every fire of FILE (see above); needs --mission and -o\n"
+    "      --mission TEMPLATE.json\n"
+    "                     the mission every fire of --fires is planned with\n"
+    "      --threads N    planning threads for --fires (default: one per core)\n"
+    "      --dem FILE     an elevation raster GDAL reads, in any reference system reachable\n"
+    "                     from WGS 84: a fire without a height (a CSV without a height column,\n"
+    "                     a mission fire [longitude, latitude]) takes the terrain's height\n"
+    "                     (bilinear between cell centres); one outside the raster or on no-data\n"
+    "                     cells is not planned. Every point gets its clearance above the\n"
+    "                     terrain (a table column, the attribute \"clearance\", null where the\n"
+    "                     terrain has no height, which standard error names)\n"
+    "      --min-clearance METRES\n"
+    "                     name each point less than METRES above the terrain (default 30)\n"
+    "      --plugin PATH  the planner module to load (default: $FIREPOINT_PLUGIN, else the\n"
+    "                     module installed or built beside this program)\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 when a route was planned and written (with --fires: every fire), 1 when\n"
+    "the planner returned no route (with --fires: some fires were not planned; the others are\n"
+    "written), 2 for usage, module, mission-file, fire-list, terrain and output errors.\n";
+
+// An option that takes one value; CLI11 collects every occurrence, so that one given twice is
+// told apart from one given once.
+struct ValueOption {
+    const char* names;
+    std::optional<std::string>* target;
+    std::vector<std::string> values;
+    CLI::Option* option = nullptr;
+};
+
+unsigned defaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+unsigned parseThreads(const std::string& text) {
+    std::size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(text, &used, 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || text[0] == '-' || text[0] == '+' || value < 1 || value > kMaxThreads) {
+        throw UsageError("--threads wants a whole number from 1 to " + std::to_string(kMaxThreads) + ", not " + text);
+    }
+    return static_cast<unsigned>(value);
+}
+
+double parseMetres(const std::string& text, const std::string& option) {
+    std::size_t used = 0;
+    double value = 0.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !std::isfinite(value)) throw UsageError(option + " wants a number of metres, not " + text);
+    return value;
+}
+
+// What is wrong with the option left without its value, named as the user typed it: CLI11 names an option by its long
+// name, and a person wants to read what they wrote.
+std::optional<std::string> optionWithoutValue(const std::vector<std::string>& arguments,
+                                              const ValueOption (&options)[8]) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const bool valueFollows = i + 1 < arguments.size() &&
+                                  (arguments[i + 1] == kStandardOutputName || arguments[i + 1].rfind('-', 0) != 0);
+        for (const ValueOption& option : options) {
+            if (option.option->check_name(arguments[i]) && !valueFollows) return arguments[i] + " needs a value";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const char* commandUsage() { return kUsage; }
+
+CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
+    CommandOptions options;
+    CLI::App app(kUsage, "firepoint-plan");
+    app.set_help_flag();
+    app.allow_extras();
+    app.add_flag("-h,--help", options.help);
+    app.add_flag("--version", options.version);
+
+    std::optional<std::string> threads;
+    std::optional<std::string> minClearance;
+    ValueOption valueOptions[] = {
+        {"-o,--output", &options.output, {}},      {"--svg", &options.svg, {}},
+        {"--plugin", &options.plugin, {}},         {"--fires", &options.fires, {}},
+        {"--mission", &options.missionTemplate, {}}, {"--threads", &threads, {}},
+        {"--dem", &options.dem, {}},               {"--min-clearance", &minClearance, {}},
+    };
+    for (ValueOption& value : valueOptions) {
+        value.option = app.add_option(value.names, value.values)->allow_extra_args(false)->take_all();
+    }
+    std::vector<std::string> operands;
+    app.add_option("operands", operands);
+
+    // Everything after "--" is an operand, whatever it looks like; CLI11 takes the rest, last
+    // argument first.
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    const std::vector<std::string> optionPart(arguments.begin(), end);
+    for (const std::string& argument : optionPart) {
+        // CLI11 would take "--svg=" as an empty value and the next argument as another.
+        if (argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=') {
+            const std::string name = argument.substr(0, argument.size() - 1);
+            for (const ValueOption& value : valueOptions) {
+                if (value.option->check_name(name)) throw UsageError("option " + name + " needs a non-empty value");
+            }
+        }
+    }
+    std::vector<std::string> reversed(optionPart.rbegin(), optionPart.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& error) {
+        if (const std::optional<std::string> problem = optionWithoutValue(optionPart, valueOptions)) {
+            throw UsageError("option " + *problem);
+        }
+        throw UsageError(error.what());
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(error.what());
+    }
+    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
+        throw UsageError("unknown option " + unknown.front());
+    }
+    if (end != arguments.end()) operands.insert(operands.end(), end + 1, arguments.end());
+    for (ValueOption& value : valueOptions) {
+        if (value.values.size() > 1) throw UsageError("option " + value.option->get_name() + " given twice");
+        if (value.values.empty()) continue;
+        if (value.values.front().empty()) {
+            throw UsageError("option " + value.option->get_name() + " needs a non-empty value");
+        }
+        *value.target = value.values.front();
+    }
+
+    if (options.help || options.version) return options;
+    if (minClearance) {
+        if (!options.dem) throw UsageError("--min-clearance needs --dem, the terrain it is measured against");
+        options.minClearanceMetres = parseMetres(*minClearance, "--min-clearance");
+    }
+    if (options.output && *options.output != kStandardOutputName) {
+        options.outputFormat = routeFormatForPath(*options.output);
+        if (!options.outputFormat) {
+            throw UsageError("cannot tell the format of " + *options.output + " from its extension; use one of " +
+                             knownRouteExtensions());
+        }
+    }
+    if (options.fires) {
+        if (!operands.empty()) {
+            throw UsageError("with --fires the mission is the template of --mission, not " + operands.front());
+        }
+        if (!options.missionTemplate) {
+            throw UsageError("--fires needs --mission TEMPLATE.json: the origin, destination, vehicle and "
+                             "heights every fire is planned with");
+        }
+        if (!options.output) throw UsageError("--fires needs -o OUT, the file that takes every route");
+        if (options.svg) throw UsageError("--svg draws one route; it does not go with --fires");
+        if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat)) {
+            throw UsageError("a MAVLink mission holds one route; write the routes of --fires to .geojson, .gpkg, "
+                             ".csv, .kml or .gpx");
+        }
+        options.threads = threads ? parseThreads(*threads) : defaultThreads();
+        return options;
+    }
+    if (options.missionTemplate) throw UsageError("--mission is the template of --fires; give --fires too");
+    if (threads) throw UsageError("--threads is for --fires");
+    if (operands.empty()) throw UsageError("no mission file given");
+    if (operands.size() > 1) throw UsageError("one mission file at a time, not " + std::to_string(operands.size()));
+    options.mission = operands.front();
+    return options;
+}
+
+}  // namespace firepoint::tools

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "RouteExport.h"
+#include "RouteTerrain.h"
+
+namespace firepoint::tools {
+
+/// A command line that asks for something that makes no sense; the message says what.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// What the command line asks for, checked for sense.
+struct CommandOptions {
+    bool help = false;
+    bool version = false;
+    /// The mission file (single-mission command).
+    std::string mission;
+    /// A file name, or "-" for GeoJSON on standard output.
+    std::optional<std::string> output;
+    /// The format of `output` when it names a file.
+    std::optional<RouteFormat> outputFormat;
+    std::optional<std::string> svg;
+    std::optional<std::string> plugin;
+    /// The fire list and its mission template (batch command).
+    std::optional<std::string> fires;
+    std::optional<std::string> missionTemplate;
+    unsigned threads = 1;
+    std::optional<std::string> dem;
+    double minClearanceMetres = kDefaultMinClearanceMetres;
+};
+
+/// The output name that stands for standard output.
+constexpr char kStandardOutputName[] = "-";
+
+/// Most planning threads that are taken for a machine rather than a typing mistake.
+constexpr unsigned long kMaxThreads = 1024;
+
+/// Parses the arguments after the program's name. Throws `UsageError`.
+CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
+
+/// The text of `--help`.
+const char* commandUsage();
+
+}  // namespace firepoint::tools

@@ -1,0 +1,125 @@
+#include "MissionCommand.h"
+
+#include <gdal.h>
+
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ExitStatus.h"
+#include "FirePlanning.h"
+#include "GdalMessages.h"
+#include "MissionFile.h"
+#include "OutputFile.h"
+#include "RouteExport.h"
+#include "RouteTable.h"
+#include "SvgPreview.h"
+#include "TerrainModel.h"
+
+namespace firepoint::tools {
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
+                      GdalMessages& messages) {
+    const char* const program = kProgramName;
+    const char* const source = options.mission.c_str();
+
+    MissionFileOptions readOptions;
+    readOptions.fireHeightOptional = options.dem.has_value();
+    std::optional<MissionFile> mission;
+    try {
+        mission.emplace(readMissionFile(options.mission, readOptions));
+    } catch (const MissionFileError& error) {
+        std::fprintf(streams.err, "%s: %s\n", program, error.what());
+        return kExitError;
+    }
+    for (const std::string& warning : mission->warnings) std::fprintf(streams.err, "%s: %s\n", program, warning.c_str());
+
+    GDALAllRegister();
+    std::unique_ptr<TerrainModel> terrain;
+    if (options.dem) {
+        try {
+            terrain = std::make_unique<TerrainModel>(*options.dem);
+        } catch (const std::exception& error) {
+            std::fprintf(streams.err, "%s: %s\n", program, error.what());
+            return kExitError;
+        }
+    }
+
+    FireMission fire{std::move(mission->plan), std::move(mission->target), mission->fireHeightGiven};
+    PlanningSetup setup;
+    setup.replan = driver.pfnReplan;
+    setup.terrain = terrain.get();
+    setup.minClearanceMetres = options.minClearanceMetres;
+    PlannedFire planned = planFire(fire, setup, messages);
+
+    const bool toStandardOutput = options.output && *options.output == kStandardOutputName;
+    switch (planned.refusal) {
+        case PlanningRefusal::None: break;
+        case PlanningRefusal::NoGroundHeight:
+            std::fprintf(streams.err, "%s: %s: /fire: %s\n", program, source, planned.problem.c_str());
+            return kExitError;
+        case PlanningRefusal::UnflyableLoop:
+            std::fprintf(streams.err, "%s: %s: %s\n", program, source, planned.problem.c_str());
+            return kExitError;
+        case PlanningRefusal::NoRoute:
+            std::fprintf(streams.err, "%s: %s: no route: %s\n", program, source, planned.problem.c_str());
+            return kExitNotPlanned;
+        case PlanningRefusal::NoFinitePosition:
+            if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
+            std::fprintf(streams.err, "%s: %s: no usable route: %s\n", program, source, planned.problem.c_str());
+            return kExitNotPlanned;
+    }
+    const PlannedRoute& route = *planned.route;
+    for (const std::string& note : planned.notes) {
+        std::fprintf(streams.err, "%s: %s: warning: %s\n", program, source, note.c_str());
+    }
+
+    // Everything is written aside first and moved into place only when all of it succeeded.
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    try {
+        if (options.outputFormat) {
+            outputs.push_back(std::make_unique<OutputFile>(*options.output));
+            writeRoute(route, *options.outputFormat, outputs.back()->workPath());
+        }
+        if (options.svg) {
+            outputs.push_back(std::make_unique<OutputFile>(*options.svg));
+            writeText(outputs.back()->workPath(), renderRouteSvg(route));
+        }
+        for (const auto& output : outputs) output->commit();
+    } catch (const std::exception& error) {
+        std::fprintf(streams.err, "%s: %s\n", program, error.what());
+        return kExitError;
+    }
+
+    if (toStandardOutput) {
+        try {
+            std::fflush(streams.out);
+            writeRoute(route, RouteFormat::GeoJson, "/vsistdout/");
+        } catch (const std::exception& error) {
+            std::fprintf(streams.err, "%s: cannot write the route to standard output: %s\n", program, error.what());
+            return kExitError;
+        }
+    } else {
+        printRouteTable(route, streams.out);
+    }
+    if (std::fflush(streams.out) != 0) {
+        std::fprintf(streams.err, "%s: cannot write to standard output\n", program);
+        return kExitError;
+    }
+    return kExitPlanned;
+}
+
+}  // namespace firepoint::tools

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "CommandOptions.h"
+#include "GdalMessages.h"
+#include "Streams.h"
+#include "vek/qor/msn/PlannerDriver.h"
+
+namespace firepoint::tools {
+
+/// `firepoint-plan MISSION.json`: plans the mission with `driver`, prints its table (or writes
+/// the route to standard output for `-o -`), and writes the outputs asked for, whole or not at
+/// all. `messages` is the calling thread's GDAL message sink. Returns the exit status.
+int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
+                      GdalMessages& messages);
+
+}  // namespace firepoint::tools

@@ -1,0 +1,125 @@
+#include "FirePlanning.h"
+
+#include <cpl_string.h>
+
+#include <cmath>
+#include <utility>
+
+#include "vek/qor/GeometryType.h"
+#include "vek/qor/msn/FirepointDriver.h"
+#include "vek/qor/msn/FirepointLoopCheck.h"
+#include "vek/qor/msn/Geometry.h"
+#include "vek/qor/msn/Planner.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+
+namespace firepoint::tools {
+namespace {
+
+namespace msn = vek::qor::msn;
+
+const char* geometryName(GeometryType type) {
+    switch (static_cast<int>(type) % 1000) {
+        case 1: return "point";
+        case 2: return "line string";
+        case 3: return "polygon";
+        case 4: return "multi-point";
+        case 5: return "multi-line string";
+        case 6: return "multi-polygon";
+        case 7: return "geometry collection";
+        default: return "shape of unknown type";
+    }
+}
+
+// The planner's failure line without its time stamp: what failed, and where.
+std::string failureReason(const std::string& line) {
+    const std::size_t marker = line.find(msn::kReasonMarker);
+    return marker == std::string::npos ? line : line.substr(marker + std::char_traits<char>::length(msn::kReasonMarker));
+}
+
+// Why the planner answered with no route: its own failure line, or the shape it does not plan.
+std::string emptyRouteReason(const GdalMessages& messages, const msn::Target& target) {
+    if (!messages.plannerFailures().empty()) {
+        return "the planner failed: " + failureReason(messages.plannerFailures().back());
+    }
+    const msn::Geometry shape = target.shape();
+    if (shape.type() != GeometryType::PointZM) {
+        return std::string("the fire is a ") + geometryName(shape.type()) +
+               ", not a single point; the planner plans around one fire point";
+    }
+    return "the planner returned an empty route and reported no failure";
+}
+
+const RoutePoint* firstWithoutFinitePlace(const PlannedRoute& route) {
+    for (const RoutePoint& point : route.points) {
+        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
+            !std::isfinite(point.place.height)) {
+            return &point;
+        }
+    }
+    return nullptr;
+}
+
+PlannedFire refused(PlanningRefusal refusal, std::string problem) {
+    PlannedFire outcome;
+    outcome.refusal = refusal;
+    outcome.problem = std::move(problem);
+    return outcome;
+}
+
+}  // namespace
+
+FireMission fireMissionFromRow(const MissionFile& missionTemplate, const FireRecord& fire) {
+    FireMission mission{missionTemplate.plan, missionTemplate.target, fire.height.has_value()};
+    const CPLString name("fire " + std::to_string(fire.id));
+    mission.plan.name() = name;
+    mission.target.name() = name;
+    const vek::qor::qnt::GeoSpheroid spheroid;
+    mission.target.shape() = msn::Geometry(
+        GeometryType::PointZM, {spheroid.fromGeographic(fire.longitude, fire.latitude, fire.height.value_or(0.0))});
+    for (const auto& [key, value] : fire.attributes) {
+        for (const char* overridden : msn::kLoopPropertyKeys) {
+            if (key == overridden) mission.target.properties()[CPLString(key)] = value;
+        }
+        if (key == msn::kRelativeHeightKey) mission.target.relativeHeight() = value;
+        if (key == msn::kPreTurnAngleKey) mission.target.preTurnAngle() = value;
+    }
+    return mission;
+}
+
+PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages& messages) {
+    std::vector<Coordinate>& vertices = fire.target.shape().vertices();
+    if (!fire.fireHeightGiven && setup.terrain != nullptr && vertices.size() == 1) {
+        const vek::qor::qnt::GeoSpheroid spheroid;
+        const vek::qor::qnt::GeoPosition place = spheroid.toGeographic(vertices.front());
+        const TerrainSample ground = setup.terrain->sample(place.longitude, place.latitude);
+        if (ground.status != TerrainSample::Status::Ok) {
+            return refused(PlanningRefusal::NoGroundHeight,
+                           std::string("gives no height, and the terrain model has none at its place: ") +
+                               describeMissingTerrain(ground.status));
+        }
+        vertices.front().z = ground.height;
+    }
+    if (const std::optional<msn::LoopProblem> problem = msn::findLoopProblem(fire.target)) {
+        return refused(PlanningRefusal::UnflyableLoop, problem->field + ": " + problem->reason);
+    }
+
+    msn::Planner planner;
+    messages.clearPlannerFailures();
+    // The planner may report progress; planning always goes on.
+    setup.replan(planner, fire.plan, fire.target, false, [](double, const char*, void*) { return 1; });
+    if (fire.plan.route().empty()) return refused(PlanningRefusal::NoRoute, emptyRouteReason(messages, fire.target));
+
+    PlannedFire outcome;
+    outcome.route = describeRoute(fire.plan, fire.target, planner.state->spheroid);
+    if (const RoutePoint* point = firstWithoutFinitePlace(*outcome.route)) {
+        outcome.refusal = PlanningRefusal::NoFinitePosition;
+        outcome.problem = "point \"" + point->name + "\" of the route has no finite position";
+        return outcome;
+    }
+    if (setup.terrain != nullptr) {
+        outcome.notes = measureClearance(*outcome.route, *setup.terrain, setup.minClearanceMetres);
+    }
+    return outcome;
+}
+
+}  // namespace firepoint::tools

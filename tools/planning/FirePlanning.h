@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FireList.h"
+#include "GdalMessages.h"
+#include "MissionFile.h"
+#include "PlannedRoute.h"
+#include "RouteTerrain.h"
+#include "TerrainModel.h"
+#include "vek/qor/msn/Plan.h"
+#include "vek/qor/msn/PlannerDriver.h"
+#include "vek/qor/msn/Target.h"
+
+namespace firepoint::tools {
+
+/// One fire as a planner driver's entry takes it: the plan (origination, destination, vehicle)
+/// and the target (the fire's shape, heights, properties).
+struct FireMission {
+    vek::qor::msn::Plan plan;
+    vek::qor::msn::Target target;
+    /// Whether the fire's shape carries its height; without one it stands on the terrain.
+    bool fireHeightGiven = true;
+};
+
+/// The mission of one fire of a list: copies of the template's plan and target, named after the
+/// fire, with the fire's position (height 0 until the terrain gives one when the row has none)
+/// and the target values its attributes override: "rectWidth", "rectHeight", "rectRotate",
+/// "rectClockwise" in the property map, "relativeHeight" and "preTurnAngle" through the target's
+/// accessors. Throws `std::domain_error` for a position the grid cannot hold.
+FireMission fireMissionFromRow(const MissionFile& missionTemplate, const FireRecord& fire);
+
+/// Where fires are planned: through which driver entry, against which terrain.
+struct PlanningSetup {
+    vek::qor::msn::PlannerDriver::ReplanFunction replan = nullptr;
+    /// Heights for fires without one, and every point's clearance; null for none.
+    const TerrainModel* terrain = nullptr;
+    /// Metres; points closer to the terrain are named in the outcome's notes.
+    double minClearanceMetres = kDefaultMinClearanceMetres;
+};
+
+/// What stopped a fire from getting a route to fly.
+enum class PlanningRefusal {
+    None,
+    NoGroundHeight,    ///< the fire gives no height and the terrain has none at its place
+    UnflyableLoop,     ///< the loop's sizes or the fire's place make no loop to fly
+    NoRoute,           ///< the planner returned no route
+    NoFinitePosition,  ///< the planner's route has a point without a finite position
+};
+
+/// The outcome of planning one fire.
+struct PlannedFire {
+    PlanningRefusal refusal = PlanningRefusal::None;
+    /// Why there is no route, without the fire's name: "the planner failed: ...".
+    std::string problem;
+    /// The planned route; also kept when its positions are not finite, so that it can be shown.
+    std::optional<PlannedRoute> route;
+    /// Points that need a look against the terrain (below the minimum clearance, no terrain
+    /// height); one line each.
+    std::vector<std::string> notes;
+
+    bool planned() const noexcept { return refusal == PlanningRefusal::None; }
+};
+
+/// Plans `fire` as the host does: the fire takes the terrain's height when it has none of its
+/// own, its loop is checked, the driver entry plans into `fire.plan` on a planner of its own,
+/// and the route is described and measured against the terrain. `messages` is the calling
+/// thread's GDAL message sink; the planner's failure line becomes the outcome's `problem`.
+PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages& messages);
+
+}  // namespace firepoint::tools
