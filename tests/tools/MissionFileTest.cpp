@@ -142,6 +142,9 @@ TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
         {exampleWith("{ \"minTurnAngle\": 30 }", "{}"), "m.json: /vehicle/minTurnAngle: missing; expected a number"},
         {exampleWith("\"preTurnAngle\"", "\"preturnangle\""),
          "m.json: /preturnangle: unknown field (did you mean \"preTurnAngle\"?)"},
+        // Keys are quoted in their own script; what would steer a terminal is escaped.
+        {exampleWith("\"preTurnAngle\"", "\"h\u00f6he\\u001b[2J\""),
+         "m.json: /h\xc3\xb6he\\x1b[2J: unknown field"},
         {exampleWith("\"note\": \"east flank\"", "\"a/b\": [1]"),
          "m.json: /properties/a~1b: expected a number, boolean or string, found an array"},
         {exampleWith("\"note\": \"east flank\"", "\"relativeHeight\": 3"),

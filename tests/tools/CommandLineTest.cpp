@@ -1,0 +1,129 @@
+// The command line called in process, as a library: options, exit statuses and both streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "ProgramRunner.h"
+
+namespace {
+
+const std::string kModule = FIREPOINT_MODULE;
+const std::string kExamples = FIREPOINT_EXAMPLES_DIR;
+
+// A stream that collects what is written to it.
+class CapturedStream {
+public:
+    CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
+    ~CapturedStream() {
+        std::fclose(stream_);
+        std::free(buffer_);
+    }
+    CapturedStream(const CapturedStream&) = delete;
+    CapturedStream& operator=(const CapturedStream&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    std::string text() {
+        std::fflush(stream_);
+        return std::string(buffer_, size_);
+    }
+
+private:
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
+
+struct Captured {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Captured runInProcess(const std::vector<std::string>& arguments) {
+    CapturedStream out;
+    CapturedStream err;
+    const int status = firepoint::tools::runCommandLine(arguments, {out.stream(), err.stream()});
+    return {status, out.text(), err.text()};
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "no mission file given"},
+        {{mission, mission}, "one mission file at a time, not 2"},
+        {{mission, "--frobnicate"}, "unknown option --frobnicate"},
+        {{mission, "-o"}, "option -o needs a value"},
+        {{mission, "--output"}, "option --output needs a value"},
+        {{mission, "--svg="}, "option --svg needs a non-empty value"},
+        {{mission, "-o", "a.kml", "--output=b.kml"}, "option --output given twice"},
+        {{mission, "-o", "route.shp"}, "cannot tell the format of route.shp from its extension"},
+        {{mission, "--threads", "2"}, "--threads is for --fires"},
+        {{mission, "--min-clearance", "20"}, "--min-clearance needs --dem"},
+        {{"--mission", mission}, "--mission is the template of --fires; give --fires too"},
+        {{"--fires", "f.csv", "--mission", mission}, "--fires needs -o OUT"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "0"},
+         "--threads wants a whole number from 1 to 1024, not 0"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "+2"},
+         "--threads wants a whole number from 1 to 1024, not +2"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--dem", "d.tif", "--min-clearance", "ten"},
+         "--min-clearance wants a number of metres, not ten"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--svg", "r.svg"}, "--svg draws one route"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Captured run = runInProcess(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(contains(run.err, "firepoint-plan: " + c.message))
+            << run.err;
+        EXPECT_TRUE(contains(run.err, "Try 'firepoint-plan --help' for more information.\n")) << run.err;
+    }
+}
+
+TEST(CommandLine, OperandsAfterDoubleDashAreFilesEvenWhenTheyLookLikeOptions) {
+    const Captured run = runInProcess({"--plugin", kModule, "--", "-o"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(contains(run.err, "firepoint-plan: -o: cannot open")) << run.err;
+}
+
+TEST(CommandLine, HelpAndVersionGoToTheOutputStream) {
+    const Captured help = runInProcess({"-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: firepoint-plan [options] MISSION.json\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const Captured version = runInProcess({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("firepoint-plan ") + FIREPOINT_VERSION + "\n");
+}
+
+// In process and as a program, the same arguments give the same bytes on both streams.
+TEST(CommandLine, PlansInProcessAsTheProgramDoes) {
+    const std::filesystem::path scratch = firepoint::testing::makeScratchDirectory("command-line");
+    ASSERT_FALSE(scratch.empty());
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--plugin", kModule, kExamples + "/alpine-ridge-ccw.json"},
+          std::vector<std::string>{"--plugin", kModule, kExamples + "/chukotka-antimeridian.json", "-o", "-"},
+          std::vector<std::string>{"--plugin", kModule, kExamples + "/polygon-fire.json"}}) {
+        SCOPED_TRACE(arguments[2]);
+        const Captured inProcess = runInProcess(arguments);
+        const firepoint::testing::Outcome program =
+            firepoint::testing::runProgram(FIREPOINT_PLAN_PROGRAM, arguments, {}, scratch);
+        EXPECT_EQ(inProcess.status, program.status);
+        EXPECT_EQ(inProcess.out, program.out);
+        EXPECT_EQ(inProcess.err, program.err);
+        EXPECT_FALSE(inProcess.out.empty() && inProcess.err.empty());
+    }
+    std::filesystem::remove_all(scratch);
+}
+
+}  // namespace
