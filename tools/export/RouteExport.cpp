@@ -47,11 +47,6 @@ const char* driverName(RouteFormat format) {
     return "GeoJSON";
 }
 
-struct DatasetCloser {
-    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using DatasetPointer = std::unique_ptr<GDALDataset, DatasetCloser>;
-
 [[noreturn]] void failWith(const std::string& what) {
     const std::string reason = CPLGetLastErrorMsg();
     throw std::runtime_error(what + (reason.empty() ? std::string() : ": " + reason));
@@ -346,7 +341,7 @@ private:
     // The layers may keep the reference system: it outlives the dataset.
     OGRSpatialReference wgs84_;
     CPLStringList layerOptions_;
-    DatasetPointer dataset_;
+    GDALDatasetUniquePtr dataset_;
     OGRLayer* points_ = nullptr;
     OGRLayer* lines_ = nullptr;
     std::optional<RouteFieldIndices> pointFields_;
