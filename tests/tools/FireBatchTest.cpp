@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -280,6 +281,36 @@ TEST_F(FireBatch, OneThreadAndFourWriteTheSameBytes) {
     EXPECT_EQ(readOutput(scratch_ / "four.geojson").points.size(), 294u * 11u);
 }
 
+TEST_F(FireBatch, FireIdInTheOutputNameWritesOneWholeMissionPerPlannedFire) {
+    const std::string fires = file("hotspots.csv", kHotspots);
+    fs::create_directory(scratch_ / "missions");
+    for (const char* extension : {".plan", ".waypoints"}) {
+        SCOPED_TRACE(extension);
+        const std::string pattern = (scratch_ / "missions" / "fire-{fireId}").string() + extension;
+        const Outcome run = plan({"--fires", fires, "-o", pattern, "--threads", "3"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; 4 missions written as " + pattern + "\n");
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(scratch_ / "missions")) {
+            if (entry.path().extension() == extension) written.push_back(entry.path().filename().string());
+        }
+        std::sort(written.begin(), written.end());
+        const std::vector<std::string> expected = {std::string("fire-1") + extension, std::string("fire-4") + extension,
+                                                   std::string("fire-5") + extension, std::string("fire-6") + extension};
+        EXPECT_EQ(written, expected);
+        // Each file is the mission of its own fire: fire 4's loop is the wide one.
+        const std::string wide = readFile(scratch_ / "missions" / (std::string("fire-4") + extension));
+        const std::string plain = readFile(scratch_ / "missions" / (std::string("fire-1") + extension));
+        EXPECT_TRUE(contains(wide, extension == std::string(".plan") ? "\"fileType\": \"Plan\"" : "QGC WPL 110"));
+        EXPECT_TRUE(contains(wide, "-120.6")) << wide;
+        EXPECT_NE(wide, plain);
+    }
+    // Nothing but the missions: no folder of work files is left behind.
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(scratch_ / "missions")) entries += entry.is_regular_file() ? 1 : 100;
+    EXPECT_EQ(entries, 8u);
+}
+
 TEST_F(FireBatch, UsageAndInputErrorsStopBeforeAnyOutput) {
     const std::string fires = file("hotspots.csv", kHotspots);
     const std::string out = (scratch_ / "routes.geojson").string();
@@ -292,6 +323,8 @@ TEST_F(FireBatch, UsageAndInputErrorsStopBeforeAnyOutput) {
         {{"--fires", fires, "-o", out}, "--fires needs --mission TEMPLATE.json"},
         {{"--fires", fires, "--mission", mission}, "--fires needs -o OUT"},
         {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "r.plan").string()}, "a MAVLink mission holds one route"},
+        {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "{fireId}.geojson").string()},
+         "{fireId} names one MAVLink mission per fire"},
         {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "0"}, "--threads wants a whole number from 1"},
         {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "2x"}, "--threads wants a whole number from 1"},
         {{"--fires", fires, "--mission", mission, "-o", out, "--min-clearance", "20"}, "--min-clearance needs --dem"},

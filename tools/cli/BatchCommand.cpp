@@ -7,6 +7,9 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "BatchOutput.h"
 #include "ExitStatus.h"
@@ -14,6 +17,7 @@
 #include "FireList.h"
 #include "MissionFile.h"
 #include "OutputFile.h"
+#include "RouteExport.h"
 
 namespace firepoint::tools {
 namespace {
@@ -54,6 +58,42 @@ private:
     bool shown_;
     bool visible_ = false;
     std::chrono::steady_clock::time_point last_{};
+};
+
+// One mission file per fire, named by putting its fire id in the output name; each appears
+// whole or not at all, and no fire's file replaces another's.
+class MissionPerFire {
+public:
+    MissionPerFire(std::string pattern, RouteFormat format) : pattern_(std::move(pattern)), format_(format) {}
+
+    // Why a planned fire gets no file: another fire of the list (a layer of its own) had its id.
+    std::string refusalOf(const FireRecord& fire) const {
+        if (written_.count(fire.id) == 0) return std::string();
+        return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " +
+               pathFor(fire.id) + " is kept";
+    }
+
+    void write(const FireRecord& fire, const PlannedRoute& route) {
+        OutputFile file(pathFor(fire.id));
+        writeRoute(route, format_, file.workPath());
+        file.commit();
+        written_.insert(fire.id);
+    }
+
+private:
+    std::string pathFor(long long fireId) const {
+        std::string path = pattern_;
+        const std::string id = std::to_string(fireId);
+        for (std::size_t at = path.find(kFireIdPlaceholder); at != std::string::npos;
+             at = path.find(kFireIdPlaceholder, at + id.size())) {
+            path.replace(at, std::char_traits<char>::length(kFireIdPlaceholder), id);
+        }
+        return path;
+    }
+
+    std::string pattern_;
+    RouteFormat format_;
+    std::set<long long> written_;
 };
 
 std::string fireLabel(const std::string& list, const FireRecord& fire) {
@@ -115,18 +155,26 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     Progress progress(fires->fires.size(), err);
     try {
         std::unique_ptr<OutputFile> file;
-        if (!toStandardOutput) file = std::make_unique<OutputFile>(output);
-        if (toStandardOutput) std::fflush(streams.out);
-        BatchOutput writer(options.outputFormat.value_or(RouteFormat::GeoJson),
-                           toStandardOutput ? std::string("/vsistdout/") : file->workPath(),
-                           options.dem.has_value(), fields);
-        settings.renderAs = writer.renderAs();
+        std::unique_ptr<BatchOutput> writer;
+        std::optional<MissionPerFire> missions;
+        if (options.outputPerFire) {
+            missions.emplace(output, *options.outputFormat);
+        } else {
+            if (!toStandardOutput) file = std::make_unique<OutputFile>(output);
+            if (toStandardOutput) std::fflush(streams.out);
+            writer = std::make_unique<BatchOutput>(options.outputFormat.value_or(RouteFormat::GeoJson),
+                                                   toStandardOutput ? std::string("/vsistdout/") : file->workPath(),
+                                                   options.dem.has_value(), fields);
+            settings.renderAs = writer->renderAs();
+        }
         planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
-            if (!outcome.route) {
+            std::string problem = outcome.problem;
+            if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
+            if (!outcome.route || !problem.empty()) {
                 ++notPlanned;
                 progress.clear();
                 std::fprintf(err, "%s: %s: not planned: %s\n", kProgram,
-                             fireLabel(fireList, *outcome.fire).c_str(), outcome.problem.c_str());
+                             fireLabel(fireList, *outcome.fire).c_str(), problem.c_str());
             } else {
                 ++planned;
                 if (!outcome.notes.empty()) progress.clear();
@@ -134,11 +182,15 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                     std::fprintf(err, "%s: %s: warning: %s\n", kProgram,
                                  fireLabel(fireList, *outcome.fire).c_str(), note.c_str());
                 }
-                writer.add(outcome);
+                if (missions) {
+                    missions->write(*outcome.fire, *outcome.route);
+                } else {
+                    writer->add(outcome);
+                }
             }
             progress.update(planned + notPlanned);
         });
-        writer.finish();
+        if (writer) writer->finish();
         if (file) file->commit();
     } catch (const std::exception& error) {
         progress.end();
@@ -148,8 +200,13 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     progress.end();
 
     if (!toStandardOutput) {
-        std::fprintf(streams.out, "%zu of %zu fires planned, %zu not; routes written to %s\n", planned, planned + notPlanned,
-                    notPlanned, output.c_str());
+        if (options.outputPerFire) {
+            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not; %zu missions written as %s\n", planned,
+                         planned + notPlanned, notPlanned, planned, output.c_str());
+        } else {
+            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not; routes written to %s\n", planned,
+                         planned + notPlanned, notPlanned, output.c_str());
+        }
         if (std::fflush(streams.out) != 0) {
             std::fprintf(err, "%s: cannot write to standard output\n", kProgram);
             return kExitError;

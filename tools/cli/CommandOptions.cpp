@@ -37,7 +37,9 @@ constexpr char kUsage[] =
     "                     .geojson or .json (RFC 7946 GeoJSON), .kml, .gpx, .gpkg,\n"
     "                     .csv (the points, with X, Y, Z columns),\n"
     "                     or a MAVLink mission to fly: .plan (ground-station plan file),\n"
-    "                     .waypoints (QGC WPL 110 list; one route each, so not with --fires);\n"
+    "                     .waypoints (QGC WPL 110 list); one route each, so with --fires only\n"
+    "                     as one mission per fire: {fireId} in FILE stands for each fire's id\n"
+    "                     (-o 'missions/{fireId}.plan');\n"
     "                     \"-\" writes the GeoJSON to standard output instead of the table\n"
     "      --svg FILE     draw a preview of the route as SVG (not with --fires)\n"
     "      --fires FILE   plan every fire of FILE (see above); needs --mission and -o\n"
@@ -201,9 +203,14 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         }
         if (!options.output) throw UsageError("--fires needs -o OUT, the file that takes every route");
         if (options.svg) throw UsageError("--svg draws one route; it does not go with --fires");
-        if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat)) {
+        options.outputPerFire = options.output->find(kFireIdPlaceholder) != std::string::npos;
+        if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerFire) {
             throw UsageError("a MAVLink mission holds one route; write the routes of --fires to .geojson, .gpkg, "
-                             ".csv, .kml or .gpx");
+                             ".csv, .kml or .gpx, or one mission per fire with {fireId} in the name");
+        }
+        if (options.outputPerFire && (!options.outputFormat || formatHoldsManyRoutes(*options.outputFormat))) {
+            throw UsageError("{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
+                             "hold every route in one file, so name it without {fireId}");
         }
         options.threads = threads ? parseThreads(*threads) : defaultThreads();
         return options;

@@ -26,6 +26,9 @@ struct CommandOptions {
     std::optional<std::string> output;
     /// The format of `output` when it names a file.
     std::optional<RouteFormat> outputFormat;
+    /// With a fire list: `output` holds `kFireIdPlaceholder`, and every fire gets a MAVLink
+    /// mission of its own.
+    bool outputPerFire = false;
     std::optional<std::string> svg;
     std::optional<std::string> plugin;
     /// The fire list and its mission template (batch command).
@@ -38,6 +41,9 @@ struct CommandOptions {
 
 /// The output name that stands for standard output.
 constexpr char kStandardOutputName[] = "-";
+
+/// What an output name of a fire list holds where each fire's id goes.
+constexpr char kFireIdPlaceholder[] = "{fireId}";
 
 /// Most planning threads that are taken for a machine rather than a typing mistake.
 constexpr unsigned long kMaxThreads = 1024;
