@@ -11,6 +11,31 @@
 #include "vek/qor/qnt/GeoSpheroid.h"
 
 namespace vek::qor::msn {
+namespace {
+
+// A value the planner would read as a number; texts that are none are the planner's to report.
+std::optional<double> numberOf(const qnt::Property& value) {
+    if (value.isEmpty()) return std::nullopt;
+    try {
+        return value.getAsDouble();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> numberIn(const Entity::PropertyMap& properties, const char* key) {
+    const auto found = properties.find(CPLString(key));
+    return found == properties.end() ? std::nullopt : numberOf(found->second);
+}
+
+std::string outOfRange(const char* expected, double found) {
+    std::ostringstream message;
+    message.precision(17);
+    message << "expected " << expected << ", found " << found;
+    return message.str();
+}
+
+}  // namespace
 
 // The planner takes the loop's sizes as they are, so its callers are the last place to tell a
 // person that they make no loop: a negative size mirrors the rectangle (the corner names then
@@ -37,7 +62,27 @@ std::optional<LoopProblem> findLoopProblem(const Target& target) {
         }
         if (std::string_view(key) == kRectHeightKey) height = size;
     }
+    if (const std::optional<double> rotate = numberIn(properties, kRectRotateKey);
+        rotate && !(std::fabs(*rotate) <= kMaxAngleDegrees)) {
+        return LoopProblem{kRectRotateKey, outOfRange("an angle within +-1e6 degrees", *rotate)};
+    }
+    if (const std::optional<double> relativeHeight = numberOf(target.relativeHeight());
+        relativeHeight && !(*relativeHeight > 0.0 && *relativeHeight <= kMaxHeightMetres)) {
+        return LoopProblem{kRelativeHeightKey,
+                           outOfRange("a height above the fire of more than 0 and at most 20000 metres, so that the "
+                                      "loop flies above it",
+                                      *relativeHeight)};
+    }
+    if (const std::optional<double> preTurnAngle = numberOf(target.preTurnAngle());
+        preTurnAngle && !(std::fabs(*preTurnAngle) <= kMaxAngleDegrees)) {
+        return LoopProblem{kPreTurnAngleKey, outOfRange("an angle within +-1e6 degrees", *preTurnAngle)};
+    }
     const Geometry fire = target.shape();
+    for (const Coordinate& vertex : fire.vertices()) {
+        if (!(std::fabs(vertex.z) <= kMaxHeightMetres)) {
+            return LoopProblem{"fire", outOfRange("a height within +-20000 metres", vertex.z)};
+        }
+    }
     if (fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return std::nullopt;
     const qnt::GeoSpheroid spheroid;
     const Coordinate& centre = fire.vertices().front();
@@ -55,6 +100,39 @@ std::optional<LoopProblem> findLoopProblem(const Target& target) {
                 << " m to the pre-point) and would cross the pole";
         return LoopProblem{"fire", message.str()};
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> findUnreadableValue(const Target& target) {
+    const Entity::PropertyMap properties = target.properties();
+    const auto unreadable = [&](const char* key, bool asBoolean) {
+        const auto found = properties.find(CPLString(key));
+        if (found == properties.end()) return false;
+        try {
+            if (asBoolean) {
+                found->second.getAsBoolean();
+            } else {
+                found->second.getAsDouble();
+            }
+            return false;
+        } catch (const std::exception&) {
+            return true;
+        }
+    };
+    const auto unreadableNumber = [](const qnt::Property& value) {
+        try {
+            value.getAsDouble();
+            return false;
+        } catch (const std::exception&) {
+            return true;
+        }
+    };
+    for (const char* key : {kRectWidthKey, kRectHeightKey, kRectRotateKey}) {
+        if (unreadable(key, false)) return std::string(key);
+    }
+    if (unreadableNumber(target.relativeHeight())) return std::string(kRelativeHeightKey);
+    if (unreadable(kRectClockwiseKey, true)) return std::string(kRectClockwiseKey);
+    if (unreadableNumber(target.preTurnAngle())) return std::string(kPreTurnAngleKey);
     return std::nullopt;
 }
 

@@ -78,6 +78,17 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--dem", "d.tif", "--min-clearance", "ten"},
          "--min-clearance wants a number of metres, not ten"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--svg", "r.svg"}, "--svg draws one route"},
+        // Outputs that would overwrite each other or what they are made from.
+        {{mission, "-o", "/tmp/route.kml", "--svg", "/tmp/../tmp/route.kml"}, "-o and --svg name the same file"},
+        {{mission, "-o", mission}, "-o " + mission + " is the mission, which it would overwrite"},
+        {{mission, "--svg", kExamples + "/../examples/sierra-foothills.json"},
+         "--svg " + kExamples + "/../examples/sierra-foothills.json is the mission, which it would overwrite"},
+        {{"--fires", mission, "--mission", kExamples + "/alpine-ridge-ccw.json", "-o", mission},
+         "-o " + mission + " is --fires, which it would overwrite"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", mission}, "-o " + mission + " is --mission, which it would overwrite"},
+        {{mission, "--fire-height", "high"}, "--fire-height wants a number of metres, not high"},
+        {{mission, "--fire-height", "30000"}, "--fire-height wants a height within +-20000 metres"},
+        {{mission, "--fire-height", "10", "--dem", "d.tif"}, "--fire-height states the fires' ground height"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -94,6 +105,45 @@ TEST(CommandLine, OperandsAfterDoubleDashAreFilesEvenWhenTheyLookLikeOptions) {
     const Captured run = runInProcess({"--plugin", kModule, "--", "-o"});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(contains(run.err, "firepoint-plan: -o: cannot open")) << run.err;
+}
+
+// A standard output that cannot take the route (a full disk) fails the run, whichever writer
+// wrote to it: the table through stdio, the GeoJSON through GDAL.
+TEST(CommandLine, StandardOutputThatCannotBeWrittenIsAnError) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--plugin", kModule, kExamples + "/sierra-foothills.json"},
+          std::vector<std::string>{"--plugin", kModule, kExamples + "/sierra-foothills.json", "-o", "-"}}) {
+        SCOPED_TRACE(arguments.size());
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        CapturedStream err;
+        const int status = firepoint::tools::runCommandLine(arguments, {full, err.stream()});
+        std::fclose(full);
+        EXPECT_EQ(status, 2);
+        EXPECT_TRUE(contains(err.text(), "firepoint-plan: cannot write to standard output: No space left on device"))
+            << err.text();
+    }
+}
+
+// A fire given without a height is planned only where its ground height is known: from the
+// terrain, or stated by the user. Nothing is planned above an invented 0 m.
+TEST(CommandLine, FireWithoutHeightNeedsTerrainOrAStatedHeight) {
+    const std::filesystem::path scratch = firepoint::testing::makeScratchDirectory("fire-height");
+    ASSERT_FALSE(scratch.empty());
+    const std::string mission = (scratch / "m.json").string();
+    firepoint::testing::writeFile(mission, R"({"fire": {"type": "Point", "coordinates": [-120.6532, 38.7241]},
+        "origin": [-120.7001, 38.6952, 540.0], "destination": [-120.7001, 38.6952, 540.0],
+        "relativeHeight": 150, "vehicle": {"minTurnAngle": 30}})");
+    const Captured refused = runInProcess({"--plugin", kModule, mission});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(contains(refused.err, "m.json: /fire: gives no height; give --dem to take the terrain's height or "
+                                      "--fire-height to state it"))
+        << refused.err;
+    const Captured stated = runInProcess({"--plugin", kModule, mission, "--fire-height", "612"});
+    EXPECT_EQ(stated.status, 0) << stated.err;
+    EXPECT_TRUE(contains(stated.out, "fireCor         Actpoint  -120.6532000   38.7241000    762.00")) << stated.out;
+    std::filesystem::remove_all(scratch);
 }
 
 TEST(CommandLine, HelpAndVersionGoToTheOutputStream) {

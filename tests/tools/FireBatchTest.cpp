@@ -157,7 +157,7 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
     for (const char* name : {"routes.geojson", "routes.gpkg", "routes.csv"}) {
         SCOPED_TRACE(name);
         const fs::path output = scratch_ / name;
-        const Outcome run = plan({"--fires", fires, "-o", output.string()});
+        const Outcome run = plan({"--fires", fires, "-o", output.string(), "--fire-height", "0"});
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_TRUE(contains(run.err, "hotspots.csv: row 2 (fireId 2): not planned: has latitude \"north\", which is not a number"))
             << run.err;
@@ -238,7 +238,7 @@ TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(contains(run.err, "drawn.geojson: row 2 (fireId 12): not planned: is a LINESTRING, not a point"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 3 (fireId 30): not planned: the planner failed: ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 3 (fireId 30), column rectWidth: not planned: the planner failed: ")) << run.err;
     EXPECT_TRUE(contains(run.err, "wide")) << run.err;
     // The mission file's loop checks hold for every fire of a list, overrides included.
     EXPECT_TRUE(contains(run.err, "drawn.geojson: row 5 (fireId 40): not planned: fire: latitude 89.9999 is too "
@@ -287,7 +287,7 @@ TEST_F(FireBatch, FireIdInTheOutputNameWritesOneWholeMissionPerPlannedFire) {
     for (const char* extension : {".plan", ".waypoints"}) {
         SCOPED_TRACE(extension);
         const std::string pattern = (scratch_ / "missions" / "fire-{fireId}").string() + extension;
-        const Outcome run = plan({"--fires", fires, "-o", pattern, "--threads", "3"});
+        const Outcome run = plan({"--fires", fires, "-o", pattern, "--threads", "3", "--fire-height", "12.5"});
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; 4 missions written as " + pattern + "\n");
         std::vector<std::string> written;
@@ -351,11 +351,15 @@ TEST_F(FireBatch, TemplateFireAndMisspeltOverridesAreWarnedAbout) {
     writeFile(scratch_ / "template.json", withFire);
     const std::string fires = file("f.csv", "lat,lon,RectWidth\n38.7241,-120.6532,300\n");
     const Outcome run = plan({"--fires", fires, "-o", (scratch_ / "r.geojson").string()});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(contains(run.err, "template.json: /fire: warning: not used; every fire comes from ")) << run.err;
     EXPECT_TRUE(contains(run.err, "f.csv: warning: column \"RectWidth\" differs from the target property \"rectWidth\""))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "f.csv: warning: 1 of 1 fires give no height")) << run.err;
+    // No height is invented: without a terrain or a stated height the fire is not planned.
+    EXPECT_TRUE(contains(run.err, "f.csv: row 1 (fireId 1): not planned: gives no height; give --dem to take the "
+                                  "terrain's height or --fire-height to state it"))
+        << run.err;
+    EXPECT_EQ(run.out, "0 of 1 fires planned, 1 not; routes written to " + (scratch_ / "r.geojson").string() + "\n");
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(FirepointPlan, EmptyRouteExitsOneWithTheReasonAndWritesNothing) {
     EXPECT_TRUE(contains(failing.err, "firepoint-plan: planner: ")) << failing.err;
     EXPECT_TRUE(contains(failing.err, " [Failure] -> ")) << failing.err;
     EXPECT_TRUE(contains(failing.err, "in vek::qor::msn::FirepointPlanner::planNormalRoute")) << failing.err;
-    EXPECT_TRUE(contains(failing.err, "m.json: no route: the planner failed: ")) << failing.err;
+    EXPECT_TRUE(contains(failing.err, "m.json: /properties/rectWidth: no route: the planner failed: ")) << failing.err;
     EXPECT_TRUE(contains(failing.err, "wide")) << failing.err;
 
     EXPECT_EQ(readFile(route), "previous");

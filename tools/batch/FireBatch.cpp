@@ -63,8 +63,8 @@ struct Worker {
 class FirePlanner {
 public:
     FirePlanner(const MissionFile& missionTemplate, const FireFields& fields,
-                vek::qor::msn::PlannerDriver::ReplanFunction replan, double minClearance)
-        : template_(missionTemplate), fields_(fields), replan_(replan), minClearance_(minClearance) {}
+                vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings)
+        : template_(missionTemplate), fields_(fields), replan_(replan), settings_(settings) {}
 
     FireOutcome plan(const FireRecord& fire, Worker& worker) const {
         FireOutcome outcome;
@@ -111,10 +111,15 @@ private:
         PlanningSetup setup;
         setup.replan = replan_;
         setup.terrain = worker.terrain;
-        setup.minClearanceMetres = minClearance_;
+        setup.minClearanceMetres = settings_.minClearanceMetres;
+        setup.statedFireHeight = settings_.statedFireHeight;
         PlannedFire planned = planFire(mission, setup, worker.messages);
         if (!planned.planned()) {
             outcome.problem = std::move(planned.problem);
+            outcome.problemField = std::move(planned.field);
+            outcome.problemFieldFromFire =
+                std::any_of(fire.attributes.begin(), fire.attributes.end(),
+                            [&](const auto& attribute) { return attribute.first == outcome.problemField; });
             return;
         }
         outcome.notes = std::move(planned.notes);
@@ -125,7 +130,7 @@ private:
     const MissionFile& template_;
     const FireFields& fields_;
     vek::qor::msn::PlannerDriver::ReplanFunction replan_;
-    double minClearance_;
+    const BatchSettings& settings_;
 };
 
 }  // namespace
@@ -171,12 +176,6 @@ std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires) {
     return warnings;
 }
 
-std::size_t firesWithoutHeight(const FireList& fires) {
-    return static_cast<std::size_t>(std::count_if(fires.fires.begin(), fires.fires.end(), [](const FireRecord& fire) {
-        return fire.problem.empty() && !fire.height;
-    }));
-}
-
 void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, const FireFields& fields,
                    vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
                    const std::function<void(FireOutcome&)>& deliver) {
@@ -197,7 +196,7 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
                 std::make_unique<RouteTextRenderer>(*settings.renderAs, !settings.terrainPath.empty(), fields.fields));
         }
     }
-    const FirePlanner planner(missionTemplate, fields, replan, settings.minClearanceMetres);
+    const FirePlanner planner(missionTemplate, fields, replan, settings);
 
     // Outcomes wait in a ring of slots until the calling thread takes them in order. The calling
     // thread hands each outcome to `deliver` where it lies and leaves it there: the thread that

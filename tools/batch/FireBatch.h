@@ -26,6 +26,9 @@ struct BatchSettings {
     std::string terrainPath;
     /// Metres; points closer to the terrain are named in their fire's notes.
     double minClearanceMetres = kDefaultMinClearanceMetres;
+    /// The ground height (metres) of fires without one when there is no terrain; without either
+    /// such fires are not planned.
+    std::optional<double> statedFireHeight;
     /// When set, every planned route is also turned into the text of this format (see
     /// `RouteTextRenderer`) on the thread that planned it.
     std::optional<RouteFormat> renderAs;
@@ -48,9 +51,6 @@ FireFields describeFireFields(const FireList& fires);
 /// and so are kept as plain attributes; one warning line each.
 std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires);
 
-/// Fires that have a position but no height of their own.
-std::size_t firesWithoutHeight(const FireList& fires);
-
 /// What became of one fire.
 struct FireOutcome {
     const FireRecord* fire = nullptr;
@@ -58,6 +58,10 @@ struct FireOutcome {
     std::optional<PlannedRoute> route;
     /// Why there is no route.
     std::string problem;
+    /// The target value the planner failed on, when it failed on one ("rectWidth"), and whether
+    /// it came from the fire's own column rather than from the template.
+    std::string problemField;
+    bool problemFieldFromFire = false;
     /// What to tell about the planned route: clearances below the minimum, points without
     /// terrain; one line each.
     std::vector<std::string> notes;

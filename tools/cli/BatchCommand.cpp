@@ -135,18 +135,13 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     if (fires->fires.empty()) {
         std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, fireList.c_str());
     }
-    if (const std::size_t heightless = firesWithoutHeight(*fires); heightless > 0 && !options.dem) {
-        std::fprintf(err,
-                     "%s: %s: warning: %zu of %zu fires give no height; their loops are placed above 0 m "
-                     "(give --dem to take the terrain's height)\n",
-                     kProgram, fireList.c_str(), heightless, fires->fires.size());
-    }
 
     const FireFields fields = describeFireFields(*fires);
     BatchSettings settings;
     settings.threads = options.threads;
     settings.terrainPath = options.dem.value_or(std::string());
     settings.minClearanceMetres = options.minClearanceMetres;
+    settings.statedFireHeight = options.fireHeightMetres;
     settings.messageStream = err;
 
     const bool toStandardOutput = output == kStandardOutputName;
@@ -173,8 +168,13 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             if (!outcome.route || !problem.empty()) {
                 ++notPlanned;
                 progress.clear();
-                std::fprintf(err, "%s: %s: not planned: %s\n", kProgram,
-                             fireLabel(fireList, *outcome.fire).c_str(), problem.c_str());
+                std::string label = fireLabel(fireList, *outcome.fire);
+                if (!outcome.problemField.empty()) {
+                    label += outcome.problemFieldFromFire
+                                 ? ", column " + outcome.problemField
+                                 : ", value of " + missionTemplate + ": " + missionPathOf(outcome.problemField);
+                }
+                std::fprintf(err, "%s: %s: not planned: %s\n", kProgram, label.c_str(), problem.c_str());
             } else {
                 ++planned;
                 if (!outcome.notes.empty()) progress.clear();
@@ -206,10 +206,6 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         } else {
             std::fprintf(streams.out, "%zu of %zu fires planned, %zu not; routes written to %s\n", planned,
                          planned + notPlanned, notPlanned, output.c_str());
-        }
-        if (std::fflush(streams.out) != 0) {
-            std::fprintf(err, "%s: cannot write to standard output\n", kProgram);
-            return kExitError;
         }
     }
     return notPlanned == 0 ? kExitPlanned : kExitNotPlanned;

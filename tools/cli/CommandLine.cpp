@@ -2,7 +2,10 @@
 
 #include <cpl_vsi.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -15,6 +18,19 @@
 
 namespace firepoint::tools {
 namespace {
+
+// The first reason a write to standard output through GDAL failed; GDAL drops it.
+std::atomic<int> standardOutputError{0};
+
+std::size_t writeStandardOutput(const void* data, std::size_t size, std::size_t count, std::FILE* stream) {
+    const std::size_t written = std::fwrite(data, size, count, stream);
+    // The buffer is written out here, not at a flush inside GDAL whose result is lost.
+    if (written != count || std::fflush(stream) != 0) {
+        int none = 0;
+        standardOutputError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
+    return written;
+}
 
 std::string chooseModule(const CommandOptions& options) {
     if (options.plugin) return *options.plugin;
@@ -60,8 +76,19 @@ int run(const std::vector<std::string>& arguments, const Streams& streams) {
         return kExitError;
     }
     // GDAL's standard output is this command's.
-    VSIStdoutSetRedirection(std::fwrite, streams.out);
-    return options.fires ? runBatchCommand(options, *driver, streams) : runMissionCommand(options, *driver, streams, messages);
+    standardOutputError = 0;
+    VSIStdoutSetRedirection(writeStandardOutput, streams.out);
+    const int status =
+        options.fires ? runBatchCommand(options, *driver, streams) : runMissionCommand(options, *driver, streams, messages);
+    // A full disk or a closed descriptor shows only here: GDAL's writes to standard output do
+    // not report it, and a buffered write fails at the flush.
+    errno = 0;
+    if (std::fflush(streams.out) != 0 || std::ferror(streams.out) != 0 || standardOutputError != 0) {
+        const int reason = standardOutputError != 0 ? standardOutputError.load() : errno != 0 ? errno : EIO;
+        std::fprintf(streams.err, "%s: cannot write to standard output: %s\n", kProgramName, std::strerror(reason));
+        return kExitError;
+    }
+    return status;
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "vek/qor/msn/FirepointLoopCheck.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <utility>
 #include <thread>
 
 namespace firepoint::tools {
@@ -28,8 +32,9 @@ constexpr char kUsage[] =
     "\"relativeHeight\" or \"preTurnAngle\" overrides the template for that fire. Every point\n"
     "of OUT carries \"fireId\" (the fire's feature id; a CSV's row) and the fire's own\n"
     "attributes (one named like a route attribute as \"fire_\" + its name). A fire without a\n"
-    "height stands on the terrain (--dem), else at 0 m. A fire that cannot be planned is named\n"
-    "on standard error with its row and the reason, and the others are planned all the same.\n"
+    "height stands on the terrain (--dem) or at --fire-height, and is not planned without\n"
+    "either. A fire that cannot be planned is named on standard error with its row and the\n"
+    "reason, and the others are planned all the same.\n"
     "Progress is shown on standard error when it is a terminal.\n"
     "\n"
     "Options:\n"
@@ -53,6 +58,10 @@ constexpr char kUsage[] =
     "                     cells is not planned. Every point gets its clearance above the\n"
     "                     terrain (a table column, the attribute \"clearance\", null where the\n"
     "                     terrain has no height, which standard error names)\n"
+    "      --fire-height METRES\n"
+    "                     the ground height of fires given without one (a CSV without a height\n"
+    "                     column, a mission fire [longitude, latitude]); without it or --dem\n"
+    "                     such fires are not planned: no height is ever invented\n"
     "      --min-clearance METRES\n"
     "                     name each point less than METRES above the terrain (default 30)\n"
     "      --plugin PATH  the planner module to load (default: $FIREPOINT_PLUGIN, else the\n"
@@ -107,7 +116,7 @@ double parseMetres(const std::string& text, const std::string& option) {
 // What is wrong with the option left without its value, named as the user typed it: CLI11 names an option by its long
 // name, and a person wants to read what they wrote.
 std::optional<std::string> optionWithoutValue(const std::vector<std::string>& arguments,
-                                              const ValueOption (&options)[8]) {
+                                              const ValueOption (&options)[9]) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const bool valueFollows = i + 1 < arguments.size() &&
                                   (arguments[i + 1] == kStandardOutputName || arguments[i + 1].rfind('-', 0) != 0);
@@ -116,6 +125,43 @@ std::optional<std::string> optionWithoutValue(const std::vector<std::string>& ar
         }
     }
     return std::nullopt;
+}
+
+// The same file under two names: "out.kml", "./out.kml", a symbolic link to it.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+    if (error) return false;
+    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+    return !error && first == second;
+}
+
+// An output that would overwrite another output or one of the files it is made from.
+void checkOutputsStandApart(const CommandOptions& options) {
+    std::vector<std::pair<const char*, const std::string*>> outputs;
+    if (options.output && *options.output != kStandardOutputName) outputs.emplace_back("-o", &*options.output);
+    if (options.svg) outputs.emplace_back("--svg", &*options.svg);
+    std::vector<std::pair<const char*, const std::string*>> inputs;
+    if (!options.mission.empty()) inputs.emplace_back("the mission", &options.mission);
+    if (options.missionTemplate) inputs.emplace_back("--mission", &*options.missionTemplate);
+    if (options.fires) inputs.emplace_back("--fires", &*options.fires);
+    if (options.dem) inputs.emplace_back("--dem", &*options.dem);
+    if (options.plugin) inputs.emplace_back("--plugin", &*options.plugin);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (sameFile(*outputs[i].second, *outputs[j].second)) {
+                throw UsageError(std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file, " +
+                                 *outputs[j].second + "; give each output a file of its own");
+            }
+        }
+        for (const auto& [role, input] : inputs) {
+            if (sameFile(*outputs[i].second, *input)) {
+                throw UsageError(std::string(outputs[i].first) + " " + *outputs[i].second + " is " + role +
+                                 ", which it would overwrite");
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -132,11 +178,13 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
 
     std::optional<std::string> threads;
     std::optional<std::string> minClearance;
+    std::optional<std::string> fireHeight;
     ValueOption valueOptions[] = {
         {"-o,--output", &options.output, {}},      {"--svg", &options.svg, {}},
         {"--plugin", &options.plugin, {}},         {"--fires", &options.fires, {}},
         {"--mission", &options.missionTemplate, {}}, {"--threads", &threads, {}},
         {"--dem", &options.dem, {}},               {"--min-clearance", &minClearance, {}},
+        {"--fire-height", &fireHeight, {}},
     };
     for (ValueOption& value : valueOptions) {
         value.option = app.add_option(value.names, value.values)->allow_extra_args(false)->take_all();
@@ -186,6 +234,15 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         if (!options.dem) throw UsageError("--min-clearance needs --dem, the terrain it is measured against");
         options.minClearanceMetres = parseMetres(*minClearance, "--min-clearance");
     }
+    if (fireHeight) {
+        if (options.dem) {
+            throw UsageError("--fire-height states the fires' ground height, --dem takes it from the terrain; give one");
+        }
+        options.fireHeightMetres = parseMetres(*fireHeight, "--fire-height");
+        if (!(std::fabs(*options.fireHeightMetres) <= vek::qor::msn::kMaxHeightMetres)) {
+            throw UsageError("--fire-height wants a height within +-20000 metres, not " + *fireHeight);
+        }
+    }
     if (options.output && *options.output != kStandardOutputName) {
         options.outputFormat = routeFormatForPath(*options.output);
         if (!options.outputFormat) {
@@ -213,6 +270,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
                              "hold every route in one file, so name it without {fireId}");
         }
         options.threads = threads ? parseThreads(*threads) : defaultThreads();
+        checkOutputsStandApart(options);
         return options;
     }
     if (options.missionTemplate) throw UsageError("--mission is the template of --fires; give --fires too");
@@ -220,6 +278,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     if (operands.empty()) throw UsageError("no mission file given");
     if (operands.size() > 1) throw UsageError("one mission file at a time, not " + std::to_string(operands.size()));
     options.mission = operands.front();
+    checkOutputsStandApart(options);
     return options;
 }
 

@@ -36,6 +36,8 @@ struct CommandOptions {
     std::optional<std::string> missionTemplate;
     unsigned threads = 1;
     std::optional<std::string> dem;
+    /// The ground height (metres) of fires given without one, as the user states it.
+    std::optional<double> fireHeightMetres;
     double minClearanceMetres = kDefaultMinClearanceMetres;
 };
 

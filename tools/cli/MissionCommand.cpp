@@ -37,7 +37,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     const char* const source = options.mission.c_str();
 
     MissionFileOptions readOptions;
-    readOptions.fireHeightOptional = options.dem.has_value();
+    readOptions.fireHeightOptional = options.dem.has_value() || options.fireHeightMetres.has_value();
     std::optional<MissionFile> mission;
     try {
         mission.emplace(readMissionFile(options.mission, readOptions));
@@ -63,6 +63,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     setup.replan = driver.pfnReplan;
     setup.terrain = terrain.get();
     setup.minClearanceMetres = options.minClearanceMetres;
+    setup.statedFireHeight = options.fireHeightMetres;
     PlannedFire planned = planFire(fire, setup, messages);
 
     const bool toStandardOutput = options.output && *options.output == kStandardOutputName;
@@ -74,9 +75,12 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         case PlanningRefusal::UnflyableLoop:
             std::fprintf(streams.err, "%s: %s: %s\n", program, source, planned.problem.c_str());
             return kExitError;
-        case PlanningRefusal::NoRoute:
-            std::fprintf(streams.err, "%s: %s: no route: %s\n", program, source, planned.problem.c_str());
+        case PlanningRefusal::NoRoute: {
+            const std::string place = planned.field.empty() ? std::string() : ": " + missionPathOf(planned.field);
+            std::fprintf(streams.err, "%s: %s%s: no route: %s\n", program, source, place.c_str(),
+                         planned.problem.c_str());
             return kExitNotPlanned;
+        }
         case PlanningRefusal::NoFinitePosition:
             if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
             std::fprintf(streams.err, "%s: %s: no usable route: %s\n", program, source, planned.problem.c_str());
@@ -114,10 +118,6 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         }
     } else {
         printRouteTable(route, streams.out);
-    }
-    if (std::fflush(streams.out) != 0) {
-        std::fprintf(streams.err, "%s: cannot write to standard output\n", program);
-        return kExitError;
     }
     return kExitPlanned;
 }

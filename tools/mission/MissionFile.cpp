@@ -210,6 +210,12 @@ public:
         const double minTurnAngle = number(
             *field(*vehicle, "/vehicle", "minTurnAngle", "a number (degrees)"), "/vehicle/minTurnAngle",
             "a number (degrees)");
+        if (!(std::fabs(minTurnAngle) <= vek::qor::msn::kMaxAngleDegrees)) {
+            std::ostringstream message;
+            message.precision(17);
+            message << "expected an angle within +-1e6 degrees, found " << minTurnAngle;
+            fail("/vehicle/minTurnAngle", message.str());
+        }
 
         const vek::qor::msn::Vehicle mecha(vehicleName, minTurnAngle);
         const vek::qor::msn::Player performer(CPLString("performer"), mecha);
@@ -295,6 +301,12 @@ private:
         const double longitude = number(value[0], child(path, 0), "a number (longitude, degrees)");
         const double latitude = number(value[1], child(path, 1), "a number (latitude, degrees)");
         const double height = size == 3 ? number(value[2], child(path, 2), "a number (height, metres)") : 0.0;
+        if (!(std::fabs(height) <= vek::qor::msn::kMaxHeightMetres)) {
+            std::ostringstream message;
+            message.precision(17);
+            message << "height " << height << " is beyond +-" << vek::qor::msn::kMaxHeightMetres << " metres";
+            fail(child(path, 2), message.str());
+        }
         if (longitude < -180.0 || longitude > 180.0) {
             std::ostringstream message;
             message.precision(17);
@@ -446,8 +458,7 @@ private:
     void checkLoop(const MissionFile& mission) const {
         const std::optional<LoopProblem> problem = findLoopProblem(mission.target);
         if (!problem) return;
-        fail(problem->field == "fire" ? std::string("/fire") : child("/properties", problem->field),
-             problem->reason);
+        fail(missionPathOf(problem->field), problem->reason);
     }
 
     const std::string& source_;
@@ -457,6 +468,13 @@ private:
 };
 
 }  // namespace
+
+std::string missionPathOf(const std::string& field) {
+    if (field == "fire" || field == vek::qor::msn::kRelativeHeightKey || field == vek::qor::msn::kPreTurnAngleKey) {
+        return "/" + field;
+    }
+    return child("/properties", field);
+}
 
 MissionFile parseMissionText(std::string_view text, const std::string& sourceName,
                              const MissionFileOptions& options) {

@@ -50,6 +50,11 @@ struct MissionFileOptions {
 /// for a multi-polygon fire; the limit keeps hostile input from exhausting the stack.
 constexpr std::size_t kMaxMissionNesting = 64;
 
+/// The JSON path in a mission file of the target value the planner knows as `field`: "fire",
+/// "relativeHeight" and "preTurnAngle" are fields of the mission ("/relativeHeight"); the others
+/// are target properties ("/properties/rectWidth").
+std::string missionPathOf(const std::string& field);
+
 /// Largest mission file read (bytes); a mission is a few hundred.
 constexpr std::size_t kMaxMissionBytes = 16u << 20;
 

@@ -88,6 +88,13 @@ FireMission fireMissionFromRow(const MissionFile& missionTemplate, const FireRec
 
 PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages& messages) {
     std::vector<Coordinate>& vertices = fire.target.shape().vertices();
+    if (!fire.fireHeightGiven && setup.terrain == nullptr) {
+        if (!setup.statedFireHeight) {
+            return refused(PlanningRefusal::NoGroundHeight,
+                           "gives no height; give --dem to take the terrain's height or --fire-height to state it");
+        }
+        for (Coordinate& vertex : vertices) vertex.z = *setup.statedFireHeight;
+    }
     if (!fire.fireHeightGiven && setup.terrain != nullptr && vertices.size() == 1) {
         const vek::qor::qnt::GeoSpheroid spheroid;
         const vek::qor::qnt::GeoPosition place = spheroid.toGeographic(vertices.front());
@@ -107,7 +114,11 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     messages.clearPlannerFailures();
     // The planner may report progress; planning always goes on.
     setup.replan(planner, fire.plan, fire.target, false, [](double, const char*, void*) { return 1; });
-    if (fire.plan.route().empty()) return refused(PlanningRefusal::NoRoute, emptyRouteReason(messages, fire.target));
+    if (fire.plan.route().empty()) {
+        PlannedFire outcome = refused(PlanningRefusal::NoRoute, emptyRouteReason(messages, fire.target));
+        if (!messages.plannerFailures().empty()) outcome.field = msn::findUnreadableValue(fire.target).value_or("");
+        return outcome;
+    }
 
     PlannedFire outcome;
     outcome.route = describeRoute(fire.plan, fire.target, planner.state->spheroid);

@@ -37,6 +37,9 @@ struct PlanningSetup {
     vek::qor::msn::PlannerDriver::ReplanFunction replan = nullptr;
     /// Heights for fires without one, and every point's clearance; null for none.
     const TerrainModel* terrain = nullptr;
+    /// The ground height (metres) the user states for fires given without one, when there is no
+    /// terrain. Without either such a fire is not planned: no height is invented.
+    std::optional<double> statedFireHeight;
     /// Metres; points closer to the terrain are named in the outcome's notes.
     double minClearanceMetres = kDefaultMinClearanceMetres;
 };
@@ -44,7 +47,7 @@ struct PlanningSetup {
 /// What stopped a fire from getting a route to fly.
 enum class PlanningRefusal {
     None,
-    NoGroundHeight,    ///< the fire gives no height and the terrain has none at its place
+    NoGroundHeight,    ///< the fire gives no height, and neither the terrain nor the user does
     UnflyableLoop,     ///< the loop's sizes or the fire's place make no loop to fly
     NoRoute,           ///< the planner returned no route
     NoFinitePosition,  ///< the planner's route has a point without a finite position
@@ -55,6 +58,9 @@ struct PlannedFire {
     PlanningRefusal refusal = PlanningRefusal::None;
     /// Why there is no route, without the fire's name: "the planner failed: ...".
     std::string problem;
+    /// The target value the planner failed on ("rectWidth", "relativeHeight", ...), when it
+    /// failed on one.
+    std::string field;
     /// The planned route; also kept when its positions are not finite, so that it can be shown.
     std::optional<PlannedRoute> route;
     /// Points that need a look against the terrain (below the minimum clearance, no terrain
@@ -64,8 +70,8 @@ struct PlannedFire {
     bool planned() const noexcept { return refusal == PlanningRefusal::None; }
 };
 
-/// Plans `fire` as the host does: the fire takes the terrain's height when it has none of its
-/// own, its loop is checked, the driver entry plans into `fire.plan` on a planner of its own,
+/// Plans `fire` as the host does: the fire takes the terrain's (or else the stated) height when
+/// it has none of its own, its loop is checked, the driver entry plans into `fire.plan` on a planner of its own,
 /// and the route is described and measured against the terrain. `messages` is the calling
 /// thread's GDAL message sink; the planner's failure line becomes the outcome's `problem`.
 PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages& messages);
