@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "PlannedRoute.h"
+#include "svg/Pixel.h"
+#include "svg/SvgCanvas.h"
+#include "svg/Terminals.h"
+
+namespace firepoint::tools::svg {
+
+/// Every point's index and name, set radially out from the fire so that the loop's labels
+/// stay clear of it; points at one place share one label, and the label at the fire, marked
+/// "(fire)", is set across the approach rather than on it. `points` are the route's points on
+/// the page, in route order.
+void labelPoints(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points, Pixel fire);
+
+/// `terminal`'s name and distance from the fire, beside its mark and inside the plot.
+void labelTerminal(SvgCanvas& canvas, const Terminal& terminal);
+
+/// The header: the mission, its entry, direction and flight length, and where the fire and
+/// the loop are.
+void drawTitle(SvgCanvas& canvas, const PlannedRoute& route);
+
+}  // namespace firepoint::tools::svg

@@ -1,0 +1,73 @@
+#include "svg/RouteLayers.h"
+
+#include <cmath>
+
+#include "svg/PreviewStyle.h"
+#include "vek/qor/msn/FirepointDriver.h"
+
+namespace firepoint::tools::svg {
+namespace {
+
+using vek::qor::msn::kLoopStart;
+
+// A leg with an arrow head at its middle, pointing from `a` to `b`.
+void drawLeg(SvgCanvas& canvas, Pixel a, Pixel b, const Stroke& stroke) {
+    canvas.line(a, b, stroke);
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double length = std::hypot(dx, dy);
+    // On a shorter leg the head would crowd the markers at its ends.
+    if (length < 24.0) return;
+    canvas.arrowHead(Pixel{(a.x + b.x) / 2, (a.y + b.y) / 2}, Pixel{dx / length, dy / length}, stroke.colour, 11.0);
+}
+
+}  // namespace
+
+void drawTransit(SvgCanvas& canvas, const std::vector<Pixel>& points, const std::vector<Terminal>& terminals) {
+    canvas.openGroup("transit");
+    if (!points.empty() && !terminals.empty()) {
+        drawLeg(canvas, terminals.front().at, points.front(), kTransitStroke);
+        drawLeg(canvas, points.back(), terminals.back().at, kTransitStroke);
+    }
+    canvas.closeGroup();
+}
+
+void drawApproach(SvgCanvas& canvas, const std::vector<Pixel>& points) {
+    canvas.openGroup("approach");
+    for (std::size_t i = 0; i + 1 < points.size() && i < kLoopStart; ++i) {
+        drawLeg(canvas, points[i], points[i + 1], kApproachStroke);
+    }
+    canvas.closeGroup();
+}
+
+void drawLoop(SvgCanvas& canvas, const std::vector<Pixel>& points) {
+    canvas.openGroup("loop");
+    for (std::size_t i = kLoopStart; i + 1 < points.size(); ++i) drawLeg(canvas, points[i], points[i + 1], kLoopStroke);
+    canvas.closeGroup();
+}
+
+void drawFire(SvgCanvas& canvas, Pixel fire) {
+    canvas.circle(fire, 11, "#fecaca", kFireColour, 2.5);
+    canvas.circle(fire, 4, kFireColour, kFireColour);
+}
+
+void drawPointMarkers(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const PointMarker& marker = route.points[i].kind == "Actpoint" ? kActpointMarker : kWaypointMarker;
+        canvas.circle(points[i], marker.radius, marker.fill, kInkColour);
+    }
+}
+
+void drawTerminalMark(SvgCanvas& canvas, const Terminal& terminal) {
+    if (terminal.inside) {
+        canvas.square(terminal.at, 12, kTransitColour);
+        return;
+    }
+    const Pixel at = terminal.at;
+    const double ux = terminal.outward.x;
+    const double uy = terminal.outward.y;
+    canvas.line(Pixel{at.x - ux * 26, at.y - uy * 26}, at, Stroke{kTransitColour, 3, nullptr});
+    canvas.arrowHead(Pixel{at.x + ux * 4, at.y + uy * 4}, terminal.outward, kTransitColour, 16.0, 0.4);
+}
+
+}  // namespace firepoint::tools::svg
