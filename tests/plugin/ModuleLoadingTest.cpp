@@ -30,6 +30,7 @@
 #include "vek/qor/msn/Target.h"
 #include "vek/qor/msn/Vehicle.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
+#include "vek/qor/qnt/ScopedGeodesyOverride.h"
 
 // Watches one heap block: the test names an address inside it, and learns when the block that
 // holds it is freed. Global new and delete are replaced for that, for the whole process, since
@@ -139,12 +140,12 @@ public:
     Coordinate destination(const GeoSpheroid& spheroid, const Coordinate& start, double distance,
                            double bearing, double height) override {
         note(spheroid);
-        return solveDestination(spheroid, start, distance, bearing, height);
+        return spheroid.solveDestination(start, distance, bearing, height);
     }
     double distance(const GeoSpheroid& spheroid, const Coordinate& from,
                     const Coordinate& to) override {
         note(spheroid);
-        return solveDistance(spheroid, from, to);
+        return spheroid.solveDistance(from, to);
     }
 
 private:

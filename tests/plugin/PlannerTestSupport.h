@@ -23,6 +23,7 @@
 #include "vek/qor/msn/Vehicle.h"
 #include "vek/qor/msn/Waypoint.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
+#include "vek/qor/qnt/ScopedGeodesyOverride.h"
 
 namespace firepoint_test {
 
@@ -118,11 +119,11 @@ public:
 protected:
     virtual Coordinate answerDestination(const GeoSpheroid& spheroid, const Coordinate& start,
                                          double distance, double bearing, double height) {
-        return solveDestination(spheroid, start, distance, bearing, height);
+        return spheroid.solveDestination(start, distance, bearing, height);
     }
     virtual double answerDistance(const GeoSpheroid& spheroid, const Coordinate& from,
                                   const Coordinate& to) {
-        return solveDistance(spheroid, from, to);
+        return spheroid.solveDistance(from, to);
     }
 };
 

@@ -1,11 +1,5 @@
 #include "vek/qor/msn/Mission.h"
 
-#include "vek/qor/msn/Order.h"
-#include "vek/qor/msn/Plan.h"
-#include "vek/qor/msn/Project.h"
-
-#include <utility>
-
 namespace vek::qor::msn {
 
 Mission::Mission(const CPLString& name, const Player& performer, const Player& commander,
@@ -34,31 +28,5 @@ Entity& Mission::origination() { return part(kOriginationPart); }
 Entity Mission::origination() const { return partValue(kOriginationPart); }
 Entity& Mission::destination() { return part(kDestinationPart); }
 Entity Mission::destination() const { return partValue(kDestinationPart); }
-
-Plan::Plan(const CPLString& name, const Player& performer, const Player& commander,
-           const Entity& origination, const Entity& destination, const CPLString& plannerName)
-    : Mission(Kind::Plan, name, performer, commander, origination, destination, plannerName) {}
-
-Route Plan::route() const {
-    Route route;
-    if (kRoutePart < parts().size()) static_cast<Entity&>(route) = parts()[kRoutePart];
-    return route;
-}
-
-void Plan::setRoute(std::vector<Waypoint> waypoints) {
-    Entity& route = part(kRoutePart);
-    Route planned(std::move(waypoints));
-    route = std::move(planned);
-}
-
-Order::Order(const CPLString& name, const Player& performer, const Player& commander,
-             const Entity& origination, const Entity& destination, const CPLString& plannerName)
-    : Mission(Kind::Order, name, performer, commander, origination, destination, plannerName) {}
-
-Project::Project(const CPLString& name, const Player& performer, const Player& commander,
-                 const Entity& origination, const Entity& destination,
-                 const CPLString& plannerName)
-    : Mission(Kind::Project, name, performer, commander, origination, destination,
-              plannerName) {}
 
 }  // namespace vek::qor::msn
