@@ -145,7 +145,7 @@ struct Mission {
 };
 
 Mission makeMission() {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     const Coordinate fire = spheroid.fromGeographic(kFireLongitude, kFireLatitude, kFireHeight);
     return {fire, spheroid.getDestination(fire, 6000.0, 225.0, -300.0),
             spheroid.getDestination(fire, 4000.0, 90.0, -200.0)};
@@ -191,7 +191,7 @@ private:
 // and the side middles, then the two distances of each of the four entries.
 void BM_GeodesyFloor(benchmark::State& state) {
     const Mission mission = makeMission();
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     const double halfWidth = kRectWidth * 0.5;
     const double halfHeight = kRectHeight * 0.5;
     for (auto _ : state) {

@@ -84,7 +84,7 @@ std::optional<LoopProblem> findLoopProblem(const Target& target) {
         }
     }
     if (fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return std::nullopt;
-    const qnt::GeoSpheroid spheroid;
+    qnt::GeoSpheroid spheroid;
     const Coordinate& centre = fire.vertices().front();
     const qnt::GeoPosition place = spheroid.toGeographic(centre);
     const double reach = height * 0.5 + kPrePointOffsetMetres;

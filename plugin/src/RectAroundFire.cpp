@@ -79,7 +79,7 @@ std::vector<Waypoint> FirepointPlanner::buildRectAroundFire(
     const double halfHeight = rectHeight * 0.5;
     const double overFireHeight = relativeHeight + fire.z;
 
-    const qnt::GeoSpheroid& spheroid = state->spheroid;
+    qnt::GeoSpheroid& spheroid = state->spheroid;
     const Coordinate top = spheroid.getDestination(fire, halfHeight, kNorth, relativeHeight);
     const Coordinate bottom = spheroid.getDestination(fire, halfHeight, kSouth, relativeHeight);
     const Coordinate left = spheroid.getDestination(fire, halfWidth, kWest, relativeHeight);

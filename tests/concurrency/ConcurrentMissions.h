@@ -89,7 +89,7 @@ struct Mission {
 };
 
 inline Mission makeMission(const MissionCase& c) {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     const Coordinate fire = spheroid.fromGeographic(c.longitude, c.latitude, c.fireHeight);
     const Coordinate origin =
         spheroid.getDestination(fire, c.originDistance, c.originBearing, -c.fireHeight);

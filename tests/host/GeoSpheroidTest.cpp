@@ -63,7 +63,7 @@ const DirectCase kDirectCases[] = {
 };
 
 TEST(GeoSpheroidTest, DestinationMatchesIndependentReference) {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     for (const DirectCase& c : kDirectCases) {
         SCOPED_TRACE(c.name);
         Coordinate start = spheroid.fromGeographic(c.longitude, c.latitude, 120.0);
@@ -101,7 +101,7 @@ const InverseCase kInverseCases[] = {
 };
 
 TEST(GeoSpheroidTest, DistanceMatchesIndependentReference) {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     for (const InverseCase& c : kInverseCases) {
         SCOPED_TRACE(c.name);
         const Coordinate from = spheroid.fromGeographic(c.longitude1, c.latitude1, 500.0);
@@ -154,7 +154,7 @@ TEST(GeoSpheroidTest, GridFormulaAtHandComputedPoints) {
 }
 
 TEST(GeoSpheroidTest, ZeroDistanceKeepsThePlaceBitForBit) {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     for (const double distance : {0.0, -0.0}) {
         SCOPED_TRACE(distance);
         Coordinate start = spheroid.fromGeographic(114.3, 30.5, 10.0);
@@ -168,7 +168,7 @@ TEST(GeoSpheroidTest, ZeroDistanceKeepsThePlaceBitForBit) {
 }
 
 TEST(GeoSpheroidTest, NaNFlowsThrough) {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     const Coordinate fire = spheroid.fromGeographic(114.3, 30.5, 0.0);
     struct Case {
         const char* name;
@@ -227,7 +227,7 @@ TEST(GeoSpheroidTest, LatitudeAtOrBeyondAPoleIsRefused) {
 }
 
 TEST(GeoSpheroidTest, DestinationOnAPoleIsRefused) {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     // The meridian arc from 89° to the pole, from geod -I with -F "%.11f": it lands on 90°.
     const double toThePole = 111693.86491419985;
     const Coordinate start = spheroid.fromGeographic(0.0, 89.0, 0.0);

@@ -45,7 +45,7 @@ private:
 };
 
 TEST(ScopedGeodesyOverrideTest, OverrideAnswersOnItsThreadNestsAndIsRemoved) {
-    const GeoSpheroid spheroid;
+    GeoSpheroid spheroid;
     const Coordinate fire = spheroid.fromGeographic(114.3, 30.5, 0.0);
     const Coordinate realEnd = spheroid.getDestination(fire, 60, 90, 0);
     const double realDistance = spheroid.getDistance(fire, realEnd);

@@ -22,7 +22,7 @@ struct ThreadOutcome {
 
 void planOnThisThread(ThreadOutcome& outcome) {
     TestPlanner planner;
-    const GeoSpheroid& spheroid = planner.state->spheroid;
+    GeoSpheroid& spheroid = planner.state->spheroid;
     const Coordinate fire = spheroid.fromGeographic(2.35, 48.86, 35.0);
     Plan plan = makePlan(spheroid.getDestination(fire, 2000.0, 180.0, 0.0),
                          spheroid.getDestination(fire, 2000.0, 0.0, 0.0));

@@ -21,7 +21,7 @@ using Names = std::vector<std::string>;
 class EntryTest : public ::testing::Test {
 protected:
     TestPlanner planner;
-    const GeoSpheroid& spheroid = planner.state->spheroid;
+    GeoSpheroid& spheroid = planner.state->spheroid;
     const Coordinate fire = spheroid.fromGeographic(-3.70, 40.42, 650.0);
 
     // Far along `bearing` from the fire, on the ground.
@@ -225,7 +225,7 @@ TEST_F(EntryTest, AnEntryThatMatchesNoSlotKeepsTheLoopFromTheTop) {
 }
 
 // The route before any turn, from the geodesy's own points: entry at the top, clockwise.
-std::vector<Coordinate> unturnedPositions(const GeoSpheroid& spheroid, const Coordinate& fire) {
+std::vector<Coordinate> unturnedPositions(GeoSpheroid& spheroid, const Coordinate& fire) {
     const Coordinate top = spheroid.getDestination(fire, kHeight * 0.5, 0.0, kRelativeHeight);
     const Coordinate bottom = spheroid.getDestination(fire, kHeight * 0.5, 180.0, kRelativeHeight);
     const Coordinate left = spheroid.getDestination(fire, kWidth * 0.5, 270.0, kRelativeHeight);

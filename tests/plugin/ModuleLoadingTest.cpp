@@ -178,7 +178,7 @@ protected:
         return registry().getDriverByName(CPLString(vek::qor::msn::kFirepointDriverName));
     }
 
-    const GeoSpheroid spheroid_;
+    GeoSpheroid spheroid_;
     const Coordinate fire_ = spheroid_.fromGeographic(-122.42, 37.77, 15.0);
     const Coordinate origin_ = spheroid_.getDestination(fire_, 4000.0, 180.0, 0.0);
     const Coordinate destination_ = spheroid_.getDestination(fire_, 4000.0, 0.0, 0.0);

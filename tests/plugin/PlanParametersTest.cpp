@@ -21,7 +21,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 class PlanParametersTest : public ::testing::Test {
 protected:
     TestPlanner planner;
-    const GeoSpheroid& spheroid = planner.state->spheroid;
+    GeoSpheroid& spheroid = planner.state->spheroid;
     const Coordinate fire = spheroid.fromGeographic(151.21, -33.87, 40.0);
     // Origin far south and destination far north: entry at the top whatever the size.
     const Coordinate origin = spheroid.getDestination(fire, 5000.0, 180.0, -fire.z);

@@ -43,7 +43,7 @@ LocalOffset offsetBetween(const GeoSpheroid& spheroid, const Coordinate& from,
 class RectLoopTest : public ::testing::Test {
 protected:
     TestPlanner planner;
-    const GeoSpheroid& spheroid = planner.state->spheroid;
+    GeoSpheroid& spheroid = planner.state->spheroid;
     const Coordinate fire = spheroid.fromGeographic(8.55, 47.36, 420.0);
     // Origin far south and destination far north: entry at the top, approach from the bottom.
     const Coordinate origin = spheroid.fromGeographic(8.55, 47.30, 400.0);

@@ -60,7 +60,7 @@ std::string loopDirection(const std::vector<Waypoint>& points) {
 }  // namespace
 
 PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
-                           const vek::qor::qnt::GeoSpheroid& spheroid) {
+                           vek::qor::qnt::GeoSpheroid& spheroid) {
     // The host's const accessors return copies; the points are read through this one copy's
     // non-const accessors, which do not copy every point's properties again.
     std::vector<Waypoint> waypoints = plan.route().waypoints();

@@ -57,6 +57,6 @@ struct PlannedRoute {
 /// the route was planned on). Throws `std::runtime_error` when a point's value has a kind no
 /// export can hold.
 PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
-                           const vek::qor::qnt::GeoSpheroid& spheroid);
+                           vek::qor::qnt::GeoSpheroid& spheroid);
 
 }  // namespace firepoint::tools

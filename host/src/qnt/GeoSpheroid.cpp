@@ -26,14 +26,14 @@ GeoSpheroid::GeoSpheroid(double equatorialRadius) : equatorialRadius_(equatorial
 }
 
 Coordinate GeoSpheroid::getDestination(const Coordinate& start, double distance, double bearing,
-                                       double height) const {
+                                       double height) {
     if (ScopedGeodesyOverride* override = ScopedGeodesyOverride::current()) {
         return override->destination(*this, start, distance, bearing, height);
     }
     return solveDestination(start, distance, bearing, height);
 }
 
-double GeoSpheroid::getDistance(const Coordinate& from, const Coordinate& to) const {
+double GeoSpheroid::getDistance(const Coordinate& from, const Coordinate& to) {
     if (ScopedGeodesyOverride* override = ScopedGeodesyOverride::current()) {
         return override->distance(*this, from, to);
     }

@@ -13,9 +13,9 @@ namespace vek::qor::qnt {
 /// the equatorial radius; the flattening is always WGS 84's. NaN in gives NaN out; nothing is
 /// rounded or clamped.
 ///
-/// `getDestination` and `getDistance` are what planners call: a `ScopedGeodesyOverride`
-/// installed on the calling thread answers them, otherwise the solvers `solveDestination` and
-/// `solveDistance` do, which always compute.
+/// `getDestination` and `getDistance` are what planners call, and link by their non-const
+/// signatures: a `ScopedGeodesyOverride` installed on the calling thread answers them,
+/// otherwise the const solvers `solveDestination` and `solveDistance` do, which always compute.
 class VEK_QNT_API GeoSpheroid {
 public:
     static constexpr double kWgs84EquatorialRadius = 6378137.0;
@@ -44,13 +44,13 @@ public:
     ///
     /// Throws `std::domain_error` when the geodesic ends on a pole, which the grid cannot hold.
     Coordinate getDestination(const Coordinate& start, double distance, double bearing,
-                              double height) const;
+                              double height);
 
     /// The inverse geodesic problem: how far apart two points are.
     ///
     /// @param[in] from, to the two points (grid); heights and measures are ignored.
     /// @return the length of the shortest geodesic between them (metres).
-    double getDistance(const Coordinate& from, const Coordinate& to) const;
+    double getDistance(const Coordinate& from, const Coordinate& to);
 
     /// `getDestination` solved on this ellipsoid, never answered by an override.
     Coordinate solveDestination(const Coordinate& start, double distance, double bearing,
