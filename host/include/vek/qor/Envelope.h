@@ -2,13 +2,15 @@
 
 #include <limits>
 
+#include "vek/qor/Export.h"
+
 /// An extent on four axes: x, y, z and the measure.
 ///
 /// An axis is set when its lower bound is not +inf and its upper bound is not -inf; the empty
 /// envelope holds +inf lower and -inf upper bounds on every axis. Bounds are stored as given:
 /// nothing checks or reorders a lower bound against its upper bound, and NaN is kept. Every
 /// comparison is an ordered one, so a NaN bound fails it.
-struct Envelope {
+struct VEK_QOR_API Envelope {
     static constexpr double kEmptyLower = std::numeric_limits<double>::infinity();
     static constexpr double kEmptyUpper = -std::numeric_limits<double>::infinity();
 
@@ -22,20 +24,22 @@ struct Envelope {
     double maxM;
 
     /// Bounds in field order: lower and upper bound of each axis in turn.
-    constexpr Envelope(double minX_ = kEmptyLower, double maxX_ = kEmptyUpper,
-                       double minY_ = kEmptyLower, double maxY_ = kEmptyUpper,
-                       double minZ_ = kEmptyLower, double maxZ_ = kEmptyUpper,
-                       double minM_ = kEmptyLower, double maxM_ = kEmptyUpper) noexcept
+    VEK_IN_PLACE constexpr Envelope(double minX_ = kEmptyLower, double maxX_ = kEmptyUpper,
+                                    double minY_ = kEmptyLower, double maxY_ = kEmptyUpper,
+                                    double minZ_ = kEmptyLower, double maxZ_ = kEmptyUpper,
+                                    double minM_ = kEmptyLower, double maxM_ = kEmptyUpper) noexcept
         : minX(minX_), maxX(maxX_), minY(minY_), maxY(maxY_), minZ(minZ_), maxZ(maxZ_),
           minM(minM_), maxM(maxM_) {}
 
+    // Trivial: copied as plain data, so there is no code of theirs to carry.
     constexpr Envelope(const Envelope&) noexcept = default;
     constexpr Envelope(Envelope&&) noexcept = default;
     Envelope& operator=(const Envelope&) noexcept = default;
     Envelope& operator=(Envelope&&) noexcept = default;
 
-    void resetExtents(double minX_, double maxX_, double minY_, double maxY_, double minZ_,
-                      double maxZ_, double minM_, double maxM_) noexcept {
+    VEK_IN_PLACE void resetExtents(double minX_, double maxX_, double minY_, double maxY_,
+                                   double minZ_, double maxZ_, double minM_,
+                                   double maxM_) noexcept {
         minX = minX_;
         maxX = maxX_;
         minY = minY_;
@@ -46,16 +50,26 @@ struct Envelope {
         maxM = maxM_;
     }
 
-    bool isXInit() const noexcept { return minX != kEmptyLower && maxX != kEmptyUpper; }
-    bool isYInit() const noexcept { return minY != kEmptyLower && maxY != kEmptyUpper; }
-    bool isZInit() const noexcept { return minZ != kEmptyLower && maxZ != kEmptyUpper; }
-    bool isMInit() const noexcept { return minM != kEmptyLower && maxM != kEmptyUpper; }
+    VEK_IN_PLACE bool isXInit() const noexcept {
+        return minX != kEmptyLower && maxX != kEmptyUpper;
+    }
+    VEK_IN_PLACE bool isYInit() const noexcept {
+        return minY != kEmptyLower && maxY != kEmptyUpper;
+    }
+    VEK_IN_PLACE bool isZInit() const noexcept {
+        return minZ != kEmptyLower && maxZ != kEmptyUpper;
+    }
+    VEK_IN_PLACE bool isMInit() const noexcept {
+        return minM != kEmptyLower && maxM != kEmptyUpper;
+    }
 
     /// Whether any axis is set.
-    bool IsInit() const noexcept { return isXInit() || isYInit() || isZInit() || isMInit(); }
+    VEK_IN_PLACE bool IsInit() const noexcept {
+        return isXInit() || isYInit() || isZInit() || isMInit();
+    }
 
     /// Equal bounds count as contained.
-    bool Contains(const Envelope& other) const noexcept {
+    VEK_IN_PLACE bool Contains(const Envelope& other) const noexcept {
         return other.minX >= minX && maxX >= other.maxX && other.minY >= minY &&
                maxY >= other.maxY && other.minZ >= minZ && maxZ >= other.maxZ &&
                other.minM >= minM && maxM >= other.maxM;
@@ -63,14 +77,14 @@ struct Envelope {
 
     /// Boxes that only touch overlap. All four axes take part, so two boxes that are both
     /// empty on an axis never overlap.
-    bool Intersects(const Envelope& other) const noexcept {
+    VEK_IN_PLACE bool Intersects(const Envelope& other) const noexcept {
         return other.maxX >= minX && maxX >= other.minX && other.maxY >= minY &&
                maxY >= other.minY && other.maxZ >= minZ && maxZ >= other.minZ &&
                other.maxM >= minM && maxM >= other.minM;
     }
 
     /// Shrinks this envelope to the overlap with `other`, or empties it when there is none.
-    void Intersect(const Envelope& other) noexcept {
+    VEK_IN_PLACE void Intersect(const Envelope& other) noexcept {
         if (!Intersects(other)) {
             *this = Envelope();
             return;
@@ -91,7 +105,7 @@ struct Envelope {
 
     /// Grows this envelope to cover `other`. A bound stays only when the strict comparison
     /// holds, so an unordered one (NaN on either side) takes the incoming bound.
-    void Merge(const Envelope& other) noexcept {
+    VEK_IN_PLACE void Merge(const Envelope& other) noexcept {
         minX = minX < other.minX ? minX : other.minX;
         maxX = maxX > other.maxX ? maxX : other.maxX;
         minY = minY < other.minY ? minY : other.minY;
@@ -103,7 +117,7 @@ struct Envelope {
     }
 
     /// Grows this envelope to cover the point (x, y, z, m).
-    void Merge(double x, double y, double z, double m) noexcept {
+    VEK_IN_PLACE void Merge(double x, double y, double z, double m) noexcept {
         minX = minX < x ? minX : x;
         maxX = maxX > x ? maxX : x;
         minY = minY < y ? minY : y;

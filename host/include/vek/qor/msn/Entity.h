@@ -45,15 +45,15 @@ public:
     Entity& operator=(Entity&& other) noexcept;
     virtual ~Entity();
 
-    CPLString& name() noexcept { return name_; }
-    CPLString name() const { return name_; }
-    Geometry& shape() noexcept { return shape_; }
-    Geometry shape() const { return shape_; }
-    Coordinate& position() noexcept { return position_; }
-    Coordinate position() const noexcept { return position_; }
-    PropertyMap& properties() noexcept { return properties_; }
-    PropertyMap properties() const { return properties_; }
-    Kind kind() const noexcept { return kind_; }
+    VEK_IN_PLACE CPLString& name() noexcept { return name_; }
+    VEK_IN_PLACE CPLString name() const { return name_; }
+    VEK_IN_PLACE Geometry& shape() noexcept { return shape_; }
+    VEK_IN_PLACE Geometry shape() const { return shape_; }
+    VEK_IN_PLACE Coordinate& position() noexcept { return position_; }
+    VEK_IN_PLACE Coordinate position() const noexcept { return position_; }
+    VEK_IN_PLACE PropertyMap& properties() noexcept { return properties_; }
+    VEK_IN_PLACE PropertyMap properties() const { return properties_; }
+    VEK_IN_PLACE Kind kind() const noexcept { return kind_; }
     /// The kind's class name ("Waypoint", "Actpoint", ...).
     static const char* kindName(Kind kind) noexcept;
 
@@ -65,8 +65,8 @@ protected:
     /// A copy of the property under `key`; an empty one when missing.
     qnt::Property attributeValue(const char* key) const;
 
-    std::vector<Entity>& parts() noexcept { return parts_; }
-    const std::vector<Entity>& parts() const noexcept { return parts_; }
+    VEK_IN_PLACE std::vector<Entity>& parts() noexcept { return parts_; }
+    VEK_IN_PLACE const std::vector<Entity>& parts() const noexcept { return parts_; }
     /// The part at `index`, created as a default entity when the entity has fewer parts.
     Entity& part(std::size_t index);
     /// A copy of the part at `index`; a default entity when there is none.

@@ -16,14 +16,14 @@ public:
     explicit Feature(Geometry geometry = Geometry(),
                      std::map<CPLString, qnt::Property> attributes = {});
 
-    Geometry& geometry() noexcept { return geometry_; }
-    Geometry geometry() const { return geometry_; }
-    std::map<CPLString, qnt::Property>& attributes() noexcept { return attributes_; }
-    std::map<CPLString, qnt::Property> attributes() const { return attributes_; }
+    VEK_IN_PLACE Geometry& geometry() noexcept { return geometry_; }
+    VEK_IN_PLACE Geometry geometry() const { return geometry_; }
+    VEK_IN_PLACE std::map<CPLString, qnt::Property>& attributes() noexcept { return attributes_; }
+    VEK_IN_PLACE std::map<CPLString, qnt::Property> attributes() const { return attributes_; }
 
     /// Equal geometries and the same attribute keys with equal values.
     bool operator==(const Feature& other) const;
-    bool operator!=(const Feature& other) const { return !operator==(other); }
+    VEK_IN_PLACE bool operator!=(const Feature& other) const { return !operator==(other); }
 
 private:
     Geometry geometry_;

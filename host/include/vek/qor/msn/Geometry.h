@@ -14,13 +14,13 @@ public:
     explicit Geometry(GeometryType type = GeometryType::Unknown);
     Geometry(GeometryType type, std::vector<Coordinate> vertices);
 
-    GeometryType type() const noexcept { return type_; }
-    const std::vector<Coordinate>& vertices() const noexcept { return vertices_; }
-    std::vector<Coordinate>& vertices() noexcept { return vertices_; }
+    VEK_IN_PLACE GeometryType type() const noexcept { return type_; }
+    VEK_IN_PLACE const std::vector<Coordinate>& vertices() const noexcept { return vertices_; }
+    VEK_IN_PLACE std::vector<Coordinate>& vertices() noexcept { return vertices_; }
 
     /// Same type and the same vertices, compared value by value (so NaN equals nothing).
     bool operator==(const Geometry& other) const;
-    bool operator!=(const Geometry& other) const { return !operator==(other); }
+    VEK_IN_PLACE bool operator!=(const Geometry& other) const { return !operator==(other); }
 
 private:
     GeometryType type_;

@@ -22,8 +22,8 @@ public:
     Entity origination() const;
     Entity& destination();
     Entity destination() const;
-    qnt::Property& plannerName() { return attribute("plannerName"); }
-    qnt::Property plannerName() const { return attributeValue("plannerName"); }
+    VEK_IN_PLACE qnt::Property& plannerName() { return attribute("plannerName"); }
+    VEK_IN_PLACE qnt::Property plannerName() const { return attributeValue("plannerName"); }
 
 protected:
     Mission(Kind kind, const CPLString& name, const Player& performer, const Player& commander,

@@ -18,8 +18,10 @@ public:
     void setRoute(std::vector<Waypoint> waypoints);
 
     /// How the route is to be flown, as its planner marks it (so spelled by the host).
-    qnt::Property& assitantRouteType() { return attribute("assitantRouteType"); }
-    qnt::Property assitantRouteType() const { return attributeValue("assitantRouteType"); }
+    VEK_IN_PLACE qnt::Property& assitantRouteType() { return attribute("assitantRouteType"); }
+    VEK_IN_PLACE qnt::Property assitantRouteType() const {
+        return attributeValue("assitantRouteType");
+    }
 
 private:
     static constexpr std::size_t kRoutePart = kPartCount;

@@ -33,9 +33,9 @@ public:
     /// A planner with a fresh state and no plan.
     Planner();
 
-    Planner(const Planner& other) : context(other.context), state(other.state) {}
+    VEK_IN_PLACE Planner(const Planner& other) : context(other.context), state(other.state) {}
 
-    Planner& operator=(const Planner& other) {
+    VEK_IN_PLACE Planner& operator=(const Planner& other) {
         context = other.context;
         // Take the other's state before letting go of our own: self-assignment stays safe.
         std::shared_ptr<PlannerState> taken(other.state);
@@ -43,7 +43,7 @@ public:
         return *this;
     }
 
-    virtual ~Planner() {}
+    VEK_IN_PLACE virtual ~Planner() {}
 
     /// A copy of the installed plan. Throws `std::logic_error` when none is installed.
     virtual Plan result() const;

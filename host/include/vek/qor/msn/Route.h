@@ -14,8 +14,8 @@ public:
     explicit Route(const CPLString& name = CPLString());
     explicit Route(std::vector<Waypoint> waypoints);
 
-    std::size_t size() const noexcept { return parts().size(); }
-    bool empty() const noexcept { return parts().empty(); }
+    VEK_IN_PLACE std::size_t size() const noexcept { return parts().size(); }
+    VEK_IN_PLACE bool empty() const noexcept { return parts().empty(); }
     /// A copy of the point at `index`; throws `std::out_of_range` past the end.
     Waypoint waypoint(std::size_t index) const;
     std::vector<Waypoint> waypoints() const;

@@ -10,11 +10,11 @@ public:
     explicit Target(const CPLString& name = CPLString(), const Geometry& shape = Geometry());
 
     /// Height of the work above the target (metres).
-    qnt::Property& relativeHeight() { return attribute("relativeHeight"); }
-    qnt::Property relativeHeight() const { return attributeValue("relativeHeight"); }
+    VEK_IN_PLACE qnt::Property& relativeHeight() { return attribute("relativeHeight"); }
+    VEK_IN_PLACE qnt::Property relativeHeight() const { return attributeValue("relativeHeight"); }
     /// Turn the vehicle should fly at the target (degrees).
-    qnt::Property& preTurnAngle() { return attribute("preTurnAngle"); }
-    qnt::Property preTurnAngle() const { return attributeValue("preTurnAngle"); }
+    VEK_IN_PLACE qnt::Property& preTurnAngle() { return attribute("preTurnAngle"); }
+    VEK_IN_PLACE qnt::Property preTurnAngle() const { return attributeValue("preTurnAngle"); }
 };
 
 }  // namespace vek::qor::msn

@@ -29,14 +29,14 @@ public:
     /// The point whose data `entity` holds, such as a part of a route.
     explicit Waypoint(Entity data);
 
-    qnt::Property& motionType() { return attribute("motionType"); }
-    qnt::Property motionType() const { return attributeValue("motionType"); }
+    VEK_IN_PLACE qnt::Property& motionType() { return attribute("motionType"); }
+    VEK_IN_PLACE qnt::Property motionType() const { return attributeValue("motionType"); }
     /// Radius of the orbit flown at the point (metres).
-    qnt::Property& orbitRadius() { return attribute("orbitRadius"); }
-    qnt::Property orbitRadius() const { return attributeValue("orbitRadius"); }
+    VEK_IN_PLACE qnt::Property& orbitRadius() { return attribute("orbitRadius"); }
+    VEK_IN_PLACE qnt::Property orbitRadius() const { return attributeValue("orbitRadius"); }
     /// Time spent orbiting or holding at the point (seconds).
-    qnt::Property& orbitTime() { return attribute("orbitTime"); }
-    qnt::Property orbitTime() const { return attributeValue("orbitTime"); }
+    VEK_IN_PLACE qnt::Property& orbitTime() { return attribute("orbitTime"); }
+    VEK_IN_PLACE qnt::Property orbitTime() const { return attributeValue("orbitTime"); }
 
 protected:
     Waypoint(Kind kind, const Coordinate& position, int motionType);

@@ -25,13 +25,13 @@ public:
     explicit GeoSpheroid(double equatorialRadius = kWgs84EquatorialRadius);
     GeoSpheroid(const GeoSpheroid& other) = default;
 
-    GeoSpheroid& operator=(const GeoSpheroid& other) {
+    VEK_IN_PLACE GeoSpheroid& operator=(const GeoSpheroid& other) {
         equatorialRadius_ = other.equatorialRadius_;
         return *this;
     }
 
     /// The equatorial radius (metres).
-    double equatorialRadius() const noexcept { return equatorialRadius_; }
+    VEK_IN_PLACE double equatorialRadius() const noexcept { return equatorialRadius_; }
 
     /// The direct geodesic problem: where a geodesic from `start` ends.
     ///

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "vek/qor/Export.h"
+
 namespace vek::qor::qnt {
 
 /// Base of types that exist once and are never copied.
-class NonCopyable {
+class VEK_QNT_API NonCopyable {
 public:
-    NonCopyable() {}
-    ~NonCopyable() {}
+    VEK_IN_PLACE NonCopyable() {}
+    VEK_IN_PLACE ~NonCopyable() {}
 
     NonCopyable(const NonCopyable&) = delete;
     NonCopyable& operator=(const NonCopyable&) = delete;

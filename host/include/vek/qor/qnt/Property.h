@@ -103,46 +103,46 @@ public:
     bool operator<(const GIntBig& value) const;
     bool operator<(const double& value) const;
 
-    bool operator!=(const Property& other) const { return !operator==(other); }
-    bool operator!=(const int& value) const { return !operator==(value); }
-    bool operator!=(const GIntBig& value) const { return !operator==(value); }
-    bool operator!=(const double& value) const { return !operator==(value); }
+    VEK_IN_PLACE bool operator!=(const Property& other) const { return !operator==(other); }
+    VEK_IN_PLACE bool operator!=(const int& value) const { return !operator==(value); }
+    VEK_IN_PLACE bool operator!=(const GIntBig& value) const { return !operator==(value); }
+    VEK_IN_PLACE bool operator!=(const double& value) const { return !operator==(value); }
 
     // Greater holds exactly when neither less-than nor equality does, whatever the reason.
-    bool operator>(const Property& other) const {
+    VEK_IN_PLACE bool operator>(const Property& other) const {
         if (operator<(other)) return false;
         if (operator==(other)) return false;
         return true;
     }
-    bool operator>(const int& value) const {
+    VEK_IN_PLACE bool operator>(const int& value) const {
         if (operator<(value)) return false;
         if (operator==(value)) return false;
         return true;
     }
-    bool operator>(const GIntBig& value) const {
+    VEK_IN_PLACE bool operator>(const GIntBig& value) const {
         if (operator<(value)) return false;
         if (operator==(value)) return false;
         return true;
     }
-    bool operator>(const double& value) const {
+    VEK_IN_PLACE bool operator>(const double& value) const {
         if (operator<(value)) return false;
         if (operator==(value)) return false;
         return true;
     }
 
-    operator CPLString() const { return getAsString(); }
-    operator std::tm() const { return getAsDateTime(); }
-    operator std::vector<GByte>() const { return getAsGBytes(); }
-    operator std::vector<GInt16>() const { return getAsGInt16s(); }
-    operator std::vector<GInt32>() const { return getAsGInt32s(); }
-    operator std::vector<double>() const { return getAsDoubles(); }
-    operator std::vector<GIntBig>() const { return getAsGInt64s(); }
-    operator CPLStringList() const { return getAsStrings(); }
-    operator const OGRField&() const { return *rawValueRef(); }
-    operator int() const { return getAsGInt32(); }
-    operator double() const { return getAsDouble(); }
-    operator GIntBig() const { return getAsGInt64(); }
-    operator bool() const { return getAsBoolean(); }
+    VEK_IN_PLACE operator CPLString() const { return getAsString(); }
+    VEK_IN_PLACE operator std::tm() const { return getAsDateTime(); }
+    VEK_IN_PLACE operator std::vector<GByte>() const { return getAsGBytes(); }
+    VEK_IN_PLACE operator std::vector<GInt16>() const { return getAsGInt16s(); }
+    VEK_IN_PLACE operator std::vector<GInt32>() const { return getAsGInt32s(); }
+    VEK_IN_PLACE operator std::vector<double>() const { return getAsDoubles(); }
+    VEK_IN_PLACE operator std::vector<GIntBig>() const { return getAsGInt64s(); }
+    VEK_IN_PLACE operator CPLStringList() const { return getAsStrings(); }
+    VEK_IN_PLACE operator const OGRField&() const { return *rawValueRef(); }
+    VEK_IN_PLACE operator int() const { return getAsGInt32(); }
+    VEK_IN_PLACE operator double() const { return getAsDouble(); }
+    VEK_IN_PLACE operator GIntBig() const { return getAsGInt64(); }
+    VEK_IN_PLACE operator bool() const { return getAsBoolean(); }
 
 private:
     using Value = std::variant<std::monostate, GInt32, GIntBig, double, bool, std::string,

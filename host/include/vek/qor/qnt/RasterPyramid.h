@@ -16,7 +16,7 @@ public:
     RasterPyramid(const RasterPyramid& other) = default;
     RasterPyramid(RasterPyramid&& other) = default;
 
-    RasterPyramid& operator=(const RasterPyramid& other) {
+    VEK_IN_PLACE RasterPyramid& operator=(const RasterPyramid& other) {
         minX_ = other.minX_;
         minY_ = other.minY_;
         cellSize_ = other.cellSize_;
@@ -25,7 +25,7 @@ public:
         levels_ = other.levels_;
         return *this;
     }
-    RasterPyramid& operator=(RasterPyramid&& other) {
+    VEK_IN_PLACE RasterPyramid& operator=(RasterPyramid&& other) {
         minX_ = other.minX_;
         minY_ = other.minY_;
         cellSize_ = other.cellSize_;
@@ -39,9 +39,9 @@ public:
     /// its cells are larger; level -1 for a NaN request or an empty raster.
     RasterBounds getBoundsOn(double cellSize) const;
 
-    RasterBounds operator[](double cellSize) const { return getBoundsOn(cellSize); }
+    VEK_IN_PLACE RasterBounds operator[](double cellSize) const { return getBoundsOn(cellSize); }
 
-    int levels() const noexcept { return levels_; }
+    VEK_IN_PLACE int levels() const noexcept { return levels_; }
 
 private:
     double minX_;

@@ -1,0 +1,20 @@
+// The module carries the members that the host's declarations define in place in its export
+// table, beside its own entry point, also those the planner never calls: every declaration
+// that defines some is included here, and each such member is emitted wherever it is seen.
+#include "vek/qor/Coordinate.h"
+#include "vek/qor/Envelope.h"
+#include "vek/qor/EulerAngles.h"
+#include "vek/qor/msn/Entity.h"
+#include "vek/qor/msn/Feature.h"
+#include "vek/qor/msn/Geometry.h"
+#include "vek/qor/msn/Mission.h"
+#include "vek/qor/msn/Plan.h"
+#include "vek/qor/msn/Planner.h"
+#include "vek/qor/msn/PlannerDriver.h"
+#include "vek/qor/msn/Route.h"
+#include "vek/qor/msn/Target.h"
+#include "vek/qor/msn/Waypoint.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+#include "vek/qor/qnt/NonCopyable.h"
+#include "vek/qor/qnt/Property.h"
+#include "vek/qor/qnt/RasterPyramid.h"
