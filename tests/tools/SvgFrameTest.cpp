@@ -19,15 +19,15 @@ namespace {
 using GeographicLib::Geodesic;
 using GeographicLib::Math;
 
-GeoPlace along(const GeoPlace& from, double azimuth, double metres) {
+GeoPosition along(const GeoPosition& from, double azimuth, double metres) {
     double latitude = 0.0, longitude = 0.0;
     Geodesic::WGS84().Direct(from.latitude, from.longitude, azimuth, metres, latitude, longitude);
-    return GeoPlace{longitude, latitude, from.height};
+    return GeoPosition{longitude, latitude, from.height};
 }
 
 // A fire-point route's shape: pre-point, the point over the fire, eight loop points and the
 // closing point, `radius` metres around the fire.
-PlannedRoute loopAround(const GeoPlace& fire, double radius) {
+PlannedRoute loopAround(const GeoPosition& fire, double radius) {
     PlannedRoute route{};
     route.fire = fire;
     route.points.push_back(RoutePoint{0, "pre", "Waypoint", along(fire, 200.0, 50.0), {}, {}, {}, {}, {}});
@@ -42,7 +42,7 @@ PlannedRoute loopAround(const GeoPlace& fire, double radius) {
 TEST(LocalProjection, AgreesWithTheGeodesicsAroundTheFire) {
     struct Case {
         const char* name;
-        GeoPlace fire;
+        GeoPosition fire;
     };
     const Case cases[] = {
         {"equator", {10.0, 0.0, 0.0}},
@@ -70,7 +70,7 @@ TEST(LocalProjection, AgreesWithTheGeodesicsAroundTheFire) {
 }
 
 TEST(PreviewFrame, HoldsTheRouteAndPutsFarPlacesOnTheEdgeTowardsThem) {
-    const GeoPlace fire{-120.5, 38.9, 900.0};
+    const GeoPosition fire{-120.5, 38.9, 900.0};
     const PlannedRoute route = loopAround(fire, 250.0);
     const PreviewFrame frame(route);
     const auto insidePlot = [](Pixel p) {
@@ -87,13 +87,13 @@ TEST(PreviewFrame, HoldsTheRouteAndPutsFarPlacesOnTheEdgeTowardsThem) {
     const double top = kPlotTop + kEdgeInset, bottom = kPlotBottom - kEdgeInset;
     for (double azimuth = 0.0; azimuth < 360.0; azimuth += 30.0) {
         SCOPED_TRACE("azimuth " + std::to_string(azimuth));
-        const GeoPlace near = along(fire, azimuth, 100.0);
+        const GeoPosition near = along(fire, azimuth, 100.0);
         const FramePlace nearDrawn = frame.placeOrEdge(near);
         EXPECT_TRUE(nearDrawn.inside);
         EXPECT_EQ(nearDrawn.at.x, frame.pixel(near).x);
         EXPECT_EQ(nearDrawn.at.y, frame.pixel(near).y);
 
-        const GeoPlace far = along(fire, azimuth, 40000.0);
+        const GeoPosition far = along(fire, azimuth, 40000.0);
         const FramePlace farDrawn = frame.placeOrEdge(far);
         ASSERT_FALSE(farDrawn.inside);
         const Pixel at = farDrawn.at;
@@ -121,7 +121,7 @@ TEST(PreviewFrame, GridLinesLieWholeStepsFromTheFireAcrossThePlot) {
     const Case cases[] = {{"tight loop", 40.0}, {"loop", 250.0}, {"wide loop", 3000.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PreviewFrame frame(loopAround(GeoPlace{20.0, 70.0, 0.0}, c.radius));
+        const PreviewFrame frame(loopAround(GeoPosition{20.0, 70.0, 0.0}, c.radius));
         const double step = frame.gridStep();
         const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
         EXPECT_TRUE(mantissa == 1.0 || mantissa == 2.0 || mantissa == 5.0) << step;

@@ -6,7 +6,7 @@
 namespace firepoint::tools {
 namespace {
 
-MissionPlace placeOf(const GeoPlace& place) {
+MissionPlace placeOf(const GeoPosition& place) {
     return MissionPlace{place.latitude, place.longitude, place.height};
 }
 

@@ -15,10 +15,10 @@ using vek::qor::msn::kLoopStart;
 using vek::qor::msn::Waypoint;
 using vek::qor::qnt::Property;
 
-GeoPlace placeOf(const Coordinate& position, const vek::qor::qnt::GeoSpheroid& spheroid) {
+GeoPosition placeOf(const Coordinate& position, const vek::qor::qnt::GeoSpheroid& spheroid) {
     const vek::qor::qnt::GeoPosition geographic = spheroid.toGeographic(position);
     // The grid is not wrapped: a loop beside the antimeridian may reach past 180 degrees.
-    return GeoPlace{std::remainder(geographic.longitude, 360.0), geographic.latitude,
+    return GeoPosition{std::remainder(geographic.longitude, 360.0), geographic.latitude,
                     geographic.height};
 }
 

@@ -6,16 +6,14 @@
 
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
+#include "vek/qor/qnt/GeoPosition.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
 
 namespace firepoint::tools {
 
-/// A place in longitude and latitude (degrees, longitude in [-180, 180]) and height (metres).
-struct GeoPlace {
-    double longitude;
-    double latitude;
-    double height;
-};
+/// Places in routes are the host's geographic positions; the tools keep longitudes in
+/// [-180, 180].
+using vek::qor::qnt::GeoPosition;
 
 /// One point of a planned route with the values a flight crew reads. Values the planner did
 /// not set are empty.
@@ -23,7 +21,7 @@ struct RoutePoint {
     int index;
     std::string name;
     std::string kind;  // "Waypoint" or "Actpoint"
-    GeoPlace place;
+    GeoPosition place;
     std::optional<long long> motionType;
     std::optional<double> orbitRadius;  // metres
     std::optional<long long> orbitTime;  // seconds
@@ -37,9 +35,9 @@ struct RoutePoint {
 /// objects, so that every writer works from the same record.
 struct PlannedRoute {
     std::string mission;  // the mission's name
-    GeoPlace fire;
-    GeoPlace origin;
-    GeoPlace destination;
+    GeoPosition fire;
+    GeoPosition origin;
+    GeoPosition destination;
     std::vector<RoutePoint> points;
     std::string entry;      // name of the loop's first point, empty without a loop
     std::string direction;  // "clockwise", "counter-clockwise" or "undetermined"

@@ -187,7 +187,7 @@ void checkFinite(const PlannedRoute& route) {
 // What a line needs once its points are written: GPX wants every waypoint before any route.
 struct HeldLine {
     std::string name;
-    std::vector<GeoPlace> places;
+    std::vector<GeoPosition> places;
     std::vector<vek::qor::qnt::Property> extraValues;
 };
 
@@ -329,7 +329,7 @@ private:
         if (withClearance_) feature.SetFieldNull(at.clearance);
         setExtras(feature, firstExtra_, extraFields_, held.extraValues);
         OGRLineString line;
-        for (const GeoPlace& place : held.places) line.addPoint(place.longitude, place.latitude, place.height);
+        for (const GeoPosition& place : held.places) line.addPoint(place.longitude, place.latitude, place.height);
         feature.SetGeometry(&line);
         addFeature(*lines_, feature, "the route line");
     }

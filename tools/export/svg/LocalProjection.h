@@ -11,7 +11,7 @@ struct LocalMetres {
 };
 
 /// Whether `place` has a finite longitude and latitude, which the projection needs.
-bool hasFinitePosition(const GeoPlace& place);
+bool hasFinitePosition(const GeoPosition& place);
 
 /// Places around a fire in metres east and north of it: a local equirectangular projection on
 /// WGS 84, scaled by the ellipsoid's radii of curvature at the fire's latitude. Heights are
@@ -22,14 +22,14 @@ bool hasFinitePosition(const GeoPlace& place);
 class LocalProjection {
 public:
     /// Around `fire`, which has a finite position with a latitude inside (-90, 90) degrees.
-    explicit LocalProjection(const GeoPlace& fire);
+    explicit LocalProjection(const GeoPosition& fire);
 
     /// `place` (finite) from the fire; longitudes the short way round, also across the
     /// antimeridian.
-    LocalMetres metres(const GeoPlace& place) const;
+    LocalMetres metres(const GeoPosition& place) const;
 
 private:
-    GeoPlace fire_;
+    GeoPosition fire_;
     double metresPerRadianNorth_;
     double metresPerRadianEast_;
 };

@@ -44,14 +44,14 @@ PreviewFrame::PreviewFrame(const PlannedRoute& route) : projection_(route.fire) 
     fire_ = pixel(LocalMetres{0.0, 0.0});
 }
 
-Pixel PreviewFrame::pixel(const GeoPlace& place) const { return pixel(projection_.metres(place)); }
+Pixel PreviewFrame::pixel(const GeoPosition& place) const { return pixel(projection_.metres(place)); }
 
 Pixel PreviewFrame::pixel(LocalMetres metres) const {
     return Pixel{kPlotCentre.x + (metres.east - middleEast_) * scale_,
                  kPlotCentre.y - (metres.north - middleNorth_) * scale_};
 }
 
-FramePlace PreviewFrame::placeOrEdge(const GeoPlace& place) const {
+FramePlace PreviewFrame::placeOrEdge(const GeoPosition& place) const {
     const Pixel at = pixel(place);
     const bool inside = at.x >= kPlotLeft + kEdgeInset && at.x <= kPlotRight - kEdgeInset &&
                         at.y >= kPlotTop + kEdgeInset && at.y <= kPlotBottom - kEdgeInset;

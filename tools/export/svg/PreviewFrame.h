@@ -22,11 +22,11 @@ public:
     explicit PreviewFrame(const PlannedRoute& route);
 
     /// Where `place` (finite) is on the page; may lie outside the plot.
-    Pixel pixel(const GeoPlace& place) const;
+    Pixel pixel(const GeoPosition& place) const;
 
     /// `place` (finite) where it is when that is well inside the plot, otherwise on the plot's
     /// inset edge on the line from the fire towards it.
-    FramePlace placeOrEdge(const GeoPlace& place) const;
+    FramePlace placeOrEdge(const GeoPosition& place) const;
 
     /// Where the fire is on the page.
     Pixel fire() const { return fire_; }

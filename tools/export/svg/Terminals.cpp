@@ -9,7 +9,7 @@
 namespace firepoint::tools::svg {
 namespace {
 
-Terminal placeTerminal(std::string label, const GeoPlace& place, double distance, const PreviewFrame& frame) {
+Terminal placeTerminal(std::string label, const GeoPosition& place, double distance, const PreviewFrame& frame) {
     const FramePlace drawn = frame.placeOrEdge(place);
     const double dx = drawn.at.x - frame.fire().x;
     const double dy = drawn.at.y - frame.fire().y;
