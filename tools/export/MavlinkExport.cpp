@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "vek/qor/msn/FirepointDriver.h"
+
 namespace firepoint::tools {
 namespace {
 
@@ -17,6 +19,12 @@ MissionRequest missionRequestFor(const PlannedRoute& route) {
     request.home = placeOf(route.origin);
     request.fire = placeOf(route.fire);
     request.destination = placeOf(route.destination);
+    // The planner puts the point over the fire at the target's relative height above it.
+    using vek::qor::msn::kLoopStart;
+    if (route.points.size() >= kLoopStart) {
+        request.relativeHeight = route.points[kLoopStart - 1].place.height - route.fire.height;
+    }
+    request.counterClockwise = route.direction == "counter-clockwise";
     request.route.reserve(route.points.size());
     for (const RoutePoint& point : route.points) {
         MissionPoint item;

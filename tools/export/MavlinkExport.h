@@ -12,9 +12,11 @@ enum class MavlinkFormat {
     WaypointList,  // QGC WPL 110
 };
 
-/// The MAVLink mission that flies `route`: home at the origin, the camera on the fire, a
-/// loiter at every point with an orbit time, a picture after every point with a photo type,
-/// then on to the destination. Heights are above mean sea level.
+/// The MAVLink mission that flies `route`: take-off at the origin (the home position), the
+/// camera on the fire, a loiter at every point with an orbit time (turning the loop's way), a
+/// picture after every point with a photo type, then over the destination and a landing there.
+/// Take-off and approach keep at least the route's height above the fire over the ground they
+/// leave and reach. Heights are above mean sea level.
 MissionRequest missionRequestFor(const PlannedRoute& route);
 
 /// Writes the mission of `route` to `path`. Throws `std::runtime_error` naming the path when it

@@ -1,5 +1,6 @@
 #include "MavlinkMission.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -15,30 +16,38 @@ using Json = nlohmann::json;
 constexpr int kAltitudeModeAbsolute = 2;
 
 void place(MissionItem& item, const MissionPlace& where) {
+    item.hasPlace = true;
     item.params[4] = where.latitude;
     item.params[5] = where.longitude;
     item.params[6] = where.altitude;
 }
 
+MissionPlace at(const MissionPlace& where, double altitude) {
+    return MissionPlace{where.latitude, where.longitude, altitude};
+}
+
+// Hold time, acceptance radius, pass-by distance and yaw all 0: fly through the point with the
+// autopilot's own acceptance radius and yaw behaviour.
 MissionItem waypointAt(const MissionPlace& where) {
     MissionItem item;
     item.command = mavlink::kNavWaypoint;
     item.frame = mavlink::kFrameGlobal;
-    item.params[0] = 0.0;  // hold time
-    item.params[1] = 0.0;  // acceptance radius: the autopilot's own
-    item.params[2] = 0.0;  // pass through the point
     place(item, where);
     return item;
 }
 
-MissionItem routePoint(const MissionPoint& point) {
+// Multirotor autopilots hold over the point for the orbit time; fixed-wing ones circle it,
+// turning the way the sign of param3 says, which is why a loiter without a radius of its own
+// still gets one (the loop's): a zero has no sign.
+MissionItem routePoint(const MissionPoint& point, double loiterRadius) {
     if (!point.orbitTime) return waypointAt(point.place);
     MissionItem item;
     item.command = mavlink::kNavLoiterTime;
     item.frame = mavlink::kFrameGlobal;
     item.params[0] = *point.orbitTime;
     item.params[1] = 0.0;  // heading not required before leaving
-    item.params[2] = point.orbitRadius.value_or(0.0);
+    item.params[2] = loiterRadius;
+    item.params[3] = 0.0;  // leave towards the next point from the circle's centre line
     place(item, point.place);
     return item;
 }
@@ -61,15 +70,66 @@ void requireFinite(const MissionPlace& where, const char* what) {
     }
 }
 
+void requireFinite(const std::optional<double>& value, const char* what) {
+    if (value && !std::isfinite(*value)) {
+        throw std::invalid_argument(std::string("a route point's ") + what + " is not a finite number");
+    }
+}
+
+// All orbits of the loop share one radius; the first one found stands for the route.
+double loopOrbitRadius(const std::vector<MissionPoint>& route) {
+    for (const MissionPoint& point : route) {
+        if (point.orbitRadius) return *point.orbitRadius;
+    }
+    return 0.0;
+}
+
+std::string metres(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f m", value);
+    return text;
+}
+
 }  // namespace
 
 std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
+    requireFinite(request.home, "origin");
     requireFinite(request.fire, "fire");
     requireFinite(request.destination, "destination");
-    for (const MissionPoint& point : request.route) requireFinite(point.place, "route point");
+    for (const MissionPoint& point : request.route) {
+        requireFinite(point.place, "route point");
+        requireFinite(point.orbitTime, "orbit time");
+        requireFinite(point.orbitRadius, "orbit radius");
+    }
+    if (!std::isfinite(request.relativeHeight)) {
+        throw std::invalid_argument("the relative height is not a finite number");
+    }
+
+    const double firstHeight = request.route.empty() ? request.home.altitude
+                                                     : request.route.front().place.altitude;
+    const double lastHeight = request.route.empty() ? request.destination.altitude
+                                                    : request.route.back().place.altitude;
+    const double takeoffAltitude = std::max(firstHeight, request.home.altitude + request.relativeHeight);
+    const double approachAltitude =
+        std::max(lastHeight, request.destination.altitude + request.relativeHeight);
+    if (!(takeoffAltitude > request.home.altitude)) {
+        throw std::invalid_argument("the take-off would climb to " + metres(takeoffAltitude) +
+                                    ", not above the origin at " + metres(request.home.altitude));
+    }
+    if (!(approachAltitude > request.destination.altitude)) {
+        throw std::invalid_argument("the destination would be approached at " + metres(approachAltitude) +
+                                    ", not above its " + metres(request.destination.altitude));
+    }
 
     std::vector<MissionItem> items;
-    items.reserve(request.route.size() * 2 + 3);
+    items.reserve(request.route.size() * 2 + 6);
+
+    // Climbs over the home position; pitch and yaw are the autopilot's own.
+    MissionItem takeoff;
+    takeoff.command = mavlink::kNavTakeoff;
+    takeoff.frame = mavlink::kFrameGlobal;
+    place(takeoff, at(request.home, takeoffAltitude));
+    items.push_back(takeoff);
 
     MissionItem faceTheFire;
     faceTheFire.command = mavlink::kDoSetRoiLocation;
@@ -78,8 +138,10 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     place(faceTheFire, request.fire);
     items.push_back(faceTheFire);
 
+    const double sense = request.counterClockwise ? -1.0 : 1.0;
+    const double loopRadius = loopOrbitRadius(request.route);
     for (const MissionPoint& point : request.route) {
-        items.push_back(routePoint(point));
+        items.push_back(routePoint(point, sense * std::fabs(point.orbitRadius.value_or(loopRadius))));
         if (point.photoType) items.push_back(singleImageFromAllCameras());
     }
 
@@ -89,31 +151,35 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     releaseTheCamera.params[0] = 0.0;  // every gimbal
     items.push_back(releaseTheCamera);
 
-    items.push_back(waypointAt(request.destination));
+    items.push_back(waypointAt(at(request.destination, approachAltitude)));
+
+    // Descends from over the destination onto whatever ground is there; abort altitude,
+    // precision landing and yaw are the autopilot's own.
+    MissionItem land;
+    land.command = mavlink::kNavLand;
+    land.frame = mavlink::kFrameGlobal;
+    place(land, request.destination);
+    items.push_back(land);
     return items;
 }
 
 std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings& settings) {
-    requireFinite(request.home, "origin");
     Json items = Json::array();
     int jumpId = 1;
     for (const MissionItem& item : buildMissionItems(request)) {
-        Json params = Json::array();
-        for (const auto& value : item.params) {
-            params.push_back(value ? Json(*value) : Json(nullptr));
-        }
         Json entry = {
             {"type", "SimpleItem"},
             {"command", item.command},
             {"frame", item.frame},
-            {"params", std::move(params)},
+            {"params", item.params},
             {"autoContinue", item.autoContinue},
             {"doJumpId", jumpId++},
         };
-        if (item.hasPlace()) {
-            entry["Altitude"] = *item.params[6];
+        if (item.hasPlace) {
+            entry["Altitude"] = item.params[6];
             entry["AltitudeMode"] = kAltitudeModeAbsolute;
-            entry["AMSLAltAboveTerrain"] = nullptr;
+            // An absolute altitude is its own height above mean sea level.
+            entry["AMSLAltAboveTerrain"] = item.params[6];
         }
         items.push_back(std::move(entry));
     }
@@ -139,22 +205,20 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
 }
 
 std::string formatWaypointList(const MissionRequest& request) {
-    requireFinite(request.home, "origin");
+    const std::vector<MissionItem> items = buildMissionItems(request);
     std::string text = "QGC WPL 110\n";
     char line[512];
     const auto append = [&](int index, bool current, const MissionItem& item) {
-        const auto value = [](const std::optional<double>& p) { return p.value_or(0.0); };
+        const auto& p = item.params;
         std::snprintf(line, sizeof line,
                       "%d\t%d\t%d\t%d\t%.8g\t%.8g\t%.8g\t%.8g\t%.10f\t%.10f\t%.3f\t%d\n", index,
-                      current ? 1 : 0, item.frame, item.command, value(item.params[0]),
-                      value(item.params[1]), value(item.params[2]), value(item.params[3]),
-                      value(item.params[4]), value(item.params[5]), value(item.params[6]),
-                      item.autoContinue ? 1 : 0);
+                      current ? 1 : 0, item.frame, item.command, p[0], p[1], p[2], p[3], p[4], p[5],
+                      p[6], item.autoContinue ? 1 : 0);
         text += line;
     };
     append(0, true, waypointAt(request.home));
     int index = 1;
-    for (const MissionItem& item : buildMissionItems(request)) append(index++, false, item);
+    for (const MissionItem& item : items) append(index++, false, item);
     return text;
 }
 

@@ -22,19 +22,27 @@ struct MissionPoint {
     std::optional<std::string> photoType;
 };
 
-/// What a MAVLink mission is made from: where the vehicle starts (the home position), the fire
-/// the camera faces, the route in order, and where the vehicle goes afterwards.
+/// What a MAVLink mission is made from: where the vehicle takes off (the home position), the
+/// fire the camera faces, the route in order, and where the vehicle lands.
 struct MissionRequest {
     MissionPlace home;
     MissionPlace fire;
     std::vector<MissionPoint> route;
     MissionPlace destination;
+    /// Least height (metres) above the home position after the take-off and above the
+    /// destination before the landing: the route's height above the fire.
+    double relativeHeight = 0.0;
+    /// Turning sense of the loop, which every loiter carries (ground stations and fixed-wing
+    /// autopilots read it from the sign of the loiter radius).
+    bool counterClockwise = false;
 };
 
 /// MAVLink command and frame numbers used by the export (from MAVLink's common message set).
 namespace mavlink {
 constexpr int kNavWaypoint = 16;
 constexpr int kNavLoiterTime = 19;
+constexpr int kNavLand = 21;
+constexpr int kNavTakeoff = 22;
 constexpr int kDoSetRoiLocation = 195;
 constexpr int kDoSetRoiNone = 197;
 constexpr int kImageStartCapture = 2000;
@@ -43,27 +51,34 @@ constexpr int kFrameGlobal = 0;   ///< latitude, longitude, altitude above mean 
 constexpr int kFrameMission = 2;  ///< a command that has no position
 }  // namespace mavlink
 
-/// One mission item; a parameter without a value is one the command does not use.
+/// One mission item. A parameter the command does not use is 0: autopilots refuse a NaN in
+/// most commands' parameters, and a ground station reads a missing value as NaN.
 struct MissionItem {
     int command = mavlink::kNavWaypoint;
     int frame = mavlink::kFrameGlobal;
-    std::array<std::optional<double>, 7> params{};  ///< param1..4, latitude, longitude, altitude
+    std::array<double, 7> params{};  ///< param1..4, latitude, longitude, altitude
+    bool hasPlace = false;           ///< whether params 5..7 are a position
     bool autoContinue = true;
-
-    bool hasPlace() const { return params[4].has_value(); }
 };
 
-/// The items of the mission, in flight order: face the fire, fly the route (a loiter where a
-/// point has an orbit time, a single picture after each point with a "photoType"), release the
-/// camera, fly to the destination.
+/// The items of the mission, in flight order: take off at the home position, face the fire,
+/// fly the route (a loiter where a point has an orbit time, a single picture after each point
+/// with a "photoType"), release the camera, fly over the destination and land there.
+///
+/// The take-off climbs to the route's first height, and at least `relativeHeight` above the
+/// home position; the destination is reached at the route's last height, and at least
+/// `relativeHeight` above the destination, before the landing. Throws `std::invalid_argument`
+/// when a value is not finite, or when the take-off would not climb or the approach would not
+/// be above the destination.
 std::vector<MissionItem> buildMissionItems(const MissionRequest& request);
 
 /// Settings a ground station's plan file carries besides the items.
 struct PlanFileSettings {
     int firmwareType = 3;  ///< MAV_AUTOPILOT: 3 ArduPilot, 12 PX4, 0 generic
     int vehicleType = 2;   ///< MAV_TYPE: 2 quadrotor, 1 fixed wing
-    double cruiseSpeed = 15.0;  ///< m/s
-    double hoverSpeed = 5.0;    ///< m/s
+    /// Whole metres per second: ground stations read these two as integers.
+    int cruiseSpeed = 15;
+    int hoverSpeed = 5;
 };
 
 /// The JSON plan file (fileType "Plan", version 1) of `request`.
