@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ MissionRequest threePointRequest() {
     side.photoType = "VL;IR";
     request.route = {plain, overFire, side};
     request.destination = {38.6952, -120.7001, 540.0};
+    request.relativeHeight = 150.0;
     return request;
 }
 
@@ -44,18 +46,36 @@ struct ExpectedItem {
     double altitude;
 };
 
-// ROI at the fire; waypoint; loiter 3 s + picture; loiter 10 s at radius 30 + picture; ROI none;
-// waypoint at the destination.
+// Take-off at the origin up to the route's height; ROI at the fire; waypoint; loiter 3 s (the
+// loop's radius: its own has none) + picture; loiter 10 s at radius 30 + picture; ROI none;
+// over the destination at the route's height; landing at the destination.
 const ExpectedItem kExpected[] = {
+    {22, 0, 0, 0, true, 38.6952, -120.7001, 762.0},
     {195, 0, 0, 0, true, 38.7241, -120.6532, 612.0},
     {16, 0, 0, 0, true, 38.7232893, -120.6532, 762.0},
-    {19, 0, 3, 0, true, 38.7241, -120.6532, 762.0},
+    {19, 0, 3, 30, true, 38.7241, -120.6532, 762.0},
     {2000, 2, 0, 1, false, 0, 0, 0},
     {19, 0, 10, 30, true, 38.7244603, -120.6532, 762.0},
     {2000, 2, 0, 1, false, 0, 0, 0},
     {197, 2, 0, 0, false, 0, 0, 0},
-    {16, 0, 0, 0, true, 38.6952, -120.7001, 540.0},
+    {16, 0, 0, 0, true, 38.6952, -120.7001, 762.0},
+    {21, 0, 0, 0, true, 38.6952, -120.7001, 540.0},
 };
+
+// Ground stations turn a null into NaN, which autopilots refuse in most params.
+void expectNoNullAndOnlyFiniteNumbers(const nlohmann::json& value, const std::string& where) {
+    if (value.is_null()) {
+        ADD_FAILURE() << "null at " << where;
+    } else if (value.is_number_float()) {
+        EXPECT_TRUE(std::isfinite(value.get<double>())) << where;
+    } else if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) expectNoNullAndOnlyFiniteNumbers(member, where + "/" + key);
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            expectNoNullAndOnlyFiniteNumbers(value[i], where + "/" + std::to_string(i));
+        }
+    }
+}
 
 TEST(MavlinkMission, PlanFileHoldsTheItemsInFlightOrder) {
     const nlohmann::json plan = nlohmann::json::parse(
@@ -64,9 +84,15 @@ TEST(MavlinkMission, PlanFileHoldsTheItemsInFlightOrder) {
     EXPECT_EQ(plan.at("version"), 1);
     EXPECT_TRUE(plan.at("geoFence").at("polygons").empty());
     EXPECT_TRUE(plan.at("rallyPoints").at("points").empty());
+    expectNoNullAndOnlyFiniteNumbers(plan, "");
     const auto& mission = plan.at("mission");
     EXPECT_EQ(mission.at("version"), 2);
     EXPECT_EQ(mission.at("plannedHomePosition"), nlohmann::json({38.6952, -120.7001, 540.0}));
+    // Ground stations read the speeds as integers and refuse 15.0.
+    EXPECT_TRUE(mission.at("cruiseSpeed").is_number_integer());
+    EXPECT_TRUE(mission.at("hoverSpeed").is_number_integer());
+    EXPECT_EQ(mission.at("cruiseSpeed"), 15);
+    EXPECT_EQ(mission.at("hoverSpeed"), 5);
 
     const auto& items = mission.at("items");
     ASSERT_EQ(items.size(), std::size(kExpected));
@@ -82,9 +108,7 @@ TEST(MavlinkMission, PlanFileHoldsTheItemsInFlightOrder) {
         const auto& params = item.at("params");
         ASSERT_EQ(params.size(), 7u);
         EXPECT_EQ(params[0].get<double>(), expected.param1);
-        if (expected.command == 2000 || expected.command == 19) {
-            EXPECT_EQ(params[2].get<double>(), expected.param3);
-        }
+        EXPECT_EQ(params[2].get<double>(), expected.param3);
         if (expected.hasPlace) {
             EXPECT_NEAR(params[4].get<double>(), expected.latitude, 1e-9);
             EXPECT_NEAR(params[5].get<double>(), expected.longitude, 1e-9);
@@ -92,26 +116,32 @@ TEST(MavlinkMission, PlanFileHoldsTheItemsInFlightOrder) {
             EXPECT_EQ(item.at("Altitude").get<double>(), expected.altitude);
             EXPECT_EQ(item.at("AltitudeMode"), 2);
         } else {
-            EXPECT_TRUE(params[4].is_null() && params[5].is_null() && params[6].is_null());
+            EXPECT_EQ(params[4].get<double>(), 0.0);
+            EXPECT_EQ(params[5].get<double>(), 0.0);
+            EXPECT_EQ(params[6].get<double>(), 0.0);
+            EXPECT_FALSE(item.contains("Altitude"));
         }
     }
 }
 
-TEST(MavlinkMission, WaypointListStartsAtHomeWithTwelveFieldsPerLine) {
-    std::istringstream text(formatWaypointList(threePointRequest()));
+std::vector<std::vector<std::string>> waypointRows(const std::string& list) {
+    std::istringstream text(list);
     std::string line;
-    ASSERT_TRUE(std::getline(text, line));
+    std::getline(text, line);
     EXPECT_EQ(line, "QGC WPL 110");
-
     std::vector<std::vector<std::string>> rows;
     while (std::getline(text, line)) {
         std::vector<std::string> fields;
         std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
-        ASSERT_EQ(fields.size(), 12u) << line;
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        EXPECT_EQ(fields.size(), 12u) << line;
         rows.push_back(fields);
     }
+    return rows;
+}
+
+TEST(MavlinkMission, WaypointListStartsAtHomeWithTwelveFieldsPerLine) {
+    const auto rows = waypointRows(formatWaypointList(threePointRequest()));
     ASSERT_EQ(rows.size(), std::size(kExpected) + 1);
     // Home: the origin, current, a plain waypoint.
     EXPECT_EQ(rows[0][0], "0");
@@ -123,12 +153,17 @@ TEST(MavlinkMission, WaypointListStartsAtHomeWithTwelveFieldsPerLine) {
     for (std::size_t i = 0; i < std::size(kExpected); ++i) {
         SCOPED_TRACE("item " + std::to_string(i + 1));
         const auto& row = rows[i + 1];
+        ASSERT_EQ(row.size(), 12u);
         const ExpectedItem& expected = kExpected[i];
         EXPECT_EQ(std::stoi(row[0]), static_cast<int>(i) + 1);
         EXPECT_EQ(row[1], "0");
         EXPECT_EQ(std::stoi(row[2]), expected.frame);
         EXPECT_EQ(std::stoi(row[3]), expected.command);
         EXPECT_EQ(std::stod(row[4]), expected.param1);
+        EXPECT_EQ(std::stod(row[6]), expected.param3);
+        for (std::size_t field = 4; field <= 10; ++field) {
+            EXPECT_TRUE(std::isfinite(std::stod(row[field]))) << "field " << field << ": " << row[field];
+        }
         // Seven decimals at least: a centimetre on the ground.
         const std::string latitude = row[8];
         EXPECT_GE(latitude.size() - latitude.find('.') - 1, 7u) << latitude;
@@ -136,16 +171,93 @@ TEST(MavlinkMission, WaypointListStartsAtHomeWithTwelveFieldsPerLine) {
             EXPECT_NEAR(std::stod(row[8]), expected.latitude, 1e-9);
             EXPECT_NEAR(std::stod(row[9]), expected.longitude, 1e-9);
             EXPECT_NEAR(std::stod(row[10]), expected.altitude, 1e-3);
+        } else {
+            EXPECT_EQ(std::stod(row[10]), 0.0);
         }
         EXPECT_EQ(row[11], "1");
     }
 }
 
-TEST(MavlinkMission, RefusesPositionsThatAreNotNumbers) {
-    MissionRequest request = threePointRequest();
-    request.route[1].place.latitude = std::nan("");
-    EXPECT_THROW(formatPlanFile(request, PlanFileSettings{}), std::invalid_argument);
-    EXPECT_THROW(formatWaypointList(request), std::invalid_argument);
+// Take-off and approach altitudes: the route's height, and never less than the relative height
+// over the ground left or reached; the route's own points keep theirs.
+TEST(MavlinkMission, TakeoffAndApproachKeepTheRelativeHeightOverTheirGround) {
+    struct Case {
+        const char* what;
+        double homeAltitude;
+        double destinationAltitude;
+        double expectedTakeoff;
+        double expectedApproach;
+    };
+    const Case cases[] = {
+        {"origin and destination well below the route", 540.0, 540.0, 762.0, 762.0},
+        {"origin on a ridge above the fire", 700.0, 540.0, 850.0, 762.0},
+        {"destination on a ridge above the fire", 540.0, 800.0, 762.0, 950.0},
+        {"both higher than the route", 900.0, 1000.0, 1050.0, 1150.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissionRequest request = threePointRequest();
+        request.home.altitude = c.homeAltitude;
+        request.destination.altitude = c.destinationAltitude;
+        const std::vector<MissionItem> items = buildMissionItems(request);
+        ASSERT_EQ(items.size(), std::size(kExpected));
+        EXPECT_EQ(items.front().command, mavlink::kNavTakeoff);
+        EXPECT_EQ(items.front().params[6], c.expectedTakeoff);
+        const MissionItem& approach = items[items.size() - 2];
+        EXPECT_EQ(approach.command, mavlink::kNavWaypoint);
+        EXPECT_EQ(approach.params[6], c.expectedApproach);
+        const MissionItem& land = items.back();
+        EXPECT_EQ(land.command, mavlink::kNavLand);
+        EXPECT_EQ(land.params[4], request.destination.latitude);
+        EXPECT_EQ(land.params[5], request.destination.longitude);
+        EXPECT_EQ(land.params[6], c.destinationAltitude);
+        for (const std::size_t routeItem : {2u, 3u, 5u}) EXPECT_EQ(items[routeItem].params[6], 762.0);
+    }
+}
+
+// Autopilots keep only the sign of a loiter's param3: it must say the loop's turning sense on
+// every loiter, the one without a radius of its own included.
+TEST(MavlinkMission, LoitersTurnTheLoopsWay) {
+    for (const bool counterClockwise : {false, true}) {
+        SCOPED_TRACE(counterClockwise ? "counter-clockwise" : "clockwise");
+        MissionRequest request = threePointRequest();
+        request.counterClockwise = counterClockwise;
+        int loiters = 0;
+        for (const MissionItem& item : buildMissionItems(request)) {
+            if (item.command != mavlink::kNavLoiterTime) continue;
+            ++loiters;
+            EXPECT_EQ(item.params[2], counterClockwise ? -30.0 : 30.0);
+        }
+        EXPECT_EQ(loiters, 2);
+    }
+}
+
+TEST(MavlinkMission, RefusesMissionsThatCannotBeFlownAsWritten) {
+    const std::vector<std::pair<const char*, std::function<void(MissionRequest&)>>> cases = {
+        {"route point latitude NaN", [](MissionRequest& r) { r.route[1].place.latitude = std::nan(""); }},
+        {"origin altitude infinite", [](MissionRequest& r) { r.home.altitude = INFINITY; }},
+        {"orbit time NaN", [](MissionRequest& r) { r.route[2].orbitTime = std::nan(""); }},
+        {"orbit radius infinite", [](MissionRequest& r) { r.route[2].orbitRadius = -INFINITY; }},
+        {"relative height NaN", [](MissionRequest& r) { r.relativeHeight = std::nan(""); }},
+        // A take-off that does not climb, an approach under the ground it lands on.
+        {"take-off not above the origin",
+         [](MissionRequest& r) {
+             r.relativeHeight = 0.0;
+             r.home.altitude = 762.0;
+         }},
+        {"approach below the destination",
+         [](MissionRequest& r) {
+             r.relativeHeight = -10.0;
+             r.destination.altitude = 800.0;
+         }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        MissionRequest request = threePointRequest();
+        spoil(request);
+        EXPECT_THROW(formatPlanFile(request, PlanFileSettings{}), std::invalid_argument);
+        EXPECT_THROW(formatWaypointList(request), std::invalid_argument);
+    }
 }
 
 }  // namespace

@@ -382,6 +382,18 @@ TEST_F(FirepointPlan, EveryExportFormatReadsBackWithPointsAttributesAndLine) {
     const std::string geojson = readFile(scratch_ / "route.geojson");
     EXPECT_FALSE(contains(geojson, "\"crs\"")) << "RFC 7946 GeoJSON names no CRS";
     EXPECT_TRUE(contains(geojson, "\"orbitRadius\": null"));
+    // KML viewers clamp a geometry without an altitude mode to the ground.
+    const std::string kml = readFile(scratch_ / "route.kml");
+    int absolute = 0;
+    for (const std::string tag : {"Point", "LineString"}) {
+        for (std::size_t at = kml.find("<" + tag + ">"); at != std::string::npos; at = kml.find("<" + tag + ">", at + 1)) {
+            const std::size_t end = kml.find("</" + tag + ">", at);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_TRUE(contains(kml.substr(at, end - at), "<altitudeMode>absolute</altitudeMode>")) << tag;
+            ++absolute;
+        }
+    }
+    EXPECT_EQ(absolute, 12) << "11 points and the line";
     // Only the outputs, no work files beside them.
     EXPECT_EQ(leftovers().size(), 5u);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -64,7 +65,7 @@ std::vector<RoutePointSeen> readGeoJsonPoints(const fs::path& path) {
     return points;
 }
 
-// What a mission item must be, derived from the route alone.
+// What a mission item must be, derived from the route and the mission file alone.
 struct ItemExpected {
     int command;
     bool hasPlace;
@@ -76,32 +77,55 @@ struct ItemExpected {
 };
 
 std::vector<ItemExpected> expectedItems(const std::vector<RoutePointSeen>& points,
-                                        const nlohmann::json& mission) {
-    const auto& fire = mission.at("fire");
+                                        const nlohmann::json& mission, bool counterClockwise) {
+    const auto& fire = mission.at("fire").is_array() ? mission.at("fire")
+                                                     : mission.at("fire").at("coordinates");
+    const auto& origin = mission.at("origin");
     const auto& destination = mission.at("destination");
+    const double relativeHeight = mission.at("relativeHeight");
+    const double sense = counterClockwise ? -1.0 : 1.0;
+    double loopRadius = 0.0;
+    for (const RoutePointSeen& point : points) {
+        if (point.hasOrbitRadius) {
+            loopRadius = point.orbitRadius;
+            break;
+        }
+    }
     std::vector<ItemExpected> items;
+    items.push_back({22, true, origin[1], origin[0],
+                     std::max(points.front().height, origin[2].get<double>() + relativeHeight), 0, 0});
     items.push_back({195, true, fire[1], fire[0], fire[2], 0, 0});
     for (const RoutePointSeen& point : points) {
         if (point.hasOrbitTime) {
             items.push_back({19, true, point.latitude, point.longitude, point.height,
                              static_cast<double>(point.orbitTime),
-                             point.hasOrbitRadius ? point.orbitRadius : 0.0});
+                             sense * (point.hasOrbitRadius ? point.orbitRadius : loopRadius)});
         } else {
             items.push_back({16, true, point.latitude, point.longitude, point.height, 0, 0});
         }
         if (point.hasPhotoType) items.push_back({2000, false, 0, 0, 0, 0, 1});
     }
     items.push_back({197, false, 0, 0, 0, 0, 0});
-    items.push_back({16, true, destination[1], destination[0], destination[2], 0, 0});
+    items.push_back({16, true, destination[1], destination[0],
+                     std::max(points.back().height, destination[2].get<double>() + relativeHeight), 0, 0});
+    items.push_back({21, true, destination[1], destination[0], destination[2], 0, 0});
     return items;
 }
 
-class MavlinkExport : public ::testing::Test {
+struct ExampleCase {
+    const char* file;
+    bool counterClockwise;
+};
+
+// A clockwise loop and a counter-clockwise one turned 30 degrees.
+const ExampleCase kExamples[] = {{"sierra-foothills.json", false}, {"alpine-ridge-ccw.json", true}};
+
+class MavlinkExport : public ::testing::TestWithParam<ExampleCase> {
 protected:
     void SetUp() override {
         scratch_ = firepoint::testing::makeScratchDirectory("mavlink");
         ASSERT_FALSE(scratch_.empty());
-        const std::string example = std::string(FIREPOINT_EXAMPLES_DIR) + "/sierra-foothills.json";
+        const std::string example = std::string(FIREPOINT_EXAMPLES_DIR) + "/" + GetParam().file;
         mission_ = nlohmann::json::parse(readFile(example));
         for (const char* name : {"route.geojson", "route.plan", "route.waypoints"}) {
             const Outcome run = runProgram(FIREPOINT_PLAN_PROGRAM,
@@ -111,7 +135,7 @@ protected:
         GDALAllRegister();
         points_ = readGeoJsonPoints(scratch_ / "route.geojson");
         ASSERT_EQ(points_.size(), 11u);
-        expected_ = expectedItems(points_, mission_);
+        expected_ = expectedItems(points_, mission_, GetParam().counterClockwise);
     }
     void TearDown() override { fs::remove_all(scratch_); }
 
@@ -121,7 +145,7 @@ protected:
     std::vector<ItemExpected> expected_;
 };
 
-TEST_F(MavlinkExport, PlanFileFliesTheExportedRoute) {
+TEST_P(MavlinkExport, PlanFileFliesTheExportedRoute) {
     const nlohmann::json plan = nlohmann::json::parse(readFile(scratch_ / "route.plan"));
     ASSERT_EQ(plan.at("fileType"), "Plan");
     const auto& mission = plan.at("mission");
@@ -129,9 +153,13 @@ TEST_F(MavlinkExport, PlanFileFliesTheExportedRoute) {
     EXPECT_NEAR(mission.at("plannedHomePosition")[0].get<double>(), origin[1].get<double>(), 1e-7);
     EXPECT_NEAR(mission.at("plannedHomePosition")[1].get<double>(), origin[0].get<double>(), 1e-7);
 
+    EXPECT_TRUE(mission.at("cruiseSpeed").is_number_integer());
+    EXPECT_TRUE(mission.at("hoverSpeed").is_number_integer());
+
     const auto& items = mission.at("items");
-    // Camera on the fire, eleven points, five pictures, camera released, destination.
-    ASSERT_EQ(items.size(), 19u);
+    // Take-off, camera on the fire, eleven points, five pictures, camera released, over the
+    // destination, landing.
+    ASSERT_EQ(items.size(), 21u);
     ASSERT_EQ(items.size(), expected_.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
@@ -139,10 +167,11 @@ TEST_F(MavlinkExport, PlanFileFliesTheExportedRoute) {
         const ItemExpected& expected = expected_[i];
         ASSERT_EQ(item.at("command"), expected.command);
         const auto& params = item.at("params");
+        ASSERT_EQ(params.size(), 7u);
+        // A ground station sends a null as NaN, which the autopilot refuses.
+        for (const auto& param : params) EXPECT_TRUE(param.is_number()) << param;
         EXPECT_EQ(params[0].get<double>(), expected.param1);
-        if (expected.command == 19 || expected.command == 2000) {
-            EXPECT_EQ(params[2].get<double>(), expected.param3);
-        }
+        EXPECT_NEAR(params[2].get<double>(), expected.param3, 1e-9);
         if (expected.hasPlace) {
             EXPECT_EQ(item.at("frame"), 0);
             EXPECT_NEAR(params[4].get<double>(), expected.latitude, 1e-7);
@@ -153,7 +182,7 @@ TEST_F(MavlinkExport, PlanFileFliesTheExportedRoute) {
     }
 }
 
-TEST_F(MavlinkExport, WaypointListFliesTheExportedRoute) {
+TEST_P(MavlinkExport, WaypointListFliesTheExportedRoute) {
     std::istringstream text(readFile(scratch_ / "route.waypoints"));
     std::string line;
     ASSERT_TRUE(std::getline(text, line));
@@ -178,9 +207,8 @@ TEST_F(MavlinkExport, WaypointListFliesTheExportedRoute) {
         const ItemExpected& expected = expected_[i];
         ASSERT_EQ(std::stoi(row[3]), expected.command);
         EXPECT_EQ(std::stod(row[4]), expected.param1);
-        if (expected.command == 19 || expected.command == 2000) {
-            EXPECT_EQ(std::stod(row[6]), expected.param3);
-        }
+        // Eight significant digits: the route's radii are whole metres.
+        EXPECT_NEAR(std::stod(row[6]), expected.param3, 1e-6);
         if (expected.hasPlace) {
             EXPECT_EQ(std::stoi(row[2]), 0);
             EXPECT_NEAR(std::stod(row[8]), expected.latitude, 1e-7);
@@ -189,5 +217,11 @@ TEST_F(MavlinkExport, WaypointListFliesTheExportedRoute) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Examples, MavlinkExport, ::testing::ValuesIn(kExamples),
+                         [](const ::testing::TestParamInfo<ExampleCase>& example) {
+                             return example.param.counterClockwise ? std::string("CounterClockwise")
+                                                                : std::string("Clockwise");
+                         });
 
 }  // namespace

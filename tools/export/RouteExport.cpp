@@ -224,6 +224,8 @@ public:
         CPLStringList datasetOptions;
         CPLStringList layerOptions;
         if (format == RouteFormat::Gpx) datasetOptions.SetNameValue("GPX_USE_EXTENSIONS", "YES");
+        // Heights are above mean sea level; without a mode, viewers clamp the route to the ground.
+        if (format == RouteFormat::Kml) datasetOptions.SetNameValue("AltitudeMode", "absolute");
         if (format == RouteFormat::GeoJson) layerOptions.SetNameValue("RFC7946", "YES");
         if (format == RouteFormat::Csv) {
             layerOptions.SetNameValue("GEOMETRY", "AS_XYZ");
