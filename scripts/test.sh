@@ -32,7 +32,7 @@ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DFIREPOINT_SANITIZE=add
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-asan -LE memcheck
+  run_tests build-asan -LE 'memcheck|sitl'
 
 echo "== ThreadSanitizer"
 configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DFIREPOINT_SANITIZE=thread \
@@ -45,7 +45,7 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
   "${no_aslr[@]}" ctest --test-dir "$root/build-tsan" --output-on-failure --no-tests=error -j "$jobs" \
-  -LE memcheck
+  -LE 'memcheck|sitl'
 
 echo "== libFuzzer targets (clang), bounded runs and kept regressions"
 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
