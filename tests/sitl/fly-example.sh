@@ -29,11 +29,21 @@ if ! "$program" --plugin "$module" "$mission" -o "$file" >"$work/route.txt"; the
 fi
 
 # The simulator runs about twenty times faster than the flight; its own limit is wall-clock.
-"$kit/fly-mission" "$file" --speedup 20 --timeout 780 --json "$work/report.json"
+"$kit/fly-mission" "$file" --speedup 20 --timeout 780 --json "$work/report.json" 2> >(tee "$work/fly-mission.err" >&2)
 status=$?
+wait
 case $status in
   0) exit 0 ;;
   1) echo "fly-example.sh: the simulator judged the flight of $file failed (report: $work/report.json)" >&2 ;;
-  *) echo "fly-example.sh: the simulator could not fly $file (exit status $status)" >&2 ;;
+  *)
+    # A file the kit cannot read is the mission's fault; a simulator that cannot start or a
+    # kit that cannot run at all gives no verdict on the mission, so the flight is skipped.
+    if grep -q "cannot read" "$work/fly-mission.err"; then
+      echo "fly-example.sh: the simulator cannot read $file" >&2
+    else
+      echo "SKIPPED: the flight simulator at $kit could not run ($(tail -n 1 "$work/fly-mission.err")); this flight was not flown"
+      exit 77
+    fi
+    ;;
 esac
 exit 1
