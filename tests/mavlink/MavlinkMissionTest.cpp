@@ -46,11 +46,13 @@ struct ExpectedItem {
     double altitude;
 };
 
-// Take-off at the origin up to the route's height; ROI at the fire; waypoint; loiter 3 s (the
+// Take-off at the origin up to the route's height; the cruise speed as a ground speed, throttle
+// unchanged; ROI at the fire; waypoint; loiter 3 s (the
 // loop's radius: its own has none) + picture; loiter 10 s at radius 30 + picture; ROI none;
 // over the destination at the route's height; landing at the destination.
 const ExpectedItem kExpected[] = {
     {22, 0, 0, 0, true, 38.6952, -120.7001, 762.0},
+    {178, 2, 1, -1, false, 0, 0, 0},
     {195, 0, 0, 0, true, 38.7241, -120.6532, 612.0},
     {16, 0, 0, 0, true, 38.7232893, -120.6532, 762.0},
     {19, 0, 3, 30, true, 38.7241, -120.6532, 762.0},
@@ -93,6 +95,12 @@ TEST(MavlinkMission, PlanFileHoldsTheItemsInFlightOrder) {
     EXPECT_TRUE(mission.at("hoverSpeed").is_number_integer());
     EXPECT_EQ(mission.at("cruiseSpeed"), 15);
     EXPECT_EQ(mission.at("hoverSpeed"), 5);
+    // The speed the mission sets is the vehicle's own; the plan file's display value rounds it.
+    MissionRequest slower = threePointRequest();
+    slower.speeds.cruise = 12.4;
+    const nlohmann::json slowerPlan = nlohmann::json::parse(formatPlanFile(slower, PlanFileSettings{}));
+    EXPECT_EQ(slowerPlan.at("mission").at("cruiseSpeed"), 12);
+    EXPECT_EQ(slowerPlan.at("mission").at("items").at(1).at("params").at(1).get<double>(), 12.4);
 
     const auto& items = mission.at("items");
     ASSERT_EQ(items.size(), std::size(kExpected));
@@ -211,7 +219,7 @@ TEST(MavlinkMission, TakeoffAndApproachKeepTheRelativeHeightOverTheirGround) {
         EXPECT_EQ(land.params[4], request.destination.latitude);
         EXPECT_EQ(land.params[5], request.destination.longitude);
         EXPECT_EQ(land.params[6], c.destinationAltitude);
-        for (const std::size_t routeItem : {2u, 3u, 5u}) EXPECT_EQ(items[routeItem].params[6], 762.0);
+        for (const std::size_t routeItem : {3u, 4u, 6u}) EXPECT_EQ(items[routeItem].params[6], 762.0);
     }
 }
 

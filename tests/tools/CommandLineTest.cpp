@@ -146,6 +146,61 @@ TEST(CommandLine, FireWithoutHeightNeedsTerrainOrAStatedHeight) {
     std::filesystem::remove_all(scratch);
 }
 
+// The example flies 36 min 45 s at 15 m/s; a battery must cover that and keep its reserve.
+TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
+    const std::filesystem::path scratch = firepoint::testing::makeScratchDirectory("endurance");
+    ASSERT_FALSE(scratch.empty());
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    const std::string plan = (scratch / "m.plan").string();
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--endurance", "50"}, 0, ""},
+        {{"--endurance", "30"}, 1,
+         "not written: the mission flies 36 min 45 s, more than the 24 min 00 s that 30 min of endurance give "
+         "with a 20 % reserve"},
+        {{"--endurance", "60", "--reserve", "50"}, 1, "more than the 30 min 00 s that 60 min of endurance give with a 50 % reserve"},
+        {{"--endurance", "40", "--reserve", "0"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments = {"--plugin", kModule, mission, "-o", plan};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Captured run = runInProcess(arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(std::filesystem::exists(plan), c.status == 0);
+        EXPECT_TRUE(contains(run.out, "flight time: 36 min 45 s (2205 s from take-off to landing at 15 m/s), of it "
+                                      "holding 1243 s (56 %)"))
+            << run.out;
+        std::filesystem::remove(plan);
+    }
+
+    // The vehicle's own speed and endurance, from the mission file, for a fire list too: at 10 m/s
+    // the 10 879 m take 1088 s instead of 725 s.
+    std::string text = firepoint::testing::readFile(mission);
+    text.replace(text.find("\"minTurnAngle\": 30"), 18, "\"minTurnAngle\": 30, \"cruiseSpeed\": 10, \"endurance\": 45");
+    const std::string slow = (scratch / "slow.json").string();
+    firepoint::testing::writeFile(slow, text);
+    const Captured single = runInProcess({"--plugin", kModule, slow});
+    EXPECT_EQ(single.status, 1) << single.err;
+    EXPECT_TRUE(contains(single.err, "slow.json: not written: the mission flies 42 min 48 s, more than the 36 min 00 s that "
+                                     "45 min of endurance give with a 20 % reserve"))
+        << single.err;
+    const std::string fires = (scratch / "fires.csv").string();
+    firepoint::testing::writeFile(fires, "lon,lat,height\n-120.6532,38.7241,612\n-120.70,38.70,540\n");
+    const Captured batch =
+        runInProcess({"--plugin", kModule, "--fires", fires, "--mission", slow, "-o", (scratch / "r.geojson").string()});
+    EXPECT_EQ(batch.status, 1) << batch.err;
+    EXPECT_TRUE(contains(batch.err, "fires.csv: row 1 (fireId 1): not planned: the mission flies 42 min 48 s")) << batch.err;
+    EXPECT_FALSE(contains(batch.err, "row 2")) << batch.err;
+    EXPECT_TRUE(contains(batch.out, "1 of 2 fires planned, 1 not")) << batch.out;
+    std::filesystem::remove_all(scratch);
+}
+
 TEST(CommandLine, HelpAndVersionGoToTheOutputStream) {
     const Captured help = runInProcess({"-h"});
     EXPECT_EQ(help.status, 0);

@@ -94,6 +94,7 @@ std::vector<ItemExpected> expectedItems(const std::vector<RoutePointSeen>& point
     std::vector<ItemExpected> items;
     items.push_back({22, true, origin[1], origin[0],
                      std::max(points.front().height, origin[2].get<double>() + relativeHeight), 0, 0});
+    items.push_back({178, false, 0, 0, 0, 1, -1});
     items.push_back({195, true, fire[1], fire[0], fire[2], 0, 0});
     for (const RoutePointSeen& point : points) {
         if (point.hasOrbitTime) {
@@ -157,9 +158,9 @@ TEST_P(MavlinkExport, PlanFileFliesTheExportedRoute) {
     EXPECT_TRUE(mission.at("hoverSpeed").is_number_integer());
 
     const auto& items = mission.at("items");
-    // Take-off, camera on the fire, eleven points, five pictures, camera released, over the
-    // destination, landing.
-    ASSERT_EQ(items.size(), 21u);
+    // Take-off, cruise speed, camera on the fire, eleven points, five pictures, camera released,
+    // over the destination, landing.
+    ASSERT_EQ(items.size(), 22u);
     ASSERT_EQ(items.size(), expected_.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));

@@ -30,11 +30,11 @@ GeoPosition along(const GeoPosition& from, double azimuth, double metres) {
 PlannedRoute loopAround(const GeoPosition& fire, double radius) {
     PlannedRoute route{};
     route.fire = fire;
-    route.points.push_back(RoutePoint{0, "pre", "Waypoint", along(fire, 200.0, 50.0), {}, {}, {}, {}, {}});
-    route.points.push_back(RoutePoint{1, "over", "Actpoint", fire, {}, {}, {}, {}, {}});
+    route.points.push_back(RoutePoint{0, "pre", "Waypoint", along(fire, 200.0, 50.0), {}, {}, {}, {}, {}, {}});
+    route.points.push_back(RoutePoint{1, "over", "Actpoint", fire, {}, {}, {}, {}, {}, {}});
     for (int i = 0; i <= 8; ++i) {
         route.points.push_back(
-            RoutePoint{2 + i, "loop", "Waypoint", along(fire, 20.0 + 45.0 * (i % 8), radius), {}, {}, {}, {}, {}});
+            RoutePoint{2 + i, "loop", "Waypoint", along(fire, 20.0 + 45.0 * (i % 8), radius), {}, {}, {}, {}, {}, {}});
     }
     return route;
 }

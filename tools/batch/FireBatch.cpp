@@ -113,6 +113,9 @@ private:
         setup.terrain = worker.terrain;
         setup.minClearanceMetres = settings_.minClearanceMetres;
         setup.statedFireHeight = settings_.statedFireHeight;
+        setup.speeds = settings_.speeds;
+        setup.enduranceMinutes = settings_.enduranceMinutes;
+        setup.reservePercent = settings_.reservePercent;
         PlannedFire planned = planFire(mission, setup, worker.messages);
         if (!planned.planned()) {
             outcome.problem = std::move(planned.problem);

@@ -11,6 +11,7 @@
 #include "MissionFile.h"
 #include "PlannedRoute.h"
 #include "RouteExport.h"
+#include "FirePlanning.h"
 #include "RouteTerrain.h"
 #include "vek/qor/msn/PlannerDriver.h"
 #include "vek/qor/qnt/Property.h"
@@ -29,6 +30,10 @@ struct BatchSettings {
     /// The ground height (metres) of fires without one when there is no terrain; without either
     /// such fires are not planned.
     std::optional<double> statedFireHeight;
+    /// The vehicle's speeds, its endurance (minutes) if known and the reserve (percent).
+    FlightSpeeds speeds;
+    std::optional<double> enduranceMinutes;
+    double reservePercent = kDefaultReservePercent;
     /// When set, every planned route is also turned into the text of this format (see
     /// `RouteTextRenderer`) on the thread that planned it.
     std::optional<RouteFormat> renderAs;

@@ -142,6 +142,9 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     settings.terrainPath = options.dem.value_or(std::string());
     settings.minClearanceMetres = options.minClearanceMetres;
     settings.statedFireHeight = options.fireHeightMetres;
+    settings.speeds = mission->speeds;
+    settings.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission->enduranceMinutes;
+    settings.reservePercent = options.reservePercent;
     settings.messageStream = err;
 
     const bool toStandardOutput = output == kStandardOutputName;

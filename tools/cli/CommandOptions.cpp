@@ -62,6 +62,12 @@ constexpr char kUsage[] =
     "                     the ground height of fires given without one (a CSV without a height\n"
     "                     column, a mission fire [longitude, latitude]); without it or --dem\n"
     "                     such fires are not planned: no height is ever invented\n"
+    "      --endurance MINUTES\n"
+    "                     minutes of flight on a full battery (default: the mission's vehicle's\n"
+    "                     \"endurance\", if any); a mission that needs more than this less the\n"
+    "                     reserve is not written (with --fires: that fire is not planned)\n"
+    "      --reserve PERCENT\n"
+    "                     the part of the endurance kept in reserve (default 20)\n"
     "      --min-clearance METRES\n"
     "                     name each point less than METRES above the terrain (default 30)\n"
     "      --plugin PATH  the planner module to load (default: $FIREPOINT_PLUGIN, else the\n"
@@ -101,7 +107,7 @@ unsigned parseThreads(const std::string& text) {
     return static_cast<unsigned>(value);
 }
 
-double parseMetres(const std::string& text, const std::string& option) {
+double parseNumber(const std::string& text, const std::string& option, const char* what) {
     std::size_t used = 0;
     double value = 0.0;
     try {
@@ -109,14 +115,18 @@ double parseMetres(const std::string& text, const std::string& option) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != text.size() || !std::isfinite(value)) throw UsageError(option + " wants a number of metres, not " + text);
+    if (used != text.size() || !std::isfinite(value)) throw UsageError(option + " wants " + what + ", not " + text);
     return value;
+}
+
+double parseMetres(const std::string& text, const std::string& option) {
+    return parseNumber(text, option, "a number of metres");
 }
 
 // What is wrong with the option left without its value, named as the user typed it: CLI11 names an option by its long
 // name, and a person wants to read what they wrote.
 std::optional<std::string> optionWithoutValue(const std::vector<std::string>& arguments,
-                                              const ValueOption (&options)[9]) {
+                                              const ValueOption (&options)[11]) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const bool valueFollows = i + 1 < arguments.size() &&
                                   (arguments[i + 1] == kStandardOutputName || arguments[i + 1].rfind('-', 0) != 0);
@@ -179,12 +189,15 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     std::optional<std::string> threads;
     std::optional<std::string> minClearance;
     std::optional<std::string> fireHeight;
+    std::optional<std::string> endurance;
+    std::optional<std::string> reserve;
     ValueOption valueOptions[] = {
         {"-o,--output", &options.output, {}},      {"--svg", &options.svg, {}},
         {"--plugin", &options.plugin, {}},         {"--fires", &options.fires, {}},
         {"--mission", &options.missionTemplate, {}}, {"--threads", &threads, {}},
         {"--dem", &options.dem, {}},               {"--min-clearance", &minClearance, {}},
-        {"--fire-height", &fireHeight, {}},
+        {"--fire-height", &fireHeight, {}},        {"--endurance", &endurance, {}},
+        {"--reserve", &reserve, {}},
     };
     for (ValueOption& value : valueOptions) {
         value.option = app.add_option(value.names, value.values)->allow_extra_args(false)->take_all();
@@ -241,6 +254,17 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         options.fireHeightMetres = parseMetres(*fireHeight, "--fire-height");
         if (!(std::fabs(*options.fireHeightMetres) <= vek::qor::msn::kMaxHeightMetres)) {
             throw UsageError("--fire-height wants a height within +-20000 metres, not " + *fireHeight);
+        }
+    }
+    if (endurance) {
+        const double minutes = parseNumber(*endurance, "--endurance", "a number of minutes");
+        if (!(minutes > 0.0)) throw UsageError("--endurance wants minutes of flight, more than 0, not " + *endurance);
+        options.enduranceMinutes = minutes;
+    }
+    if (reserve) {
+        options.reservePercent = parseNumber(*reserve, "--reserve", "a percentage");
+        if (!(options.reservePercent >= 0.0 && options.reservePercent < 100.0)) {
+            throw UsageError("--reserve wants a percentage from 0 to less than 100, not " + *reserve);
         }
     }
     if (options.output && *options.output != kStandardOutputName) {

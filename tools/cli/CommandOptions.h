@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RouteExport.h"
+#include "FirePlanning.h"
 #include "RouteTerrain.h"
 
 namespace firepoint::tools {
@@ -39,6 +40,10 @@ struct CommandOptions {
     /// The ground height (metres) of fires given without one, as the user states it.
     std::optional<double> fireHeightMetres;
     double minClearanceMetres = kDefaultMinClearanceMetres;
+    /// Minutes of flight on a full battery (else the mission's vehicle's, if it gives one) and
+    /// the percent of it kept in reserve.
+    std::optional<double> enduranceMinutes;
+    double reservePercent = kDefaultReservePercent;
 };
 
 /// The output name that stands for standard output.

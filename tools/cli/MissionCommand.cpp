@@ -64,6 +64,9 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     setup.terrain = terrain.get();
     setup.minClearanceMetres = options.minClearanceMetres;
     setup.statedFireHeight = options.fireHeightMetres;
+    setup.speeds = mission->speeds;
+    setup.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission->enduranceMinutes;
+    setup.reservePercent = options.reservePercent;
     PlannedFire planned = planFire(fire, setup, messages);
 
     const bool toStandardOutput = options.output && *options.output == kStandardOutputName;
@@ -81,6 +84,10 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
                          planned.problem.c_str());
             return kExitNotPlanned;
         }
+        case PlanningRefusal::BeyondEndurance:
+            if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
+            std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());
+            return kExitNotPlanned;
         case PlanningRefusal::NoFinitePosition:
             if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
             std::fprintf(streams.err, "%s: %s: no usable route: %s\n", program, source, planned.problem.c_str());

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "FlightTime.h"
+
 namespace firepoint::tools {
 namespace {
 
@@ -46,6 +48,11 @@ void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
     std::fprintf(stream, "direction: %s\n", route.direction.c_str());
     std::fprintf(stream, "length: %.1f m (origin, %zu points, destination)\n", route.lengthMetres,
                  route.points.size());
+    if (route.flightSeconds) {
+        std::fprintf(stream, "flight time: %s (%.0f s from take-off to landing at %g m/s), of it holding %.0f s (%.0f %%)\n",
+                     durationText(*route.flightSeconds).c_str(), *route.flightSeconds, route.speeds.cruise,
+                     route.holdSeconds, 100.0 * route.holdSeconds / *route.flightSeconds);
+    }
 }
 
 }  // namespace firepoint::tools

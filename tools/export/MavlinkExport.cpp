@@ -25,6 +25,7 @@ MissionRequest missionRequestFor(const PlannedRoute& route) {
         request.relativeHeight = route.points[kLoopStart - 1].place.height - route.fire.height;
     }
     request.counterClockwise = route.direction == "counter-clockwise";
+    request.speeds = route.speeds;
     request.route.reserve(route.points.size());
     for (const RoutePoint& point : route.points) {
         MissionPoint item;

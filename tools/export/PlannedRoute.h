@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "MavlinkMission.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 #include "vek/qor/qnt/GeoPosition.h"
@@ -29,6 +30,9 @@ struct RoutePoint {
     /// Height above the terrain (metres), when the route was measured against a terrain model
     /// that has a height here.
     std::optional<double> clearance;
+    /// Seconds from the take-off until the vehicle reaches the point, when the flight was
+    /// estimated.
+    std::optional<double> arrivalSeconds;
 };
 
 /// A planned route as the tools print, export and draw it: plain values only, no host
@@ -49,6 +53,12 @@ struct PlannedRoute {
     /// Whether the points were measured against a terrain model (their `clearance` is then
     /// empty only where the model has no height).
     bool measuredAgainstTerrain = false;
+    /// The vehicle's speeds, which its mission sets and its flight time assumes.
+    FlightSpeeds speeds;
+    /// Seconds from the take-off to the landing, and the part of them spent holding over
+    /// points, when the flight was estimated.
+    std::optional<double> flightSeconds;
+    double holdSeconds = 0.0;
 };
 
 /// The record of `plan`'s route for `target`, its places computed with `spheroid` (the geodesy

@@ -63,8 +63,13 @@ namespace msn = vek::qor::msn;
 const std::vector<std::string> kRouteFieldNames = {"index",         "name",
                                                    "kind",          msn::kMotionTypeKey,
                                                    msn::kOrbitRadiusKey, msn::kOrbitTimeKey,
-                                                   msn::kPhotoTypeKey};
+                                                   msn::kPhotoTypeKey,  "arrivalTime",
+                                                   "flightTime"};
 constexpr char kClearanceField[] = "clearance";
+// Seconds from the take-off: when the vehicle reaches a point, and how long the whole flight
+// takes (on the route line).
+constexpr char kArrivalTimeField[] = "arrivalTime";
+constexpr char kFlightTimeField[] = "flightTime";
 
 // Every layer has the same attributes, so that GeoJSON can hold points and line in one
 // collection and readers see one schema everywhere.
@@ -76,6 +81,8 @@ void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<Extra
     addField(layer, msn::kOrbitRadiusKey, OFTReal);
     addField(layer, msn::kOrbitTimeKey, OFTInteger64);
     addField(layer, msn::kPhotoTypeKey, OFTString);
+    addField(layer, kArrivalTimeField, OFTReal);
+    addField(layer, kFlightTimeField, OFTReal);
     if (withClearance) addField(layer, kClearanceField, OFTReal);
     for (const ExtraField& extra : extraFields) {
         using Kind = vek::qor::qnt::Property::Kind;
@@ -100,6 +107,8 @@ struct RouteFieldIndices {
           orbitRadius(definition.GetFieldIndex(msn::kOrbitRadiusKey)),
           orbitTime(definition.GetFieldIndex(msn::kOrbitTimeKey)),
           photoType(definition.GetFieldIndex(msn::kPhotoTypeKey)),
+          arrivalTime(definition.GetFieldIndex(kArrivalTimeField)),
+          flightTime(definition.GetFieldIndex(kFlightTimeField)),
           clearance(definition.GetFieldIndex(kClearanceField)),
           ele(definition.GetFieldIndex("ele")) {}
 
@@ -110,6 +119,8 @@ struct RouteFieldIndices {
     int orbitRadius;
     int orbitTime;
     int photoType;
+    int arrivalTime;
+    int flightTime;
     int clearance;
     int ele;
 };
@@ -187,6 +198,7 @@ void checkFinite(const PlannedRoute& route) {
 // What a line needs once its points are written: GPX wants every waypoint before any route.
 struct HeldLine {
     std::string name;
+    std::optional<double> flightSeconds;
     std::vector<GeoPosition> places;
     std::vector<vek::qor::qnt::Property> extraValues;
 };
@@ -265,7 +277,7 @@ public:
         checkFinite(route);
         writePoints(route, extraValues);
         if (lines_ == nullptr && !holdLines_) return;
-        HeldLine line{route.mission + " route", {}, extraValues};
+        HeldLine line{route.mission + " route", route.flightSeconds, {}, extraValues};
         line.places.reserve(route.points.size());
         for (const RoutePoint& point : route.points) line.places.push_back(point.place);
         if (holdLines_) {
@@ -311,6 +323,8 @@ private:
             setNullable(feature, at.orbitRadius, point.orbitRadius);
             setNullable(feature, at.orbitTime, point.orbitTime);
             setNullable(feature, at.photoType, point.photoType);
+            setNullable(feature, at.arrivalTime, point.arrivalSeconds);
+            feature.SetFieldNull(at.flightTime);
             if (withClearance_) setNullable(feature, at.clearance, point.clearance);
             setExtras(feature, firstExtra_, extraFields_, extraValues);
             // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
@@ -327,7 +341,10 @@ private:
         feature.SetFieldNull(at.index);
         setAt(feature, at.name, held.name.c_str());
         setAt(feature, at.kind, "Route");
-        for (const int field : {at.motionType, at.orbitRadius, at.orbitTime, at.photoType}) feature.SetFieldNull(field);
+        for (const int field : {at.motionType, at.orbitRadius, at.orbitTime, at.photoType, at.arrivalTime}) {
+            feature.SetFieldNull(field);
+        }
+        setNullable(feature, at.flightTime, held.flightSeconds);
         if (withClearance_) feature.SetFieldNull(at.clearance);
         setExtras(feature, firstExtra_, extraFields_, held.extraValues);
         OGRLineString line;

@@ -104,6 +104,9 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     if (!std::isfinite(request.relativeHeight)) {
         throw std::invalid_argument("the relative height is not a finite number");
     }
+    if (!(request.speeds.cruise > 0.0 && std::isfinite(request.speeds.cruise))) {
+        throw std::invalid_argument("the cruise speed is not a positive finite number");
+    }
 
     const double firstHeight = request.route.empty() ? request.home.altitude
                                                      : request.route.front().place.altitude;
@@ -131,6 +134,16 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     place(takeoff, at(request.home, takeoffAltitude));
     items.push_back(takeoff);
 
+    // The autopilot's own cruise speed is not the one the flight time is estimated with.
+    MissionItem cruise;
+    cruise.command = mavlink::kDoChangeSpeed;
+    cruise.frame = mavlink::kFrameMission;
+    cruise.params[0] = 1.0;  // ground speed
+    cruise.params[1] = request.speeds.cruise;
+    cruise.params[2] = -1.0;  // throttle unchanged
+    cruise.params[3] = 0.0;   // an absolute speed
+    items.push_back(cruise);
+
     MissionItem faceTheFire;
     faceTheFire.command = mavlink::kDoSetRoiLocation;
     faceTheFire.frame = mavlink::kFrameGlobal;
@@ -140,8 +153,10 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
 
     const double sense = request.counterClockwise ? -1.0 : 1.0;
     const double loopRadius = loopOrbitRadius(request.route);
-    for (const MissionPoint& point : request.route) {
+    for (std::size_t i = 0; i < request.route.size(); ++i) {
+        const MissionPoint& point = request.route[i];
         items.push_back(routePoint(point, sense * std::fabs(point.orbitRadius.value_or(loopRadius))));
+        items.back().routePoint = static_cast<int>(i);
         if (point.photoType) items.push_back(singleImageFromAllCameras());
     }
 
@@ -192,7 +207,7 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
              {"version", 2},
              {"firmwareType", settings.firmwareType},
              {"vehicleType", settings.vehicleType},
-             {"cruiseSpeed", settings.cruiseSpeed},
+             {"cruiseSpeed", static_cast<int>(std::lround(request.speeds.cruise))},
              {"hoverSpeed", settings.hoverSpeed},
              {"plannedHomePosition",
               {request.home.latitude, request.home.longitude, request.home.altitude}},

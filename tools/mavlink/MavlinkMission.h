@@ -14,6 +14,14 @@ struct MissionPlace {
     double altitude = 0.0;
 };
 
+/// How fast the vehicle flies (metres per second): the cruise speed the mission sets in the
+/// autopilot, and the speeds its flight time is estimated with.
+struct FlightSpeeds {
+    double cruise = 15.0;   ///< horizontal, over the ground
+    double climb = 2.5;     ///< upwards, as a multirotor autopilot climbs by default
+    double descent = 1.5;   ///< downwards, as a multirotor autopilot descends by default
+};
+
 /// One point of the planned route as a ground station needs it.
 struct MissionPoint {
     MissionPlace place;
@@ -35,6 +43,8 @@ struct MissionRequest {
     /// Turning sense of the loop, which every loiter carries (ground stations and fixed-wing
     /// autopilots read it from the sign of the loiter radius).
     bool counterClockwise = false;
+    /// The vehicle's speeds; the cruise speed is set in the autopilot after the take-off.
+    FlightSpeeds speeds;
 };
 
 /// MAVLink command and frame numbers used by the export (from MAVLink's common message set).
@@ -43,6 +53,7 @@ constexpr int kNavWaypoint = 16;
 constexpr int kNavLoiterTime = 19;
 constexpr int kNavLand = 21;
 constexpr int kNavTakeoff = 22;
+constexpr int kDoChangeSpeed = 178;
 constexpr int kDoSetRoiLocation = 195;
 constexpr int kDoSetRoiNone = 197;
 constexpr int kImageStartCapture = 2000;
@@ -59,9 +70,12 @@ struct MissionItem {
     std::array<double, 7> params{};  ///< param1..4, latitude, longitude, altitude
     bool hasPlace = false;           ///< whether params 5..7 are a position
     bool autoContinue = true;
+    /// The index of the route point the item flies to, or -1 (not written to any file).
+    int routePoint = -1;
 };
 
-/// The items of the mission, in flight order: take off at the home position, face the fire,
+/// The items of the mission, in flight order: take off at the home position, set the cruise
+/// speed, face the fire,
 /// fly the route (a loiter where a point has an orbit time, a single picture after each point
 /// with a "photoType"), release the camera, fly over the destination and land there.
 ///
@@ -76,8 +90,8 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request);
 struct PlanFileSettings {
     int firmwareType = 3;  ///< MAV_AUTOPILOT: 3 ArduPilot, 12 PX4, 0 generic
     int vehicleType = 2;   ///< MAV_TYPE: 2 quadrotor, 1 fixed wing
-    /// Whole metres per second: ground stations read these two as integers.
-    int cruiseSpeed = 15;
+    /// Whole metres per second, as ground stations read it; the cruise speed written is the
+    /// request's, rounded (the mission itself sets it exactly).
     int hoverSpeed = 5;
 };
 

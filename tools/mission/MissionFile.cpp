@@ -40,7 +40,12 @@ constexpr const char* kTargetAttributeKeys[] = {vek::qor::msn::kRelativeHeightKe
 constexpr const char* kMissionFields[] = {"name",           "fire",         "origin",
                                           "destination",    "relativeHeight", "preTurnAngle",
                                           "vehicle",        "properties"};
-constexpr const char* kVehicleFields[] = {"name", "minTurnAngle"};
+constexpr const char* kVehicleFields[] = {"name", "minTurnAngle", "cruiseSpeed", "climbRate", "descentRate",
+                                          "endurance"};
+
+// Beyond these a speed (metres per second) or an endurance (minutes) is a typing mistake.
+constexpr double kMaxSpeed = 200.0;
+constexpr double kMaxEnduranceMinutes = 100000.0;
 
 struct TextPlace {
     std::size_t line;
@@ -224,7 +229,8 @@ public:
 
         MissionFile mission{vek::qor::msn::Plan(name, performer, vek::qor::msn::Player(), origination,
                                                 ending, CPLString(vek::qor::msn::kFirepointDriverName)),
-                            vek::qor::msn::Target(name, shape), {}};
+                            vek::qor::msn::Target(name, shape), {}, {}, {}};
+        readPerformance(*vehicle, mission);
         mission.hasFire = hasFire;
         mission.fireHeightGiven = fireHeightGiven;
         mission.target.relativeHeight() = relativeHeight;
@@ -452,6 +458,32 @@ private:
                 }
             }
         }
+    }
+
+    // Optional, positive and within reason: a speed of 0 would never arrive.
+    std::optional<double> positiveNumber(const Json& object, const std::string& path, const char* key,
+                                         const char* unit, double largest) const {
+        const auto found = object.find(key);
+        if (found == object.end()) return std::nullopt;
+        const std::string at = child(path, key);
+        const double value = number(*found, at, (std::string("a number (") + unit + ")").c_str());
+        if (!(value > 0.0 && value <= largest)) {
+            std::ostringstream message;
+            message.precision(17);
+            message << "expected more than 0 and at most " << largest << " " << unit << ", found " << value;
+            fail(at, message.str());
+        }
+        return value;
+    }
+
+    void readPerformance(const Json& vehicle, MissionFile& mission) const {
+        mission.speeds.cruise =
+            positiveNumber(vehicle, "/vehicle", "cruiseSpeed", "m/s", kMaxSpeed).value_or(mission.speeds.cruise);
+        mission.speeds.climb =
+            positiveNumber(vehicle, "/vehicle", "climbRate", "m/s", kMaxSpeed).value_or(mission.speeds.climb);
+        mission.speeds.descent =
+            positiveNumber(vehicle, "/vehicle", "descentRate", "m/s", kMaxSpeed).value_or(mission.speeds.descent);
+        mission.enduranceMinutes = positiveNumber(vehicle, "/vehicle", "endurance", "minutes", kMaxEnduranceMinutes);
     }
 
     // A template without a fire has no point shape, so only its sizes are checked.

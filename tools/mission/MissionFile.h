@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MavlinkMission.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 
@@ -30,6 +31,10 @@ struct MissionFile {
     /// Things that are legal but probably not meant ("RectWidth" for "rectWidth"), each a
     /// complete line naming the file and the JSON path.
     std::vector<std::string> warnings;
+    /// The vehicle's speeds ("cruiseSpeed", "climbRate", "descentRate", metres per second) and
+    /// its endurance on a full battery ("endurance", minutes), where the file gives them.
+    FlightSpeeds speeds;
+    std::optional<double> enduranceMinutes;
     /// Whether the file names a fire; without one the target has no shape yet.
     bool hasFire = true;
     /// Whether the fire's position gives its height; a fire given as [longitude, latitude]

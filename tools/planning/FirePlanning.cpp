@@ -3,8 +3,11 @@
 #include <cpl_string.h>
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
+#include "FlightTime.h"
+#include "MavlinkExport.h"
 #include "vek/qor/GeometryType.h"
 #include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"
@@ -57,6 +60,12 @@ const RoutePoint* firstWithoutFinitePlace(const PlannedRoute& route) {
         }
     }
     return nullptr;
+}
+
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 PlannedFire refused(PlanningRefusal refusal, std::string problem) {
@@ -129,6 +138,24 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     }
     if (setup.terrain != nullptr) {
         outcome.notes = measureClearance(*outcome.route, *setup.terrain, setup.minClearanceMetres);
+    }
+    PlannedRoute& route = *outcome.route;
+    route.speeds = setup.speeds;
+    const MissionRequest request = missionRequestFor(route);
+    const FlightTime flight =
+        estimateFlightTime(buildMissionItems(request), request.home, setup.speeds, route.points.size());
+    route.flightSeconds = flight.totalSeconds;
+    route.holdSeconds = flight.holdSeconds;
+    for (std::size_t i = 0; i < route.points.size(); ++i) route.points[i].arrivalSeconds = flight.arrivalSeconds[i];
+    if (setup.enduranceMinutes) {
+        const double usableSeconds = *setup.enduranceMinutes * 60.0 * (1.0 - setup.reservePercent / 100.0);
+        if (flight.totalSeconds > usableSeconds) {
+            outcome.refusal = PlanningRefusal::BeyondEndurance;
+            outcome.problem = "the mission flies " + durationText(flight.totalSeconds) + ", more than the " +
+                              durationText(usableSeconds) + " that " + numberText(*setup.enduranceMinutes) +
+                              " min of endurance give with a " + numberText(setup.reservePercent) +
+                              " % reserve";
+        }
     }
     return outcome;
 }

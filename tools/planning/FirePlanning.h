@@ -32,6 +32,9 @@ struct FireMission {
 /// accessors. Throws `std::domain_error` for a position the grid cannot hold.
 FireMission fireMissionFromRow(const MissionFile& missionTemplate, const FireRecord& fire);
 
+/// The part of a battery's endurance a mission may not use, unless the user says otherwise.
+constexpr double kDefaultReservePercent = 20.0;
+
 /// Where fires are planned: through which driver entry, against which terrain.
 struct PlanningSetup {
     vek::qor::msn::PlannerDriver::ReplanFunction replan = nullptr;
@@ -42,6 +45,13 @@ struct PlanningSetup {
     std::optional<double> statedFireHeight;
     /// Metres; points closer to the terrain are named in the outcome's notes.
     double minClearanceMetres = kDefaultMinClearanceMetres;
+    /// The vehicle's speeds, for its mission and its flight time.
+    FlightSpeeds speeds;
+    /// Minutes of flight on a full battery, when known; a mission that needs more than this
+    /// less the reserve is not flown.
+    std::optional<double> enduranceMinutes;
+    /// Percent of the endurance kept in reserve.
+    double reservePercent = kDefaultReservePercent;
 };
 
 /// What stopped a fire from getting a route to fly.
@@ -51,6 +61,7 @@ enum class PlanningRefusal {
     UnflyableLoop,     ///< the loop's sizes or the fire's place make no loop to fly
     NoRoute,           ///< the planner returned no route
     NoFinitePosition,  ///< the planner's route has a point without a finite position
+    BeyondEndurance,   ///< the mission flies longer than the battery allows, reserve kept
 };
 
 /// The outcome of planning one fire.
@@ -72,7 +83,8 @@ struct PlannedFire {
 
 /// Plans `fire` as the host does: the fire takes the terrain's (or else the stated) height when
 /// it has none of its own, its loop is checked, the driver entry plans into `fire.plan` on a planner of its own,
-/// and the route is described and measured against the terrain. `messages` is the calling
+/// and the route is described, its flight time estimated from the mission that flies it, checked
+/// against the endurance, and measured against the terrain. `messages` is the calling
 /// thread's GDAL message sink; the planner's failure line becomes the outcome's `problem`.
 PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages& messages);
 

@@ -1,0 +1,87 @@
+// Flight times of missions, against hand computations on geodesic lengths from PROJ's geod.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "FlightTime.h"
+#include "MavlinkMission.h"
+
+namespace firepoint::tools {
+namespace {
+
+// Leg lengths (metres) of the mission below, from
+//   echo "lat1 lon1 lat2 lon2" | geod -I +ellps=WGS84 -f "%.9f" -F "%.6f"
+constexpr double kHomeToFirst = 5134.612136;     // 38.6952 -120.7001 -> 38.7232893 -120.6532
+constexpr double kFirstToSecond = 89.995981;     // -> 38.7241 -120.6532
+constexpr double kSecondToThird = 39.996984;     // -> 38.7244603 -120.6532
+constexpr double kThirdToDestination = 5214.552170;  // -> 38.6952 -120.7001
+
+// Home and destination 540 m above the sea, the route at 762 m: a pre-point, the point over the
+// fire held 3 s, a side middle held 10 s.
+MissionRequest request() {
+    MissionRequest mission;
+    mission.home = {38.6952, -120.7001, 540.0};
+    mission.fire = {38.7241, -120.6532, 612.0};
+    MissionPoint first;
+    first.place = {38.7232893, -120.6532, 762.0};
+    MissionPoint second;
+    second.place = {38.7241, -120.6532, 762.0};
+    second.orbitTime = 3.0;
+    MissionPoint third;
+    third.place = {38.7244603, -120.6532, 762.0};
+    third.orbitTime = 10.0;
+    third.orbitRadius = 30.0;
+    mission.route = {first, second, third};
+    mission.destination = {38.6952, -120.7001, 540.0};
+    mission.relativeHeight = 150.0;
+    return mission;
+}
+
+TEST(FlightTime, LegsAtCruiseSpeedClimbAndDescentAtTheirRatesAndEveryHold) {
+    struct Case {
+        const char* what;
+        FlightSpeeds speeds;
+        double destinationAltitude;
+    };
+    const Case cases[] = {
+        {"the defaults", FlightSpeeds{}, 540.0},
+        {"a slow cruise, a fast climb", FlightSpeeds{6.5, 5.0, 1.0}, 540.0},
+        {"landing on a ridge above the route", FlightSpeeds{12.0, 3.0, 2.0}, 800.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissionRequest mission = request();
+        mission.speeds = c.speeds;
+        mission.destination.altitude = c.destinationAltitude;
+        const FlightTime time =
+            estimateFlightTime(buildMissionItems(mission), mission.home, c.speeds, mission.route.size());
+
+        // Up 222 m over home; the approach flies at the route's height or 150 m over the
+        // destination, whichever is higher, climbing on the way when it must.
+        const double approachAltitude = std::max(762.0, c.destinationAltitude + 150.0);
+        const double climb = (762.0 - 540.0) / c.speeds.climb;
+        const double arrivals[] = {climb + kHomeToFirst / c.speeds.cruise,
+                                   climb + (kHomeToFirst + kFirstToSecond) / c.speeds.cruise,
+                                   climb + (kHomeToFirst + kFirstToSecond + kSecondToThird) / c.speeds.cruise + 3.0};
+        const double toDestination =
+            std::max(kThirdToDestination / c.speeds.cruise, (approachAltitude - 762.0) / c.speeds.climb);
+        const double landing = (approachAltitude - c.destinationAltitude) / c.speeds.descent;
+        const double total = arrivals[2] + 10.0 + toDestination + landing;
+
+        ASSERT_EQ(time.arrivalSeconds.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(time.arrivalSeconds[i], arrivals[i], 1e-3) << i;
+        EXPECT_NEAR(time.totalSeconds, total, 1e-3);
+        EXPECT_EQ(time.holdSeconds, 13.0);
+    }
+}
+
+TEST(FlightTime, ReadsAsACrewDoes) {
+    EXPECT_EQ(durationText(0.4), "0 min 00 s");
+    EXPECT_EQ(durationText(2205.4), "36 min 45 s");
+    EXPECT_EQ(durationText(3599.6), "1 h 00 min 00 s");
+    EXPECT_EQ(durationText(3726.0), "1 h 02 min 06 s");
+}
+
+}  // namespace
+}  // namespace firepoint::tools

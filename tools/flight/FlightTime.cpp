@@ -1,0 +1,64 @@
+#include "FlightTime.h"
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace firepoint::tools {
+namespace {
+
+// Seconds to change height by `rise` metres (negative: down).
+double verticalSeconds(double rise, const FlightSpeeds& speeds) {
+    return rise >= 0.0 ? rise / speeds.climb : -rise / speeds.descent;
+}
+
+}  // namespace
+
+FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const MissionPlace& home,
+                              const FlightSpeeds& speeds, std::size_t routePoints) {
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    FlightTime time;
+    time.arrivalSeconds.assign(routePoints, 0.0);
+    FlightSpeeds current = speeds;
+    MissionPlace at = home;
+    for (const MissionItem& item : items) {
+        if (item.command == mavlink::kDoChangeSpeed) {
+            if (item.params[0] == 0.0 || item.params[0] == 1.0) current.cruise = item.params[1];
+            continue;
+        }
+        if (!item.hasPlace || item.command == mavlink::kDoSetRoiLocation) continue;
+        const MissionPlace next{item.params[4], item.params[5], item.params[6]};
+        const double rise = next.altitude - at.altitude;
+        if (item.command == mavlink::kNavTakeoff || item.command == mavlink::kNavLand) {
+            time.totalSeconds += verticalSeconds(rise, current);
+        } else {
+            double length = 0.0;
+            wgs84.Inverse(at.latitude, at.longitude, next.latitude, next.longitude, length);
+            time.totalSeconds += std::max(length / current.cruise, verticalSeconds(rise, current));
+        }
+        if (item.routePoint >= 0 && static_cast<std::size_t>(item.routePoint) < routePoints) {
+            time.arrivalSeconds[static_cast<std::size_t>(item.routePoint)] = time.totalSeconds;
+        }
+        if (item.command == mavlink::kNavLoiterTime) {
+            time.totalSeconds += item.params[0];
+            time.holdSeconds += item.params[0];
+        }
+        at = next;
+    }
+    return time;
+}
+
+std::string durationText(double seconds) {
+    const long long whole = std::llround(seconds);
+    char text[48];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld h %02lld min %02lld s", whole / 3600, whole % 3600 / 60, whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld min %02lld s", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+}  // namespace firepoint::tools
