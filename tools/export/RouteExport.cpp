@@ -1,6 +1,8 @@
 #include "RouteExport.h"
 
+#include "CheckedFileWrites.h"
 #include "MavlinkExport.h"
+#include "OutputFile.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -233,8 +235,16 @@ public:
             layerOptions.SetNameValue("STRING_QUOTING", "IF_NEEDED");
         }
 
+        // SQLite checks every write of its own; the other drivers' writes are checked here.
+        std::string openPath = gdalPath;
+        if (format != RouteFormat::GeoPackage && CheckedFileWrites::canCheck(gdalPath)) {
+            checks_ = std::make_unique<CheckedFileWrites>(gdalPath);
+            openPath = checks_->gdalPath();
+        }
+        shownPath_ = OutputFile::shownName(gdalPath);
+
         CPLErrorReset();
-        dataset_.reset(driver->Create(gdalPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
+        dataset_.reset(driver->Create(openPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
         if (!dataset_) failWith("cannot create " + std::string(name) + " output");
 
         wgs84_.SetWellKnownGeogCS("WGS84");
@@ -290,6 +300,9 @@ public:
         CPLErrorReset();
         dataset_.reset();
         if (CPLGetLastErrorType() == CE_Failure) failWith("cannot finish " + driverName_ + " output");
+        if (checks_ && !checks_->failure().empty()) {
+            throw std::runtime_error("cannot write " + shownPath_ + ": " + checks_->failure());
+        }
     }
 
 private:
@@ -340,6 +353,8 @@ private:
     std::vector<ExtraField> extraFields_;
     int firstExtra_ = 0;
     std::string driverName_;
+    std::string shownPath_;
+    std::unique_ptr<CheckedFileWrites> checks_;
     // The layers may keep the reference system: it outlives the dataset.
     OGRSpatialReference wgs84_;
     CPLStringList layerOptions_;
