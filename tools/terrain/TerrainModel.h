@@ -36,7 +36,9 @@ public:
     TerrainModel(const TerrainModel&) = delete;
     TerrainModel& operator=(const TerrainModel&) = delete;
 
-    /// The terrain at `longitude`, `latitude` (degrees, WGS 84).
+    /// The terrain at `longitude`, `latitude` (degrees, WGS 84). Throws `std::runtime_error`
+    /// naming the file and GDAL's reason when the raster's cells cannot be read (a file cut
+    /// short, a damaged block): a read failure is no place without terrain.
     TerrainSample sample(double longitude, double latitude) const;
 
     const std::string& path() const noexcept { return path_; }
