@@ -100,9 +100,9 @@ int rememberWorkDirectory(const char* directory) noexcept {
         if (!place.taken.compare_exchange_strong(expected, true, std::memory_order_acquire)) continue;
         const unsigned version = place.version.load(std::memory_order_relaxed);
         place.version.store(version + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        for (std::size_t i = 0; i <= length; ++i) place.path[i].store(directory[i], std::memory_order_relaxed);
-        place.live.store(true, std::memory_order_relaxed);
+        // Released one by one: a reader that sees any new character sees the odd version too.
+        for (std::size_t i = 0; i <= length; ++i) place.path[i].store(directory[i], std::memory_order_release);
+        place.live.store(true, std::memory_order_release);
         place.version.store(version + 2, std::memory_order_release);
         return ticket;
     }
@@ -114,8 +114,7 @@ void forgetWorkDirectory(int ticket) noexcept {
     Place& place = places[ticket];
     const unsigned version = place.version.load(std::memory_order_relaxed);
     place.version.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    place.live.store(false, std::memory_order_relaxed);
+    place.live.store(false, std::memory_order_release);
     place.version.store(version + 2, std::memory_order_release);
     place.taken.store(false, std::memory_order_release);
 }
@@ -124,14 +123,14 @@ void removeWorkDirectories() noexcept {
     char path[PATH_MAX];
     for (Place& place : places) {
         const unsigned before = place.version.load(std::memory_order_acquire);
-        if (before % 2 != 0 || !place.live.load(std::memory_order_relaxed)) continue;
+        if (before % 2 != 0 || !place.live.load(std::memory_order_acquire)) continue;
         std::size_t i = 0;
         for (; i + 1 < sizeof path; ++i) {
-            path[i] = place.path[i].load(std::memory_order_relaxed);
+            // Acquired one by one, so that the version is read again only after all of them.
+            path[i] = place.path[i].load(std::memory_order_acquire);
             if (path[i] == '\0') break;
         }
         path[i] = '\0';
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (place.version.load(std::memory_order_relaxed) != before) continue;
         removeDirectory(path);
     }
