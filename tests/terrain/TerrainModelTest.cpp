@@ -183,7 +183,7 @@ TEST(TerrainModel, CellsThatCannotBeReadAreAnErrorNotAPlaceOutside) {
     try {
         const TerrainSample lost = terrain.sample(kWest + 100 * kCell, kNorth - 190 * kCell);
         ADD_FAILURE() << "read as status " << static_cast<int>(lost.status);
-    } catch (const std::runtime_error& error) {
+    } catch (const TerrainReadError& error) {
         const std::string message = error.what();
         EXPECT_EQ(message.rfind("terrain model " + path + ": cannot read its heights: ", 0), 0u) << message;
         EXPECT_GT(message.size(), std::string("terrain model " + path + ": cannot read its heights: ").size());

@@ -104,7 +104,8 @@ TerrainSample TerrainModel::sample(double longitude, double latitude) const {
     if (band_->RasterIO(GF_Read, column0, row0, width, height, cells, width, height,
                         GDT_Float64, 0, 0, nullptr) != CE_None) {
         // A file cut short or damaged: no place has a height it can be trusted for.
-        fail(path_, "cannot read its heights: " + lastReason(path_, "the read failed"));
+        throw TerrainReadError("terrain model " + path_ + ": cannot read its heights: " +
+                               lastReason(path_, "the read failed"));
     }
     const auto cell = [&](int dc, int dr) {
         return cells[std::min(dr, height - 1) * width + std::min(dc, width - 1)];
