@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "FireList.h"
@@ -105,7 +106,7 @@ TEST(FireList, TransformsProjectedLayersToWgs84AndReadsHeights) {
     EXPECT_EQ(std::string(attribute(fire, "label")->getAsString()), "ridge");
 }
 
-TEST(FireList, ReportsNonPointsByRowAndRefusesUnreadableFiles) {
+TEST(FireList, ReportsNonPointsByRow) {
     const std::string path = writeText(
         "drawn.geojson",
         R"({"type":"FeatureCollection","features":[
@@ -118,9 +119,114 @@ TEST(FireList, ReportsNonPointsByRowAndRefusesUnreadableFiles) {
     EXPECT_NE(list.fires[1].problem.find("not a point"), std::string::npos);
     EXPECT_NE(list.fires[2].problem.find("no position"), std::string::npos);
 
-    EXPECT_THROW(readFires(writeText("not-vector.txt", "\x01\x02 nothing here")),
-                 std::runtime_error);
-    EXPECT_THROW(readFires(::testing::TempDir() + "missing.csv"), std::runtime_error);
+}
+
+TEST(FireList, RefusalsGiveTheReason) {
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {writeText("not-vector.txt", "\x01\x02 nothing here"), "not recognized as a supported file format"},
+        {::testing::TempDir() + "missing.csv", "No such file or directory"},
+        {::testing::TempDir() + "missing-folder/fires.geojson", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            readFires(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("cannot read fires from " + c.path + ": ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(FireList, PositionColumnsAreChosenByNameNotByOrder) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double longitude;
+        double latitude;
+        std::optional<double> height;
+    };
+    const Case cases[] = {
+        {"x-first", "x,y,longitude,latitude\n1,2,-120.5,38.5\n", -120.5, 38.5, std::nullopt},
+        {"mixed", "Y,lon,X,Lat,z,Altitude\n5,-120.25,6,38.25,1,640\n", -120.25, 38.25, 640.0},
+        {"short-names", "alt,lng,lat,long\n700,-121,39,-122\n", -121.0, 39.0, 700.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FireList list = readFires(writeText(std::string("columns-") + c.name + ".csv", c.text));
+        ASSERT_EQ(list.fires.size(), 1u);
+        const FireRecord& fire = list.fires[0];
+        ASSERT_TRUE(fire.problem.empty()) << fire.problem;
+        EXPECT_DOUBLE_EQ(fire.longitude, c.longitude);
+        EXPECT_DOUBLE_EQ(fire.latitude, c.latitude);
+        EXPECT_EQ(fire.height, c.height);
+    }
+    const FireList bad = readFires(writeText("columns-bad-height.csv", "lon,lat,height\n-120,38,high\n"));
+    ASSERT_EQ(bad.fires.size(), 1u);
+    EXPECT_EQ(bad.fires[0].problem, "has height \"high\", which is not a number") << "a height is never made up";
+}
+
+TEST(FireList, CsvCellsAreKeptAsWritten) {
+    // A satellite hot-spot list as it is published, with columns added that need a type each.
+    const std::string path = writeText(
+        "firms.csv",
+        "latitude,longitude,bright_ti4,scan,track,acq_date,acq_time,satellite,instrument,confidence,version,"
+        "bright_ti5,frp,daynight,count,big,mixed,flag,plus,digits,name,rectClockwise\n"
+        "38.72412,-120.65321,367.62,0.39,0.36,2026-08-02,0942,N,VIIRS,n,2.0NRT,295.1,10.5,D,"
+        "1,5000000000,1,true,+5,0.12345678901234567,ridge,yes\n"
+        "38.80001,-120.50002,331.4,0.45,0.39,2026-08-02,1200,N,VIIRS,h,2.0NRT,290.63,3.08,N,"
+        "2,-7,2.5,false,6,1.5,,\n");
+    const FireList list = readFires(path);
+    ASSERT_EQ(list.fires.size(), 2u);
+    using Kind = vek::qor::qnt::Property::Kind;
+    struct Case {
+        std::size_t fire;
+        const char* column;
+        Kind kind;
+        const char* text;  // as getAsString gives it
+    };
+    const Case cases[] = {
+        {0, "satellite", Kind::String, "N"},
+        {0, "daynight", Kind::String, "D"},
+        {1, "daynight", Kind::String, "N"},
+        {0, "acq_time", Kind::String, "0942"},
+        {1, "acq_time", Kind::String, "1200"},
+        {0, "acq_date", Kind::String, "2026-08-02"},
+        {0, "confidence", Kind::String, "n"},
+        {0, "version", Kind::String, "2.0NRT"},
+        {0, "bright_ti4", Kind::Real, nullptr},
+        {1, "frp", Kind::Real, nullptr},
+        {0, "latitude", Kind::Real, nullptr},
+        {0, "count", Kind::Integer, "1"},
+        {0, "big", Kind::Integer64, "5000000000"},
+        {1, "big", Kind::Integer64, "-7"},
+        {0, "mixed", Kind::Real, nullptr},
+        {0, "flag", Kind::String, "true"},
+        {1, "flag", Kind::String, "false"},
+        {0, "plus", Kind::String, "+5"},
+        {0, "digits", Kind::String, "0.12345678901234567"},
+        {0, "rectClockwise", Kind::String, "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " of fire " + std::to_string(c.fire));
+        const vek::qor::qnt::Property* value = attribute(list.fires[c.fire], c.column);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->kind(), c.kind);
+        if (c.text != nullptr) {
+            EXPECT_EQ(std::string(value->getAsString()), c.text);
+        }
+    }
+    EXPECT_DOUBLE_EQ(attribute(list.fires[0], "bright_ti4")->getAsDouble(), 367.62);
+    EXPECT_DOUBLE_EQ(attribute(list.fires[1], "mixed")->getAsDouble(), 2.5);
+    // An empty cell is no value, in a text column too: it overrides nothing.
+    EXPECT_EQ(attribute(list.fires[1], "name"), nullptr);
+    EXPECT_EQ(attribute(list.fires[1], "rectClockwise"), nullptr);
 }
 
 }  // namespace

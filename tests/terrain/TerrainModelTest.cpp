@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,22 +135,58 @@ TEST(TerrainModel, SaysSoOutsideTheRasterAndOnNoData) {
     }
 }
 
-TEST(TerrainModel, RefusesFilesItCannotUse) {
-    EXPECT_THROW(TerrainModel(::testing::TempDir() + "does-not-exist.tif"), std::runtime_error);
-
-    const std::string path = ::testing::TempDir() + "no-srs.tif";
+TEST(TerrainModel, RefusesFilesItCannotUseWithTheReason) {
+    const std::string noSrs = ::testing::TempDir() + "no-srs.tif";
     GDALAllRegister();
     GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
-        path.c_str(), 4, 4, 1, GDT_Float32, nullptr);
+        noSrs.c_str(), 4, 4, 1, GDT_Float32, nullptr);
     double geoTransform[6] = {0, 1, 0, 0, 0, -1};
     dataset->SetGeoTransform(geoTransform);
     GDALClose(dataset);
+    const std::string text = ::testing::TempDir() + "not-a-raster.txt";
+    std::ofstream(text) << "heights, but not as a raster\n";
+
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {::testing::TempDir() + "does-not-exist.tif", "No such file or directory"},
+        {text, "not recognized as a supported file format"},
+        {noSrs, "has no reference system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            TerrainModel terrain(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("terrain model " + c.path + ": ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(TerrainModel, CellsThatCannotBeReadAreAnErrorNotAPlaceOutside) {
+    const std::string whole = writeRaster("whole.tif", 4326, kWest, kNorth, kCell, 200, 200,
+                                          [](int c, int r) { return plane(c, r); });
+    // The same file cut short, as an interrupted copy leaves it: its header still opens.
+    const std::string path = ::testing::TempDir() + "cut-short.tif";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    }
+    const TerrainModel terrain(path);
+    EXPECT_EQ(terrain.sample(kWest + 10 * kCell, kNorth - 10 * kCell).status, Status::Ok) << "the part still there";
     try {
-        TerrainModel terrain(path);
-        FAIL() << "a raster without a reference system was accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("no reference system"), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
+        const TerrainSample lost = terrain.sample(kWest + 100 * kCell, kNorth - 190 * kCell);
+        ADD_FAILURE() << "read as status " << static_cast<int>(lost.status);
+    } catch (const TerrainReadError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("terrain model " + path + ": cannot read its heights: ", 0), 0u) << message;
+        EXPECT_GT(message.size(), std::string("terrain model " + path + ": cannot read its heights: ").size());
     }
 }
 

@@ -165,17 +165,33 @@ TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
          "m.json: /preTurnAngle: expected an angle within +-1e6 degrees, found 10000000"},
         {exampleWith("{ \"minTurnAngle\": 30 }", "{ \"minTurnAngle\": -2e6 }"),
          "m.json: /vehicle/minTurnAngle: expected an angle within +-1e6 degrees"},
-        {exampleWith("\"note\": \"east flank\"", "\"rectRotate\": 4e9"),
+        {exampleWith("\"rectRotate\": 0", "\"rectRotate\": 4e9"),
          "m.json: /properties/rectRotate: expected an angle within +-1e6 degrees"},
         {exampleWith("[-120.6532, 38.7241, 612.0]", R"({"type": "Feature"})"),
          "m.json: /fire/type: expected a GeoJSON geometry type"},
         {exampleWith("[-120.6532, 38.7241, 612.0]", R"({"type": "LineString", "coordinates": [[0, 0], [0, 91]]})"),
          "m.json: /fire/coordinates/1/1: latitude 91 is outside (-90, 90)"},
+        // A key given twice: both places, whatever the escapes that spell it.
+        {exampleWith("\"preTurnAngle\": 5", "\"relativeHeight\": 120"),
+         "m.json:6:3: /relativeHeight: given twice; first at 5:3"},
+        {exampleWith("\"rectRotate\": 0", "\"rect\\u0057idth\": 300"),
+         "m.json:8:57: /properties/rectWidth: given twice; first at 8:19"},
+        {exampleWith("[-120.6532, 38.7241, 612.0]",
+                     R"([{"a": 1}, {"type": "Point", "coordinates": [0, 0], "type": "Polygon"}])"),
+         "m.json:2:63: /fire/1/type: given twice; first at 2:23"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(errorOf(c.text).rfind(c.message, 0), 0u) << errorOf(c.text);
     }
+}
+
+TEST(MissionFile, TheSameKeyInDifferentObjectsIsNoDuplicate) {
+    const std::string text = exampleWith("\"vehicle\": { \"minTurnAngle\": 30 }",
+                                         "\"name\": \"m\", \"vehicle\": { \"name\": \"m\", \"minTurnAngle\": 30 }");
+    EXPECT_EQ(errorOf(text), "(no error)");
+    EXPECT_EQ(errorOf(exampleWith("\"note\": \"east flank\"", "\"note\": [\"name\", \"name\"]")).find("given twice"),
+              std::string::npos);
 }
 
 TEST(MissionFile, DeepNestingIsRefusedBeforeAnyRecursion) {

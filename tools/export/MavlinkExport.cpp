@@ -1,5 +1,9 @@
 #include "MavlinkExport.h"
 
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -44,10 +48,15 @@ void writeMavlinkMission(const PlannedRoute& route, MavlinkFormat format, const 
     const std::string text = format == MavlinkFormat::PlanFile
                                  ? formatPlanFile(request, settings)
                                  : formatWaypointList(request);
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) throw std::runtime_error("cannot write the mission to " + path);
+    if (!out) {
+        const int error = errno;
+        throw std::runtime_error("cannot write the mission to " + OutputFile::shownName(path) +
+                                 (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+    }
 }
 
 }  // namespace firepoint::tools

@@ -1,6 +1,8 @@
 #include "RouteExport.h"
 
+#include "CheckedFileWrites.h"
 #include "MavlinkExport.h"
+#include "OutputFile.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -17,9 +19,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "CaseFolding.h"
+#include "PrintableText.h"
+#include "XmlText.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -99,7 +104,7 @@ void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<Extra
 // Where a layer keeps the route's own attributes (-1 for one it lacks), looked up once per layer
 // instead of by name for every value of every point.
 struct RouteFieldIndices {
-    explicit RouteFieldIndices(const OGRFeatureDefn& definition)
+    RouteFieldIndices(const OGRFeatureDefn& definition, const std::vector<ExtraField>& extraFields)
         : index(definition.GetFieldIndex("index")),
           name(definition.GetFieldIndex("name")),
           kind(definition.GetFieldIndex("kind")),
@@ -110,7 +115,13 @@ struct RouteFieldIndices {
           arrivalTime(definition.GetFieldIndex(kArrivalTimeField)),
           flightTime(definition.GetFieldIndex(kFlightTimeField)),
           clearance(definition.GetFieldIndex(kClearanceField)),
-          ele(definition.GetFieldIndex("ele")) {}
+          ele(definition.GetFieldIndex("ele")) {
+        // By name: KML and GPX layers hold fields of their own before the ones added.
+        for (const ExtraField& extra : extraFields) {
+            extras.push_back(definition.GetFieldIndex(extra.name.c_str()));
+            if (extras.back() < 0) throw std::runtime_error("the layer lost attribute " + extra.name);
+        }
+    }
 
     int index;
     int name;
@@ -123,6 +134,7 @@ struct RouteFieldIndices {
     int flightTime;
     int clearance;
     int ele;
+    std::vector<int> extras;
 };
 
 // As setting by name does: nothing for a field the layer lacks.
@@ -155,12 +167,13 @@ void setNullable(OGRFeature& feature, int field, const std::optional<std::string
     }
 }
 
-// Extra fields follow the route's own and the clearance, in their declared order.
-void setExtras(OGRFeature& feature, int firstExtra, const std::vector<ExtraField>& fields,
-               const std::vector<vek::qor::qnt::Property>& values) {
+// `text` turns the extras' texts into what the format can hold.
+template <typename Text>
+void setExtras(OGRFeature& feature, const std::vector<int>& at, const std::vector<ExtraField>& fields,
+               const std::vector<vek::qor::qnt::Property>& values, Text text) {
     using Kind = vek::qor::qnt::Property::Kind;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const int index = firstExtra + static_cast<int>(i);
+        const int index = at[i];
         if (i >= values.size() || values[i].isEmpty()) {
             feature.SetFieldNull(index);
             continue;
@@ -172,7 +185,7 @@ void setExtras(OGRFeature& feature, int firstExtra, const std::vector<ExtraField
                 case Kind::Integer64: feature.SetField(index, static_cast<GIntBig>(value.getAsGInt64())); break;
                 case Kind::Real: feature.SetField(index, value.getAsDouble()); break;
                 case Kind::Boolean: feature.SetField(index, value.getAsBoolean() ? 1 : 0); break;
-                default: feature.SetField(index, value.getAsString().c_str()); break;
+                default: feature.SetField(index, text(value.getAsString(), fields[i].name).c_str()); break;
             }
         } catch (const std::exception& error) {
             throw std::runtime_error("attribute " + fields[i].name + ": " + error.what());
@@ -191,6 +204,38 @@ void checkFinite(const PlannedRoute& route) {
             throw std::runtime_error("point \"" + point.name + "\" has no finite position");
         }
     }
+}
+
+// RFC 7946 lines do not cross the antimeridian. GDAL's writer would split them itself, but
+// gives the points it adds at 180° the latitude as their height: the line is split here, each
+// added point on the leg it cuts, latitude and height in proportion to the longitude (RFC 7946
+// lines run straight in longitude and latitude).
+std::unique_ptr<OGRGeometry> splitAtAntimeridian(const std::vector<GeoPosition>& places) {
+    auto parts = std::make_unique<OGRMultiLineString>();
+    auto part = std::make_unique<OGRLineString>();
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const GeoPosition& place = places[i];
+        if (i > 0) {
+            const GeoPosition& before = places[i - 1];
+            double longitude = place.longitude;
+            if (longitude - before.longitude > 180.0) longitude -= 360.0;
+            if (longitude - before.longitude < -180.0) longitude += 360.0;
+            const double edge = longitude > 180.0 ? 180.0 : (longitude < -180.0 ? -180.0 : 0.0);
+            if (edge != 0.0) {
+                const double share = (edge - before.longitude) / (longitude - before.longitude);
+                const double latitude = before.latitude + share * (place.latitude - before.latitude);
+                const double height = before.height + share * (place.height - before.height);
+                if (share > 0.0) part->addPoint(edge, latitude, height);
+                parts->addGeometryDirectly(part.release());
+                part = std::make_unique<OGRLineString>();
+                if (share < 1.0) part->addPoint(-edge, latitude, height);
+            }
+        }
+        part->addPoint(place.longitude, place.latitude, place.height);
+    }
+    if (parts->getNumGeometries() == 0) return part;
+    parts->addGeometryDirectly(part.release());
+    return parts;
 }
 
 }  // namespace
@@ -220,7 +265,9 @@ public:
             }
             names.push_back(extra.name);
         }
-        firstExtra_ = static_cast<int>(kRouteFieldNames.size()) + (withClearance_ ? 1 : 0);
+        xmlText_ = format == RouteFormat::Kml || format == RouteFormat::Gpx;
+        splitsAtAntimeridian_ = format == RouteFormat::GeoJson;
+        for (ExtraField& extra : extraFields_) extra.name = textFor(extra.name, "of an attribute's name");
 
         const char* name = driverName(format);
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
@@ -245,8 +292,16 @@ public:
             layerOptions.SetNameValue("STRING_QUOTING", "IF_NEEDED");
         }
 
+        // SQLite checks every write of its own; the other drivers' writes are checked here.
+        std::string openPath = gdalPath;
+        if (format != RouteFormat::GeoPackage && CheckedFileWrites::canCheck(gdalPath)) {
+            checks_ = std::make_unique<CheckedFileWrites>(gdalPath);
+            openPath = checks_->gdalPath();
+        }
+        shownPath_ = OutputFile::shownName(gdalPath);
+
         CPLErrorReset();
-        dataset_.reset(driver->Create(gdalPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
+        dataset_.reset(driver->Create(openPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
         if (!dataset_) failWith("cannot create " + std::string(name) + " output");
 
         wgs84_.SetWellKnownGeogCS("WGS84");
@@ -265,8 +320,8 @@ public:
             points_ = &createLayer("waypoints", wkbPoint25D);
             holdLines_ = true;
         }
-        pointFields_.emplace(*points_->GetLayerDefn());
-        if (lines_ != nullptr) lineFields_.emplace(*lines_->GetLayerDefn());
+        pointFields_.emplace(*points_->GetLayerDefn(), extraFields_);
+        if (lines_ != nullptr) lineFields_.emplace(*lines_->GetLayerDefn(), extraFields_);
         // Thousands of rows in one transaction instead of one each.
         if (dataset_->TestCapability(ODsCTransactions) && dataset_->StartTransaction() == OGRERR_NONE) {
             inTransaction_ = true;
@@ -290,7 +345,7 @@ public:
     void finish() {
         if (holdLines_) {
             lines_ = &createLayer("route", wkbLineString25D);
-            lineFields_.emplace(*lines_->GetLayerDefn());
+            lineFields_.emplace(*lines_->GetLayerDefn(), extraFields_);
             for (const HeldLine& line : heldLines_) writeLine(line);
         }
         heldLines_.clear();
@@ -302,6 +357,9 @@ public:
         CPLErrorReset();
         dataset_.reset();
         if (CPLGetLastErrorType() == CE_Failure) failWith("cannot finish " + driverName_ + " output");
+        if (checks_ && !checks_->failure().empty()) {
+            throw std::runtime_error("cannot write " + shownPath_ + ": " + checks_->failure());
+        }
     }
 
 private:
@@ -317,16 +375,18 @@ private:
             const RouteFieldIndices& at = *pointFields_;
             OGRFeature feature(points_->GetLayerDefn());
             setAt(feature, at.index, point.index);
-            setAt(feature, at.name, point.name.c_str());
-            setAt(feature, at.kind, point.kind.c_str());
+            setAt(feature, at.name, textFor(point.name, "name").c_str());
+            setAt(feature, at.kind, textFor(point.kind, "kind").c_str());
             setNullable(feature, at.motionType, point.motionType);
             setNullable(feature, at.orbitRadius, point.orbitRadius);
             setNullable(feature, at.orbitTime, point.orbitTime);
-            setNullable(feature, at.photoType, point.photoType);
+            setNullable(feature, at.photoType,
+                        point.photoType ? std::optional<std::string>(textFor(*point.photoType, msn::kPhotoTypeKey))
+                                        : std::nullopt);
             setNullable(feature, at.arrivalTime, point.arrivalSeconds);
             feature.SetFieldNull(at.flightTime);
             if (withClearance_) setNullable(feature, at.clearance, point.clearance);
-            setExtras(feature, firstExtra_, extraFields_, extraValues);
+            setExtras(feature, at.extras, extraFields_, extraValues, [this](const std::string& text, const std::string& field) { return textFor(text, field); });
             // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
             setAt(feature, at.ele, point.place.height);
             OGRPoint place(point.place.longitude, point.place.latitude, point.place.height);
@@ -339,24 +399,45 @@ private:
         const RouteFieldIndices& at = *lineFields_;
         OGRFeature feature(lines_->GetLayerDefn());
         feature.SetFieldNull(at.index);
-        setAt(feature, at.name, held.name.c_str());
+        setAt(feature, at.name, textFor(held.name, "name").c_str());
         setAt(feature, at.kind, "Route");
         for (const int field : {at.motionType, at.orbitRadius, at.orbitTime, at.photoType, at.arrivalTime}) {
             feature.SetFieldNull(field);
         }
         setNullable(feature, at.flightTime, held.flightSeconds);
         if (withClearance_) feature.SetFieldNull(at.clearance);
-        setExtras(feature, firstExtra_, extraFields_, held.extraValues);
-        OGRLineString line;
-        for (const GeoPosition& place : held.places) line.addPoint(place.longitude, place.latitude, place.height);
-        feature.SetGeometry(&line);
+        setExtras(feature, at.extras, extraFields_, held.extraValues, [this](const std::string& text, const std::string& field) { return textFor(text, field); });
+        if (splitsAtAntimeridian_) {
+            feature.SetGeometryDirectly(splitAtAntimeridian(held.places).release());
+        } else {
+            OGRLineString line;
+            for (const GeoPosition& place : held.places) line.addPoint(place.longitude, place.latitude, place.height);
+            feature.SetGeometry(&line);
+        }
         addFeature(*lines_, feature, "the route line");
+    }
+
+    // KML and GPX are XML: text it cannot hold is replaced, with one warning for each attribute.
+    std::string textFor(const std::string& text, const std::string& field) {
+        if (!xmlText_) return text;
+        bool replaced = false;
+        std::string safe = xmlText(text, &replaced);
+        if (replaced && warnedFields_.insert(field).second) {
+            CPLError(CE_Warning, CPLE_AppDefined,
+                     "%s output: text XML cannot hold in \"%s\" (\"%s\") is written with U+FFFD in its place",
+                     driverName_.c_str(), field.c_str(), printableText(text).c_str());
+        }
+        return safe;
     }
 
     bool withClearance_;
     std::vector<ExtraField> extraFields_;
-    int firstExtra_ = 0;
+    bool xmlText_ = false;
+    bool splitsAtAntimeridian_ = false;
+    std::set<std::string> warnedFields_;
     std::string driverName_;
+    std::string shownPath_;
+    std::unique_ptr<CheckedFileWrites> checks_;
     // The layers may keep the reference system: it outlives the dataset.
     OGRSpatialReference wgs84_;
     CPLStringList layerOptions_;

@@ -3,13 +3,17 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
+#include "ColumnTypeGuess.h"
 #include "PrintableText.h"
 
 namespace firepoint::tools {
@@ -81,9 +85,18 @@ Property attributeValue(OGRFeature& feature, int field) {
     }
 }
 
-// Header names of a CSV's position columns, in the order they are tried.
+// Header names of a CSV's position columns, in their order of priority: "longitude" wins over
+// "x" wherever each stands.
 constexpr const char* kLongitudeNames[] = {"longitude", "lon", "lng", "long", "x"};
 constexpr const char* kLatitudeNames[] = {"latitude", "lat", "y"};
+constexpr const char* kHeightNames[] = {"height", "elevation", "altitude", "alt", "z"};
+
+// CSV cells are read as the text they are; their types are guessed here, not by the driver.
+// An empty cell is no value, so that it overrides nothing.
+constexpr const char* kCsvOpenOptions[] = {"AUTODETECT_TYPE=NO", "EMPTY_STRING_AS_NULL=YES",
+                                           "KEEP_GEOM_COLUMNS=YES", nullptr};
+// GeoJSON strings stay strings, also those that look like dates.
+constexpr const char* kGeoJsonOpenOptions[] = {"DATE_AS_STRING=YES", nullptr};
 
 std::string formatNumber(double value) {
     char text[32];
@@ -91,69 +104,52 @@ std::string formatNumber(double value) {
     return text;
 }
 
-// Why a CSV row has no point: the first position column whose cell is empty or no number.
 template <std::size_t N>
-std::string csvCellProblem(OGRFeature& feature, const char* const (&names)[N], const char* what) {
+int columnByPriority(const OGRFeatureDefn& definition, const char* const (&names)[N]) {
     for (const char* name : names) {
-        const int field = feature.GetFieldIndex(name);
-        if (field < 0) continue;
-        if (!feature.IsFieldSetAndNotNull(field) || *feature.GetFieldAsString(field) == '\0') {
-            return std::string("has no ") + what;
+        for (int field = 0; field < definition.GetFieldCount(); ++field) {
+            if (EQUAL(definition.GetFieldDefn(field)->GetNameRef(), name)) return field;
         }
-        const std::string cell = feature.GetFieldAsString(field);
-        char* end = nullptr;
-        const double value = std::strtod(cell.c_str(), &end);
-        if (end == cell.c_str() || *end != '\0' || !std::isfinite(value)) {
-            return std::string("has ") + what + " \"" + printableText(cell) + "\", which is not a number";
-        }
-        return std::string();
     }
+    return -1;
+}
+
+struct PositionColumns {
+    int longitude = -1;
+    int latitude = -1;
+    int height = -1;
+
+    bool any() const noexcept { return longitude >= 0 || latitude >= 0; }
+};
+
+// Why GDAL could not open `path`: its own message (without the file name it may start with),
+// else the system's reason for the file.
+std::string openFailure(const std::string& path) {
+    std::string reason = CPLGetLastErrorMsg();
+    if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
+    if (!reason.empty()) return reason;
+    VSIStatBufL status;
+    errno = 0;
+    if (VSIStatL(path.c_str(), &status) != 0) return std::strerror(errno != 0 ? errno : ENOENT);
+    return "not a vector format GDAL reads";
+}
+
+// A cell that must hold a number; empty when it does, else the row's problem.
+std::string readNumber(OGRFeature& feature, int field, const char* what, std::optional<double>& number) {
+    if (field < 0 || !feature.IsFieldSetAndNotNull(field)) return std::string("has no ") + what;
+    const std::string cell = feature.GetFieldAsString(field);
+    char* end = nullptr;
+    const double value = std::strtod(cell.c_str(), &end);
+    if (cell.empty() || end != cell.c_str() + cell.size() || !std::isfinite(value)) {
+        return std::string("has ") + what + " \"" + printableText(cell) + "\", which is not a number";
+    }
+    number = value;
     return std::string();
 }
 
-// A CSV row gets no point when a position cell is empty or no number, and a column typed as
-// numbers no longer holds the cell's text. A second reading, of texts only, finds what the
-// cell said; it is done only for lists that have such rows.
-void explainCsvRowsWithoutPoint(const std::string& path, FireList& list) {
-    std::map<GIntBig, FireRecord*> rows;
-    for (FireRecord& fire : list.fires) {
-        if (fire.problem == "has no position") rows[fire.id] = &fire;
-    }
-    if (rows.empty()) return;
-    const char* const textOnly[] = {"AUTODETECT_TYPE=NO", nullptr};
-    std::unique_ptr<GDALDataset, DatasetCloser> raw(GDALDataset::FromHandle(
-        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, textOnly, nullptr)));
-    if (!raw || raw->GetLayerCount() < 1) return;
-    OGRLayer* layer = raw->GetLayer(0);
-    layer->ResetReading();
-    for (auto& feature : *layer) {
-        const auto found = rows.find(feature->GetFID());
-        if (found == rows.end()) continue;
-        std::string problem = csvCellProblem(*feature, kLatitudeNames, "latitude");
-        if (problem.empty()) problem = csvCellProblem(*feature, kLongitudeNames, "longitude");
-        if (!problem.empty()) found->second->problem = problem;
-    }
-}
-
-void readPosition(OGRFeature& feature, OGRCoordinateTransformation* toWgs84, FireRecord& fire) {
-    const OGRGeometry* geometry = feature.GetGeometryRef();
-    if (geometry == nullptr) {
-        fire.problem = "has no position";
-        return;
-    }
-    if (wkbFlatten(geometry->getGeometryType()) != wkbPoint) {
-        fire.problem = std::string("is a ") + geometry->getGeometryName() + ", not a point";
-        return;
-    }
-    const OGRPoint* point = geometry->toPoint();
-    if (point->IsEmpty()) {
-        fire.problem = "has an empty position";
-        return;
-    }
-    double x = point->getX();
-    double y = point->getY();
-    double z = point->getZ();
-    if (toWgs84 != nullptr && !toWgs84->Transform(1, &x, &y, &z)) {
+void placeFire(double x, double y, std::optional<double> z, OGRCoordinateTransformation* toWgs84, FireRecord& fire) {
+    double height = z.value_or(0.0);
+    if (toWgs84 != nullptr && !toWgs84->Transform(1, &x, &y, &height)) {
         fire.problem = "has a position that cannot be transformed to WGS 84";
         return;
     }
@@ -171,31 +167,60 @@ void readPosition(OGRFeature& feature, OGRCoordinateTransformation* toWgs84, Fir
     }
     fire.longitude = x;
     fire.latitude = y;
-    if (point->Is3D() && std::isfinite(z)) fire.height = z;
+    if (z && std::isfinite(height)) fire.height = height;
+}
+
+void readCsvPosition(OGRFeature& feature, const PositionColumns& columns, OGRCoordinateTransformation* toWgs84,
+                     FireRecord& fire) {
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::optional<double> height;
+    fire.problem = readNumber(feature, columns.latitude, "latitude", latitude);
+    if (fire.problem.empty()) fire.problem = readNumber(feature, columns.longitude, "longitude", longitude);
+    if (fire.problem.empty() && columns.height >= 0 && feature.IsFieldSetAndNotNull(columns.height)) {
+        fire.problem = readNumber(feature, columns.height, "height", height);
+    }
+    if (fire.problem.empty()) placeFire(*longitude, *latitude, height, toWgs84, fire);
+}
+
+void readPosition(OGRFeature& feature, OGRCoordinateTransformation* toWgs84, FireRecord& fire) {
+    const OGRGeometry* geometry = feature.GetGeometryRef();
+    if (geometry == nullptr) {
+        fire.problem = "has no position";
+        return;
+    }
+    if (wkbFlatten(geometry->getGeometryType()) != wkbPoint) {
+        fire.problem = std::string("is a ") + geometry->getGeometryName() + ", not a point";
+        return;
+    }
+    const OGRPoint* point = geometry->toPoint();
+    if (point->IsEmpty()) {
+        fire.problem = "has an empty position";
+        return;
+    }
+    placeFire(point->getX(), point->getY(), point->Is3D() ? std::optional<double>(point->getZ()) : std::nullopt,
+              toWgs84, fire);
 }
 
 }  // namespace
 
 FireList readFires(const std::string& path) {
     GDALAllRegister();
-    // For CSV: positions come from columns found by name; other drivers ignore these options.
-    // The same names as kLongitudeNames and kLatitudeNames.
-    const char* const openOptions[] = {
-        "X_POSSIBLE_NAMES=longitude,lon,lng,long,x",
-        "Y_POSSIBLE_NAMES=latitude,lat,y",
-        "Z_POSSIBLE_NAMES=height,elevation,altitude,alt,z",
-        "KEEP_GEOM_COLUMNS=YES",
-        "AUTODETECT_TYPE=YES",
-        nullptr,
-    };
+    CPLErrorReset();
     GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
-    const bool isCsv = driver != nullptr && EQUAL(GDALGetDriverShortName(driver), "CSV");
-    std::unique_ptr<GDALDataset, DatasetCloser> dataset(GDALDataset::FromHandle(
-        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
-                   isCsv ? openOptions : nullptr, nullptr)));
-    if (!dataset) {
-        throw std::runtime_error("cannot read fires from " + path + ": " +
-                                 std::string(CPLGetLastErrorMsg()));
+    const char* driverName = driver != nullptr ? GDALGetDriverShortName(driver) : "";
+    const bool isCsv = EQUAL(driverName, "CSV");
+    const char* const* openOptions = isCsv                        ? kCsvOpenOptions
+                                     : EQUAL(driverName, "GeoJSON") ? kGeoJsonOpenOptions
+                                                                    : nullptr;
+    std::unique_ptr<GDALDataset, DatasetCloser> dataset;
+    {
+        // The reason goes into the one message below, not also to the error handler.
+        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+        CPLErrorReset();
+        dataset.reset(GDALDataset::FromHandle(GDALOpenEx(
+            path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, openOptions, nullptr)));
+        if (!dataset) throw std::runtime_error("cannot read fires from " + path + ": " + openFailure(path));
     }
 
     FireList list;
@@ -206,7 +231,8 @@ FireList readFires(const std::string& path) {
 
     for (OGRLayer* layer : dataset->GetLayers()) {
         OGRFeatureDefn* definition = layer->GetLayerDefn();
-        for (int field = 0; field < definition->GetFieldCount(); ++field) {
+        const int fieldCount = definition->GetFieldCount();
+        for (int field = 0; field < fieldCount; ++field) {
             const std::string name = definition->GetFieldDefn(field)->GetNameRef();
             bool known = false;
             for (const std::string& column : list.columns) known = known || column == name;
@@ -228,22 +254,59 @@ FireList readFires(const std::string& path) {
             }
         }
 
+        PositionColumns columns;
+        // Text columns whose type is guessed from all their cells (a CSV's without a type file).
+        std::vector<bool> guessed(static_cast<std::size_t>(fieldCount), false);
+        if (isCsv) {
+            columns.longitude = columnByPriority(*definition, kLongitudeNames);
+            columns.latitude = columnByPriority(*definition, kLatitudeNames);
+            columns.height = columnByPriority(*definition, kHeightNames);
+            for (int field = 0; field < fieldCount; ++field) {
+                guessed[field] = definition->GetFieldDefn(field)->GetType() == OFTString;
+            }
+        }
+        std::vector<ColumnTypeGuess> guesses(static_cast<std::size_t>(fieldCount));
+        // For each fire of this layer, the field of each of its attributes.
+        std::vector<std::vector<int>> attributeFields;
+        const std::size_t firstFire = list.fires.size();
+
         layer->ResetReading();
         for (auto& feature : *layer) {
             FireRecord fire;
             fire.id = feature->GetFID();
             fire.row = list.fires.size() + 1;
-            readPosition(*feature, toWgs84.get(), fire);
-            fire.attributes.reserve(static_cast<std::size_t>(feature->GetFieldCount()));
-            for (int field = 0; field < feature->GetFieldCount(); ++field) {
+            if (columns.any()) {
+                readCsvPosition(*feature, columns, toWgs84.get(), fire);
+            } else {
+                readPosition(*feature, toWgs84.get(), fire);
+            }
+            fire.attributes.reserve(static_cast<std::size_t>(fieldCount));
+            std::vector<int>& fields = attributeFields.emplace_back();
+            for (int field = 0; field < fieldCount; ++field) {
                 if (!feature->IsFieldSetAndNotNull(field)) continue;
-                fire.attributes.emplace_back(feature->GetFieldDefnRef(field)->GetNameRef(),
-                                             attributeValue(*feature, field));
+                const char* name = definition->GetFieldDefn(field)->GetNameRef();
+                if (guessed[field]) {
+                    const char* cell = feature->GetFieldAsString(field);
+                    guesses[field].add(cell);
+                    fire.attributes.emplace_back(name, Property(std::string(cell)));
+                } else {
+                    fire.attributes.emplace_back(name, attributeValue(*feature, field));
+                }
+                fields.push_back(field);
             }
             list.fires.push_back(std::move(fire));
         }
+
+        for (std::size_t i = firstFire; i < list.fires.size(); ++i) {
+            FireRecord& fire = list.fires[i];
+            const std::vector<int>& fields = attributeFields[i - firstFire];
+            for (std::size_t a = 0; a < fire.attributes.size(); ++a) {
+                const ColumnTypeGuess& guess = guesses[fields[a]];
+                if (!guessed[fields[a]] || guess.kind() == Property::Kind::String) continue;
+                fire.attributes[a].second = guess.valueOf(fire.attributes[a].second.getAsString());
+            }
+        }
     }
-    if (isCsv) explainCsvRowsWithoutPoint(path, list);
     return list;
 }
 

@@ -35,10 +35,14 @@ struct FireList {
 };
 
 /// Reads every point feature of every layer of `path`, transformed to WGS 84 longitude and
-/// latitude. CSV files give their position in columns found by header name (longitude/lon/lng/x
-/// and latitude/lat/y, height/elevation/altitude/alt/z for the height). A feature without a
-/// usable point is kept with its `problem` set, so that it can be reported by its row. Throws
-/// `std::runtime_error` naming the file when it cannot be opened as a vector source.
+/// latitude. CSV files give their position in columns found by header name, in any letter
+/// case; where several match, the first name of these lists wins, wherever the columns stand:
+/// longitude/lon/lng/long/x, latitude/lat/y, and height/elevation/altitude/alt/z for the
+/// height. A CSV's cells are kept as written: an empty cell is no value, and a column is a
+/// number only when every cell reads as one without loss (see `ColumnTypeGuess`); "0942" and
+/// "N" stay text. A feature without a usable point is kept with its `problem` set, so that it
+/// can be reported by its row. Throws `std::runtime_error` naming the file and GDAL's or the
+/// system's reason when it cannot be opened as a vector source.
 FireList readFires(const std::string& path);
 
 }  // namespace firepoint::tools

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -167,6 +170,57 @@ Json parseJson(std::string_view text, const std::string& source) {
         throw MissionFileError(place + reason);
     } catch (const Json::exception& error) {
         throw MissionFileError(source + ": " + printableText(error.what()));
+    }
+}
+
+// A key given twice in one object would silently lose its first value (the parser keeps the
+// last): both places are named. Runs on text that parsed, so a flat scan can find every
+// object's keys; the parser decodes each key, so that escapes compare as what they stand for.
+void checkDuplicateKeys(std::string_view text, const std::string& source) {
+    struct Frame {
+        bool object;
+        std::string path;
+        std::map<std::string, std::size_t> keys;  // where each key's quote opens
+        std::string lastKey;
+        std::size_t index = 0;
+        bool expectingKey = true;
+    };
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t start = i;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+            if (frames.empty() || !frames.back().object || !frames.back().expectingKey) continue;
+            Frame& frame = frames.back();
+            std::string key = Json::parse(text.substr(start, i - start + 1)).get<std::string>();
+            const auto [first, added] = frame.keys.emplace(key, start);
+            if (!added) {
+                const TextPlace earlier = placeOf(text, first->second);
+                throw MissionFileError(at(source, text, start) + printableText(child(frame.path, key)) +
+                                       ": given twice; first at " + std::to_string(earlier.line) + ":" +
+                                       std::to_string(earlier.column));
+            }
+            frame.lastKey = std::move(key);
+            frame.expectingKey = false;
+        } else if (c == '{' || c == '[') {
+            std::string path;
+            if (!frames.empty()) {
+                const Frame& parent = frames.back();
+                path = parent.object ? child(parent.path, parent.lastKey) : child(parent.path, parent.index);
+            }
+            frames.push_back(Frame{c == '{', std::move(path), {}, {}});
+        } else if ((c == '}' || c == ']') && !frames.empty()) {
+            frames.pop_back();
+        } else if (c == ',' && !frames.empty()) {
+            if (frames.back().object) {
+                frames.back().expectingKey = true;
+            } else {
+                ++frames.back().index;
+            }
+        }
     }
 }
 
@@ -521,6 +575,7 @@ MissionFile parseMissionText(std::string_view text, const std::string& sourceNam
         }
         checkNesting(text, sourceName);
         const Json document = parseJson(text, sourceName);
+        checkDuplicateKeys(text, sourceName);
         return MissionReader(sourceName, options).read(document);
     } catch (const MissionFileError&) {
         throw;

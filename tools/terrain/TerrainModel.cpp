@@ -4,7 +4,9 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace firepoint::tools {
@@ -20,14 +22,31 @@ void destroyTransformation(OGRCoordinateTransformation* transformation) {
     throw std::runtime_error("terrain model " + path + ": " + reason);
 }
 
+// GDAL's last message on this thread without the file name it may start with, else the
+// system's reason for the file, else `otherwise`.
+std::string lastReason(const std::string& path, const char* otherwise) {
+    std::string reason = CPLGetLastErrorMsg();
+    if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
+    if (!reason.empty()) return reason;
+    VSIStatBufL status;
+    errno = 0;
+    if (VSIStatL(path.c_str(), &status) != 0) return std::strerror(errno != 0 ? errno : ENOENT);
+    return otherwise;
+}
+
 }  // namespace
 
 TerrainModel::TerrainModel(const std::string& path)
     : path_(path), dataset_(nullptr, closeDataset), fromWgs84_(nullptr, destroyTransformation) {
     GDALAllRegister();
-    dataset_.reset(GDALDataset::FromHandle(
-        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
-    if (!dataset_) fail(path, "cannot be opened as a raster: " + std::string(CPLGetLastErrorMsg()));
+    {
+        // The reason goes into the one message below, not also to the error handler.
+        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+        CPLErrorReset();
+        dataset_.reset(GDALDataset::FromHandle(GDALOpenEx(
+            path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr)));
+        if (!dataset_) fail(path, "cannot be opened as a raster: " + lastReason(path, "not a raster format GDAL reads"));
+    }
     if (dataset_->GetRasterCount() < 1) fail(path, "has no raster band");
     band_ = dataset_->GetRasterBand(1);
     columns_ = dataset_->GetRasterXSize();
@@ -81,9 +100,12 @@ TerrainSample TerrainModel::sample(double longitude, double latitude) const {
     const int width = std::min(2, columns_);
     const int height = std::min(2, rows_);
     double cells[4] = {};
+    CPLErrorReset();
     if (band_->RasterIO(GF_Read, column0, row0, width, height, cells, width, height,
                         GDT_Float64, 0, 0, nullptr) != CE_None) {
-        return result;
+        // A file cut short or damaged: no place has a height it can be trusted for.
+        throw TerrainReadError("terrain model " + path_ + ": cannot read its heights: " +
+                               lastReason(path_, "the read failed"));
     }
     const auto cell = [&](int dc, int dr) {
         return cells[std::min(dr, height - 1) * width + std::min(dc, width - 1)];

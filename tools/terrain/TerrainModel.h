@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 class GDALDataset;
@@ -9,6 +10,12 @@ class GDALRasterBand;
 class OGRCoordinateTransformation;
 
 namespace firepoint::tools {
+
+/// A raster whose cells cannot be read: the terrain model cannot be trusted anywhere.
+class TerrainReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 /// What the terrain says at one place.
 struct TerrainSample {
@@ -36,7 +43,9 @@ public:
     TerrainModel(const TerrainModel&) = delete;
     TerrainModel& operator=(const TerrainModel&) = delete;
 
-    /// The terrain at `longitude`, `latitude` (degrees, WGS 84).
+    /// The terrain at `longitude`, `latitude` (degrees, WGS 84). Throws `TerrainReadError`
+    /// naming the file and GDAL's reason when the raster's cells cannot be read (a file cut
+    /// short, a damaged block): a read failure is no place without terrain.
     TerrainSample sample(double longitude, double latitude) const;
 
     const std::string& path() const noexcept { return path_; }

@@ -1,0 +1,221 @@
+// What the route writer puts into its files: attributes in their own fields, text XML can hold,
+// lines split at the antimeridian with the heights of their legs.
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RouteExport.h"
+#include "XmlText.h"
+
+namespace firepoint::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using vek::qor::qnt::Property;
+
+const std::string kXmllint = FIREPOINT_XMLLINT;
+
+PlannedRoute makeRoute(const std::string& mission, const std::vector<GeoPosition>& places) {
+    PlannedRoute route;
+    route.mission = mission;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        RoutePoint point;
+        point.index = static_cast<int>(i);
+        point.name = "point " + std::to_string(i);
+        point.kind = "Waypoint";
+        point.place = places[i];
+        route.points.push_back(point);
+    }
+    return route;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// GDAL's warnings on this thread while it exists.
+class Warnings {
+public:
+    Warnings() { CPLPushErrorHandlerEx(&Warnings::keep, this); }
+    ~Warnings() { CPLPopErrorHandler(); }
+    Warnings(const Warnings&) = delete;
+    Warnings& operator=(const Warnings&) = delete;
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    static void CPL_STDCALL keep(CPLErr type, CPLErrorNum, const char* message) {
+        auto* self = static_cast<Warnings*>(CPLGetErrorHandlerUserData());
+        if (type == CE_Warning) self->lines_.emplace_back(message);
+    }
+    std::vector<std::string> lines_;
+};
+
+class RouteExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GDALAllRegister();
+        std::string pattern = (fs::path(::testing::TempDir()) / "route-export-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+    fs::path scratch_;
+};
+
+TEST(XmlText, ReplacesWhatXmlCannotHold) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;  // empty: the text itself
+    };
+    const Case cases[] = {
+        {"plain", "fire 12, ridge", ""},
+        {"tab, line feed, carriage return", "a\tb\nc\rd", ""},
+        {"accents and emoji", "h\xC3\xB6he \xF0\x9F\x94\xA5", ""},
+        {"C1 control and private use", "\xC2\x85\xEE\x80\x80", ""},
+        {"the replacement character itself", replacement, ""},
+        {"C0 controls", std::string("a\x01") + "b\x1F" + std::string(1, '\0'), "a" + replacement + "b" + replacement + replacement},
+        {"U+FFFE and U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", replacement + replacement},
+        {"non-characters U+FDD0, U+1FFFF, U+10FFFF", "\xEF\xB7\x90\xF0\x9F\xBF\xBF\xF4\x8F\xBF\xBF",
+         replacement + replacement + replacement},
+        {"a byte that is no UTF-8", "a\xFF" "b", "a" + replacement + "b"},
+        {"an overlong slash", "\xC0\xAF", replacement + replacement},
+        {"a surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
+        {"a sequence cut short", "x\xE2\x82", "x" + replacement + replacement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool replaced = true;
+        const std::string safe = xmlText(c.text, &replaced);
+        EXPECT_EQ(safe, c.expected.empty() ? c.text : c.expected);
+        EXPECT_EQ(replaced, !c.expected.empty());
+    }
+}
+
+TEST_F(RouteExport, HostileTextMakesValidXmlWithAWarning) {
+    const std::string hostile = "bad\xEF\xBF\xBF\x01name\xEF\xB7\x90\xFF";
+    const std::vector<ExtraField> fields = {{"note", Property::Kind::String},
+                                            {"odd\xEF\xBF\xBE", Property::Kind::String}};
+    for (const RouteFormat format : {RouteFormat::Kml, RouteFormat::Gpx}) {
+        const fs::path path = scratch_ / (format == RouteFormat::Kml ? "hostile.kml" : "hostile.gpx");
+        SCOPED_TRACE(path.filename().string());
+        Warnings warnings;
+        PlannedRoute route = makeRoute(hostile, {{-120.6, 38.7, 700.0}, {-120.5, 38.7, 700.0}});
+        route.points[0].name = hostile;
+        route.points[0].photoType = "VL\x02";
+        RouteWriter writer(format, path.string(), false, fields);
+        writer.add(route, {Property(hostile), Property(std::string("fine"))});
+        writer.finish();
+
+        EXPECT_EQ(std::system((kXmllint + " --noout '" + path.string() + "'").c_str()), 0);
+        const std::string written = readFile(path);
+        EXPECT_NE(written.find("bad\xEF\xBF\xBD"), std::string::npos);
+        EXPECT_EQ(written.find("\xEF\xBF\xBF"), std::string::npos);
+        EXPECT_GE(warnings.lines().size(), 3u) << "name, photo type, note and the odd field name";
+        for (const std::string& line : warnings.lines()) EXPECT_NE(line.find("U+FFFD"), std::string::npos) << line;
+    }
+}
+
+TEST_F(RouteExport, ExtraAttributesLandInTheirOwnFields) {
+    // KML and GPX layers hold fields of their own before the ones the writer adds.
+    const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64},
+                                            {"confidence", Property::Kind::String},
+                                            {"frp", Property::Kind::Real}};
+    const RouteFormat formats[] = {RouteFormat::GeoJson, RouteFormat::Kml, RouteFormat::Gpx, RouteFormat::GeoPackage,
+                                   RouteFormat::Csv};
+    const char* extensions[] = {".geojson", ".kml", ".gpx", ".gpkg", ".csv"};
+    for (std::size_t f = 0; f < std::size(formats); ++f) {
+        const fs::path path = scratch_ / (std::string("fires") + extensions[f]);
+        SCOPED_TRACE(path.filename().string());
+        {
+            RouteWriter writer(formats[f], path.string(), false, fields);
+            writer.add(makeRoute("a", {{-120.6, 38.7, 700.0}, {-120.5, 38.7, 700.0}}),
+                       {Property(static_cast<GIntBig>(41)), Property(std::string("high")), Property(12.5)});
+            writer.finish();
+        }
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(dataset);
+        OGRLayer* layer = dataset->GetLayerByName("waypoints");
+        if (layer == nullptr) layer = dataset->GetLayer(0);
+        ASSERT_NE(layer, nullptr);
+        int points = 0;
+        for (auto& feature : *layer) {
+            // GPX names the extension fields after their element, with the writer's prefix.
+            const auto field = [&](const char* name) {
+                const int at = feature->GetFieldIndex(name);
+                return at >= 0 ? at : feature->GetFieldIndex((std::string("ogr_") + name).c_str());
+            };
+            ASSERT_GE(field("fireId"), 0);
+            EXPECT_EQ(feature->GetFieldAsInteger64(field("fireId")), 41);
+            EXPECT_STREQ(feature->GetFieldAsString(field("confidence")), "high");
+            EXPECT_DOUBLE_EQ(feature->GetFieldAsDouble(field("frp")), 12.5);
+            ++points;
+        }
+        EXPECT_GE(points, 2);
+    }
+}
+
+TEST_F(RouteExport, LinesAcrossTheAntimeridianAreSplitWithTheLegsHeights) {
+    // East to west across 180° and back, climbing on the way: the legs cross halfway in
+    // longitude, so the points added at ±180° lie halfway in latitude and height too.
+    const PlannedRoute route = makeRoute(
+        "chukotka", {{179.998, 66.30, 100.0}, {-179.998, 66.31, 300.0}, {-179.999, 66.32, 300.0},
+                     {179.999, 66.34, 500.0}});
+    const fs::path path = scratch_ / "across.geojson";
+    writeRoute(route, RouteFormat::GeoJson, path.string());
+
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(dataset);
+    const OGRGeometry* found = nullptr;
+    OGRLayer* layer = dataset->GetLayer(0);
+    std::vector<OGRFeatureUniquePtr> features;
+    for (auto& feature : *layer) {
+        if (feature->GetGeometryRef() != nullptr && wkbFlatten(feature->GetGeometryRef()->getGeometryType()) != wkbPoint) {
+            features.emplace_back(feature->Clone());
+            found = features.back()->GetGeometryRef();
+        }
+    }
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(wkbFlatten(found->getGeometryType()), wkbMultiLineString);
+    const OGRMultiLineString* parts = found->toMultiLineString();
+    ASSERT_EQ(parts->getNumGeometries(), 3);
+
+    struct Expected {
+        int part;
+        int vertex;  // -1: the last
+        double longitude;
+        double latitude;
+        double height;
+    };
+    const Expected added[] = {
+        {0, -1, 180.0, 66.305, 200.0}, {1, 0, -180.0, 66.305, 200.0},
+        {1, -1, -180.0, 66.33, 400.0}, {2, 0, 180.0, 66.33, 400.0},
+    };
+    for (const Expected& e : added) {
+        SCOPED_TRACE("part " + std::to_string(e.part) + " vertex " + std::to_string(e.vertex));
+        const OGRLineString* part = parts->getGeometryRef(e.part);
+        const int vertex = e.vertex < 0 ? part->getNumPoints() - 1 : e.vertex;
+        EXPECT_DOUBLE_EQ(part->getX(vertex), e.longitude);
+        EXPECT_NEAR(part->getY(vertex), e.latitude, 1e-7);
+        EXPECT_NEAR(part->getZ(vertex), e.height, 1e-6);
+    }
+    EXPECT_EQ(parts->getGeometryRef(0)->getNumPoints() + parts->getGeometryRef(1)->getNumPoints() +
+                  parts->getGeometryRef(2)->getNumPoints(),
+              4 + 4);
+}
+
+}  // namespace
+}  // namespace firepoint::tools

@@ -1,0 +1,158 @@
+#include "SignalCleanup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace firepoint::tools {
+namespace {
+
+// A program writes two outputs at most; tests make more, one after another.
+constexpr int kPlaces = 64;
+
+// Work directories hold the writer's file and its sidecars; a driver that writes a folder
+// of files nests one level more.
+constexpr int kMaxDepth = 4;
+
+// Entries can be skipped while a directory is changed under its reader: read it again until a
+// pass removes nothing.
+constexpr int kMaxPasses = 8;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// One remembered directory. A signal handler may read it while another thread changes it, so
+// its text is read like a sequence lock: `version` is odd while the place is being changed,
+// and a reader that sees it change meanwhile drops what it read.
+struct Place {
+    std::atomic<bool> taken{false};
+    std::atomic<unsigned> version{0};
+    std::atomic<bool> live{false};
+    std::atomic<char> path[PATH_MAX] = {};
+};
+
+Place places[kPlaces];
+
+void removeEntries(int directory, int depth) noexcept {
+    alignas(struct dirent64) char buffer[4096];
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        if (lseek(directory, 0, SEEK_SET) < 0) return;
+        bool removed = false;
+        for (;;) {
+            const ssize_t length = getdents64(directory, buffer, sizeof buffer);
+            if (length <= 0) break;
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+                offset += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+                if (unlinkat(directory, name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (depth >= kMaxDepth) continue;
+                const int inner = openat(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner < 0) continue;
+                removeEntries(inner, depth + 1);
+                close(inner);
+                if (unlinkat(directory, name, AT_REMOVEDIR) == 0) removed = true;
+            }
+        }
+        if (!removed) return;
+    }
+}
+
+void removeDirectory(const char* path) noexcept {
+    const int directory = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory < 0) return;
+    removeEntries(directory, 0);
+    close(directory);
+    rmdir(path);
+}
+
+void endBySignal(int signal) {
+    removeWorkDirectories();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigaddset(&pending, signal);
+    pthread_sigmask(SIG_UNBLOCK, &pending, nullptr);
+    raise(signal);
+    // Only reached if the signal did not end the program after all.
+    _exit(128 + signal);
+}
+
+}  // namespace
+
+int rememberWorkDirectory(const char* directory) noexcept {
+    const std::size_t length = std::strlen(directory);
+    if (length >= PATH_MAX) return -1;
+    for (int ticket = 0; ticket < kPlaces; ++ticket) {
+        Place& place = places[ticket];
+        bool expected = false;
+        if (!place.taken.compare_exchange_strong(expected, true, std::memory_order_acquire)) continue;
+        const unsigned version = place.version.load(std::memory_order_relaxed);
+        place.version.store(version + 1, std::memory_order_relaxed);
+        // Released one by one: a reader that sees any new character sees the odd version too.
+        for (std::size_t i = 0; i <= length; ++i) place.path[i].store(directory[i], std::memory_order_release);
+        place.live.store(true, std::memory_order_release);
+        place.version.store(version + 2, std::memory_order_release);
+        return ticket;
+    }
+    return -1;
+}
+
+void forgetWorkDirectory(int ticket) noexcept {
+    if (ticket < 0 || ticket >= kPlaces) return;
+    Place& place = places[ticket];
+    const unsigned version = place.version.load(std::memory_order_relaxed);
+    place.version.store(version + 1, std::memory_order_relaxed);
+    place.live.store(false, std::memory_order_release);
+    place.version.store(version + 2, std::memory_order_release);
+    place.taken.store(false, std::memory_order_release);
+}
+
+void removeWorkDirectories() noexcept {
+    char path[PATH_MAX];
+    for (Place& place : places) {
+        const unsigned before = place.version.load(std::memory_order_acquire);
+        if (before % 2 != 0 || !place.live.load(std::memory_order_acquire)) continue;
+        std::size_t i = 0;
+        for (; i + 1 < sizeof path; ++i) {
+            // Acquired one by one, so that the version is read again only after all of them.
+            path[i] = place.path[i].load(std::memory_order_acquire);
+            if (path[i] == '\0') break;
+        }
+        path[i] = '\0';
+        if (place.version.load(std::memory_order_relaxed) != before) continue;
+        removeDirectory(path);
+    }
+}
+
+bool removeWorkDirectoriesOnSignals() noexcept {
+    bool installed = true;
+    for (const int signal : kSignals) {
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) != 0) {
+            installed = false;
+            continue;
+        }
+        if (previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = endBySignal;
+        sigemptyset(&action.sa_mask);
+        // One cleanup at a time, whichever of the signals comes.
+        for (const int other : kSignals) sigaddset(&action.sa_mask, other);
+        if (sigaction(signal, &action, nullptr) != 0) installed = false;
+    }
+    return installed;
+}
+
+}  // namespace firepoint::tools

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace firepoint::tools {
+
+/// Work directories of outputs being written, kept where a signal handler can reach them: an
+/// interrupted program removes them before it ends, so that nothing but the targets as they
+/// were remains. A fixed number of them is held at once; beyond that a directory is simply
+/// not removed on a signal.
+
+/// Remembers `directory` (an absolute path) until `forgetWorkDirectory(ticket)`. Returns the
+/// ticket, or -1 when the path is too long or every place is taken.
+int rememberWorkDirectory(const char* directory) noexcept;
+
+/// Forgets the directory of `ticket` (nothing for -1).
+void forgetWorkDirectory(int ticket) noexcept;
+
+/// Removes every remembered directory with the files in it, now. Safe to call from a signal
+/// handler: it allocates nothing and takes no lock.
+void removeWorkDirectories() noexcept;
+
+/// From now on SIGINT, SIGTERM and SIGHUP remove the remembered directories and then end the
+/// program by the same signal, as it would have ended without the handler (a shell reports
+/// 128 + the signal's number). A signal the program was started ignoring stays ignored.
+/// Returns false when a handler could not be installed.
+bool removeWorkDirectoriesOnSignals() noexcept;
+
+}  // namespace firepoint::tools
