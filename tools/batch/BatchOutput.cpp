@@ -1,5 +1,7 @@
 #include "BatchOutput.h"
 
+#include "OutputFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -15,7 +17,7 @@ BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool w
     }
     frame_ = routeTextFrame(format, withClearance, fields.fields);
     text_ = VSIFOpenL(gdalPath.c_str(), "wb");
-    if (text_ == nullptr) throw std::runtime_error("cannot create " + gdalPath + ": " + std::strerror(errno));
+    if (text_ == nullptr) throw std::runtime_error("cannot create " + OutputFile::shownName(gdalPath) + ": " + std::strerror(errno));
     writeText(frame_.header);
 }
 
@@ -31,7 +33,7 @@ std::optional<RouteFormat> BatchOutput::renderAs() const {
 void BatchOutput::writeText(const std::string& text) {
     if (text.empty()) return;
     if (VSIFWriteL(text.data(), 1, text.size(), text_) != text.size()) {
-        throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot write " + OutputFile::shownName(path_) + ": " + std::strerror(errno));
     }
 }
 
@@ -55,7 +57,7 @@ void BatchOutput::finish() {
     writeText(frame_.footer);
     VSILFILE* text = text_;
     text_ = nullptr;
-    if (VSIFCloseL(text) != 0) throw std::runtime_error("cannot finish " + path_ + ": " + std::strerror(errno));
+    if (VSIFCloseL(text) != 0) throw std::runtime_error("cannot finish " + OutputFile::shownName(path_) + ": " + std::strerror(errno));
 }
 
 }  // namespace firepoint::tools

@@ -72,6 +72,9 @@ public:
         outcome.attributes = attributesOf(fire);
         try {
             planInto(fire, worker, outcome);
+        } catch (const TerrainReadError&) {
+            // A terrain file that cannot be read fails the batch, not one fire.
+            throw;
         } catch (const std::exception& error) {
             outcome.route.reset();
             outcome.text.reset();

@@ -15,6 +15,7 @@
 #include "GdalMessages.h"
 #include "MissionCommand.h"
 #include "ModuleLoader.h"
+#include "SignalCleanup.h"
 
 namespace firepoint::tools {
 namespace {
@@ -49,6 +50,8 @@ std::string chooseModule(const CommandOptions& options) {
 }
 
 int run(const std::vector<std::string>& arguments, const Streams& streams) {
+    // An interrupted run leaves the targets as they were and no work folders beside them.
+    removeWorkDirectoriesOnSignals();
     CommandOptions options;
     try {
         options = parseCommandOptions(arguments);

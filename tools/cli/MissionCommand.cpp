@@ -14,6 +14,8 @@
 #include "GdalMessages.h"
 #include "MissionFile.h"
 #include "OutputFile.h"
+#include "PrintableText.h"
+#include "XmlText.h"
 #include "RouteExport.h"
 #include "RouteTable.h"
 #include "SvgPreview.h"
@@ -26,7 +28,20 @@ void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out) throw std::runtime_error("cannot write " + OutputFile::shownName(path));
+}
+
+// The route's names that the preview has to mend to stay well-formed XML.
+std::vector<std::string> textsXmlCannotHold(const PlannedRoute& route) {
+    std::vector<std::string> names;
+    bool replaced = false;
+    xmlText(route.mission, &replaced);
+    if (replaced) names.push_back(route.mission);
+    for (const RoutePoint& point : route.points) {
+        xmlText(point.name, &replaced);
+        if (replaced) names.push_back(point.name);
+    }
+    return names;
 }
 
 }  // namespace
@@ -106,6 +121,10 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             writeRoute(route, *options.outputFormat, outputs.back()->workPath());
         }
         if (options.svg) {
+            for (const std::string& name : textsXmlCannotHold(route)) {
+                std::fprintf(streams.err, "%s: %s: warning: \"%s\" holds characters XML cannot, shown as U+FFFD in %s\n",
+                             program, source, printableText(name).c_str(), options.svg->c_str());
+            }
             outputs.push_back(std::make_unique<OutputFile>(*options.svg));
             writeText(outputs.back()->workPath(), renderRouteSvg(route));
         }

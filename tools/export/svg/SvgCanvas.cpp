@@ -1,11 +1,14 @@
 #include "svg/SvgCanvas.h"
 
+#include "XmlText.h"
 #include "svg/NumberText.h"
 
 namespace firepoint::tools::svg {
 namespace {
 
-std::string escaped(const std::string& text) {
+// Entities for XML's own characters; what XML cannot hold at all was replaced before.
+std::string escaped(const std::string& raw) {
+    const std::string text = xmlText(raw);
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -14,9 +17,7 @@ std::string escaped(const std::string& text) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
-            default:
-                // XML 1.0 allows no control characters but tab and line breaks.
-                out += (static_cast<unsigned char>(c) < 0x20u) ? '?' : c;
+            default: out += c;
         }
     }
     return out;
