@@ -46,14 +46,14 @@ struct ExpectedItem {
     double altitude;
 };
 
-// Take-off at the origin up to the route's height; the cruise speed as a ground speed, throttle
-// unchanged; ROI at the fire; waypoint; loiter 3 s (the
+// ROI at the fire; take-off at the origin up to the route's height; the cruise speed as a ground
+// speed, throttle unchanged; waypoint; loiter 3 s (the
 // loop's radius: its own has none) + picture; loiter 10 s at radius 30 + picture; ROI none;
 // over the destination at the route's height; landing at the destination.
 const ExpectedItem kExpected[] = {
+    {195, 0, 0, 0, true, 38.7241, -120.6532, 612.0},
     {22, 0, 0, 0, true, 38.6952, -120.7001, 762.0},
     {178, 2, 1, -1, false, 0, 0, 0},
-    {195, 0, 0, 0, true, 38.7241, -120.6532, 612.0},
     {16, 0, 0, 0, true, 38.7232893, -120.6532, 762.0},
     {19, 0, 3, 30, true, 38.7241, -120.6532, 762.0},
     {2000, 2, 0, 1, false, 0, 0, 0},
@@ -100,7 +100,7 @@ TEST(MavlinkMission, PlanFileHoldsTheItemsInFlightOrder) {
     slower.speeds.cruise = 12.4;
     const nlohmann::json slowerPlan = nlohmann::json::parse(formatPlanFile(slower, PlanFileSettings{}));
     EXPECT_EQ(slowerPlan.at("mission").at("cruiseSpeed"), 12);
-    EXPECT_EQ(slowerPlan.at("mission").at("items").at(1).at("params").at(1).get<double>(), 12.4);
+    EXPECT_EQ(slowerPlan.at("mission").at("items").at(2).at("params").at(1).get<double>(), 12.4);
 
     const auto& items = mission.at("items");
     ASSERT_EQ(items.size(), std::size(kExpected));
@@ -209,8 +209,8 @@ TEST(MavlinkMission, TakeoffAndApproachKeepTheRelativeHeightOverTheirGround) {
         request.destination.altitude = c.destinationAltitude;
         const std::vector<MissionItem> items = buildMissionItems(request);
         ASSERT_EQ(items.size(), std::size(kExpected));
-        EXPECT_EQ(items.front().command, mavlink::kNavTakeoff);
-        EXPECT_EQ(items.front().params[6], c.expectedTakeoff);
+        EXPECT_EQ(items[1].command, mavlink::kNavTakeoff);
+        EXPECT_EQ(items[1].params[6], c.expectedTakeoff);
         const MissionItem& approach = items[items.size() - 2];
         EXPECT_EQ(approach.command, mavlink::kNavWaypoint);
         EXPECT_EQ(approach.params[6], c.expectedApproach);

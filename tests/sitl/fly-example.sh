@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# fly-example.sh KIT WORK PROGRAM MODULE MISSION.json FORMAT
+# fly-example.sh KIT WORK PROGRAM MODULE MISSION.json FORMAT [TIME_TOLERANCE]
 # Plans MISSION.json into a MAVLink mission (FORMAT: plan or waypoints) and flies the file, as
 # written, in the autopilot simulator of KIT (its fly-mission). Passes when the flight is
-# judged green; exits 77 (skipped) when there is no simulator to fly in.
+# judged green and, with TIME_TOLERANCE (a fraction such as 0.10), when the simulator's flight
+# time lies that close to the program's estimate; exits 77 (skipped) when there is no simulator
+# to fly in.
 set -uo pipefail
 kit=$1
 work=$2
@@ -10,6 +12,7 @@ program=$3
 module=$4
 mission=$5
 format=$6
+tolerance=${7:-}
 
 if [[ ! -x "$kit/fly-mission" ]]; then
   echo "SKIPPED: no flight simulator at $kit (fly-mission); this flight was not flown"
@@ -33,7 +36,20 @@ fi
 status=$?
 wait
 case $status in
-  0) exit 0 ;;
+  0)
+    [[ -z "$tolerance" ]] && exit 0
+    estimate=$(sed -n 's/^flight time: .*(\([0-9.]*\) s from take-off.*/\1/p' "$work/route.txt")
+    python3 - "$work/report.json" "$estimate" "$tolerance" <<'PY'
+import json
+import sys
+flown = json.load(open(sys.argv[1]))["flight_time_s"]
+estimate, tolerance = float(sys.argv[2]), float(sys.argv[3])
+difference = (flown - estimate) / estimate
+print(f"flight time: simulator {flown:.0f} s, estimate {estimate:.0f} s, difference {100 * difference:+.1f} %")
+sys.exit(0 if abs(difference) <= tolerance else 1)
+PY
+    exit $?
+    ;;
   1) echo "fly-example.sh: the simulator judged the flight of $file failed (report: $work/report.json)" >&2 ;;
   *)
     # A file the kit cannot read is the mission's fault; a simulator that cannot start or a

@@ -92,10 +92,10 @@ std::vector<ItemExpected> expectedItems(const std::vector<RoutePointSeen>& point
         }
     }
     std::vector<ItemExpected> items;
+    items.push_back({195, true, fire[1], fire[0], fire[2], 0, 0});
     items.push_back({22, true, origin[1], origin[0],
                      std::max(points.front().height, origin[2].get<double>() + relativeHeight), 0, 0});
     items.push_back({178, false, 0, 0, 0, 1, -1});
-    items.push_back({195, true, fire[1], fire[0], fire[2], 0, 0});
     for (const RoutePointSeen& point : points) {
         if (point.hasOrbitTime) {
             items.push_back({19, true, point.latitude, point.longitude, point.height,
@@ -158,7 +158,7 @@ TEST_P(MavlinkExport, PlanFileFliesTheExportedRoute) {
     EXPECT_TRUE(mission.at("hoverSpeed").is_number_integer());
 
     const auto& items = mission.at("items");
-    // Take-off, cruise speed, camera on the fire, eleven points, five pictures, camera released,
+    // Camera on the fire, take-off, cruise speed, eleven points, five pictures, camera released,
     // over the destination, landing.
     ASSERT_EQ(items.size(), 22u);
     ASSERT_EQ(items.size(), expected_.size());

@@ -127,6 +127,16 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     std::vector<MissionItem> items;
     items.reserve(request.route.size() * 2 + 6);
 
+    // Before the take-off, so that one command stands between each two navigation items: the
+    // autopilot starts the next navigation item before the second of two commands between them,
+    // and the camera faces the fire from the ground on.
+    MissionItem faceTheFire;
+    faceTheFire.command = mavlink::kDoSetRoiLocation;
+    faceTheFire.frame = mavlink::kFrameGlobal;
+    faceTheFire.params[0] = 0.0;  // every gimbal
+    place(faceTheFire, request.fire);
+    items.push_back(faceTheFire);
+
     // Climbs over the home position; pitch and yaw are the autopilot's own.
     MissionItem takeoff;
     takeoff.command = mavlink::kNavTakeoff;
@@ -143,13 +153,6 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     cruise.params[2] = -1.0;  // throttle unchanged
     cruise.params[3] = 0.0;   // an absolute speed
     items.push_back(cruise);
-
-    MissionItem faceTheFire;
-    faceTheFire.command = mavlink::kDoSetRoiLocation;
-    faceTheFire.frame = mavlink::kFrameGlobal;
-    faceTheFire.params[0] = 0.0;  // every gimbal
-    place(faceTheFire, request.fire);
-    items.push_back(faceTheFire);
 
     const double sense = request.counterClockwise ? -1.0 : 1.0;
     const double loopRadius = loopOrbitRadius(request.route);

@@ -74,8 +74,8 @@ struct MissionItem {
     int routePoint = -1;
 };
 
-/// The items of the mission, in flight order: take off at the home position, set the cruise
-/// speed, face the fire,
+/// The items of the mission, in flight order: face the fire, take off at the home position, set
+/// the cruise speed,
 /// fly the route (a loiter where a point has an orbit time, a single picture after each point
 /// with a "photoType"), release the camera, fly over the destination and land there.
 ///
