@@ -35,6 +35,12 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment, const std::filesystem::path& scratch) {
+    return runProgramWhile(program, arguments, environment, scratch, [](pid_t) {});
+}
+
+Outcome runProgramWhile(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment, const std::filesystem::path& scratch,
+                        const std::function<void(pid_t)>& whileRunning) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "FIREPOINT_PLUGIN=", 17) != 0) variables.emplace_back(*entry);
@@ -65,6 +71,7 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         outcome.err = std::string("spawn failed: ") + std::strerror(spawned);
         return outcome;
     }
+    whileRunning(child);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

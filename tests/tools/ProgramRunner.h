@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +29,11 @@ void writeFile(const std::filesystem::path& path, const std::string& text);
 Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment,
                    const std::filesystem::path& scratch);
+
+/// As `runProgram`, calling `whileRunning` with the child's process id once it has started and
+/// before waiting for it, so that a test can signal it.
+Outcome runProgramWhile(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment, const std::filesystem::path& scratch,
+                        const std::function<void(pid_t)>& whileRunning);
 
 }  // namespace firepoint::testing

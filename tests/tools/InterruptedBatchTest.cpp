@@ -1,0 +1,73 @@
+// A batch interrupted by a signal leaves the target as it was and no work folder beside it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kTemplate[] = R"({"origin": [-120.7001, 38.6952, 540.0], "destination": [-120.7001, 38.6952, 540.0],
+  "relativeHeight": 150, "vehicle": {"minTurnAngle": 30}})";
+
+// Entries of `folder` other than the ones named.
+std::vector<std::string> othersIn(const fs::path& folder, const std::vector<std::string>& known) {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+    }
+    return others;
+}
+
+TEST(InterruptedBatch, SignalsRemoveTheWorkFolderAndKeepTheTarget) {
+    const fs::path scratch = firepoint::testing::makeScratchDirectory("interrupted");
+    ASSERT_FALSE(scratch.empty());
+    firepoint::testing::writeFile(scratch / "template.json", kTemplate);
+    // Enough fires that the batch is still writing when the signal comes.
+    std::ostringstream fires;
+    fires << "lon,lat,height\n";
+    for (int i = 0; i < 200000; ++i) fires << -121.0 + 0.00001 * i << ",38.7," << 600 + i % 100 << "\n";
+    firepoint::testing::writeFile(scratch / "fires.csv", fires.str());
+    const std::vector<std::string> inputs = {"template.json", "fires.csv", "routes.geojson"};
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        firepoint::testing::writeFile(scratch / "routes.geojson", "the routes of yesterday");
+        bool sawWorkFolder = false;
+        const firepoint::testing::Outcome run = firepoint::testing::runProgramWhile(
+            FIREPOINT_PLAN_PROGRAM,
+            {"--fires", (scratch / "fires.csv").string(), "--mission", (scratch / "template.json").string(), "-o",
+             (scratch / "routes.geojson").string(), "--threads", "2"},
+            {}, scratch, [&](pid_t child) {
+                // Signal once the work folder is there, so that there is something to remove.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (std::chrono::steady_clock::now() < deadline && !sawWorkFolder) {
+                    for (const std::string& other : othersIn(scratch, inputs)) {
+                        if (other.rfind(".routes.geojson", 0) == 0) sawWorkFolder = true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                kill(child, signal);
+            });
+        ASSERT_TRUE(sawWorkFolder);
+        EXPECT_EQ(run.status, 128 + signal) << run.err;
+        EXPECT_EQ(firepoint::testing::readFile(scratch / "routes.geojson"), "the routes of yesterday");
+        // The runner's own capture files start with a dot too, and are gone once it returns.
+        EXPECT_EQ(othersIn(scratch, inputs), std::vector<std::string>{});
+    }
+    fs::remove_all(scratch);
+}
+
+}  // namespace
