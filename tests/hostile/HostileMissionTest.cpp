@@ -182,4 +182,29 @@ TEST_F(HostileMission, EndsWithItsStatusAMessageAndNoPartialFile) {
     }
 }
 
+// Names with characters XML cannot hold still give well-formed KML, GPX and SVG. Each name is
+// written as the text of a JSON string.
+TEST_F(HostileMission, XmlOutputsStayWellFormedWhateverTheMissionIsCalled) {
+    const char* const names[] = {
+        R"(control \u0001 byte)",       R"(escape \u001b[31m red)",     R"(non-character \ufffe)",
+        R"(non-character \uffff)",      R"(non-character \ufdd0)",      R"(markup <b>&amp;</b> \"quoted\" 'too')",
+        R"(beyond the basic plane \ud83d\udd25)",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        writeFile(scratch_ / "m.json", mission(kFire, std::string(", \"name\": \"") + name + "\""));
+        for (const char* output : {"route.kml", "route.gpx"}) {
+            const Outcome run = runProgram(kProgram,
+                                           {"--plugin", kModule, (scratch_ / "m.json").string(), "-o",
+                                            (scratch_ / output).string(), "--svg", (scratch_ / "route.svg").string()},
+                                           {}, scratch_);
+            EXPECT_EQ(run.status, kPlanned) << run.err;
+            for (const fs::path& written : {scratch_ / output, scratch_ / "route.svg"}) {
+                const Outcome lint = runProgram(FIREPOINT_XMLLINT, {"--noout", written.string()}, {}, scratch_);
+                EXPECT_EQ(lint.status, 0) << written << ": " << lint.err;
+            }
+        }
+    }
+}
+
 }  // namespace
