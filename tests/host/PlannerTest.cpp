@@ -1,3 +1,5 @@
+#include "ScratchFolderTest.h"
+#include "VectorFileReader.h"
 #include "vek/qor/msn/Planner.h"
 
 #include <gdal.h>
@@ -199,22 +201,7 @@ TEST(PlannerTest, OperationsThisHostLacksSaySo) {
     }
 }
 
-// A directory of its own per test, removed afterwards.
-class RouteFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("host-route-" + std::string(info->name()) + "-" +
-                      std::to_string(::getpid()));
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
-        GDALAllRegister();
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
-    std::filesystem::path directory_;
-};
+class RouteFileTest : public firepoint::testing::ScratchFolderTest {};
 
 TEST_F(RouteFileTest, SavedRouteIsGeoJsonThatOgrReadsBack) {
     Planner planner;
@@ -249,48 +236,33 @@ TEST_F(RouteFileTest, SavedRouteIsGeoJsonThatOgrReadsBack) {
     Plan plan;
     plan.setRoute(points);
     planner.setResult(plan);
-    const std::filesystem::path path = directory_ / "route.geojson";
+    const std::filesystem::path path = scratch_ / "route.geojson";
     planner.saveRouteJSONFile(CPLString(path.string()));
 
-    GDALDatasetH dataset =
-        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    ASSERT_NE(dataset, nullptr) << "OGR cannot read " << path;
-    EXPECT_STREQ(GDALGetDriverShortName(GDALGetDatasetDriver(dataset)), "GeoJSON");
-    ASSERT_EQ(GDALDatasetGetLayerCount(dataset), 1);
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-    ASSERT_EQ(OGR_L_GetFeatureCount(layer, TRUE), 3);
-
-    OGR_L_ResetReading(layer);
-    for (const Point& place : places) {
+    const firepoint::testing::VectorFileRead file = firepoint::testing::readVectorFile(path);
+    ASSERT_TRUE(file.opened) << "OGR cannot read " << path;
+    EXPECT_EQ(file.driver, "GeoJSON");
+    ASSERT_EQ(file.layers.size(), 1u);
+    ASSERT_EQ(file.features.size(), 3u);
+    for (std::size_t i = 0; i < file.features.size(); ++i) {
+        const Point& place = places[i];
+        const firepoint::testing::FeatureRead& feature = file.features[i];
         SCOPED_TRACE(place.name);
-        OGRFeatureH feature = OGR_L_GetNextFeature(layer);
-        ASSERT_NE(feature, nullptr);
-        EXPECT_STREQ(OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "name")),
-                     place.name);
-        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-        ASSERT_NE(geometry, nullptr);
-        EXPECT_EQ(wkbFlatten(OGR_G_GetGeometryType(geometry)), wkbPoint);
+        EXPECT_EQ(feature.field("name"), place.name);
+        EXPECT_EQ(feature.geometry, wkbPoint);
+        ASSERT_EQ(feature.vertices.size(), 1u);
         // RFC 7946: longitude, latitude, height, with longitude inside [-180, 180].
-        EXPECT_NEAR(OGR_G_GetX(geometry, 0), place.longitude, 1e-9);
-        EXPECT_NEAR(OGR_G_GetY(geometry, 0), place.latitude, 1e-9);
-        EXPECT_NEAR(OGR_G_GetZ(geometry, 0), place.height, 1e-9);
+        EXPECT_NEAR(feature.vertices[0][0], place.longitude, 1e-9);
+        EXPECT_NEAR(feature.vertices[0][1], place.latitude, 1e-9);
+        EXPECT_NEAR(feature.vertices[0][2], place.height, 1e-9);
         if (std::string(place.name) == "fireCor") {
-            EXPECT_STREQ(OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature,
-                                                                             "photoType")),
-                         "VL");
-            EXPECT_EQ(OGR_F_GetFieldAsInteger(feature, OGR_F_GetFieldIndex(feature,
-                                                                           "orbitTime")),
-                      10);
+            EXPECT_EQ(feature.field("photoType"), "VL");
+            EXPECT_EQ(feature.field("orbitTime"), "10");
         }
         if (std::string(place.name) == "topCor") {
-            EXPECT_EQ(OGR_F_GetFieldAsDouble(feature, OGR_F_GetFieldIndex(feature,
-                                                                          "orbitRadius")),
-                      32.5);
+            EXPECT_EQ(feature.field("orbitRadius"), "32.5");
         }
-        OGR_F_Destroy(feature);
     }
-    EXPECT_EQ(OGR_L_GetNextFeature(layer), nullptr);
-    GDALClose(dataset);
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
 }
 
@@ -300,14 +272,14 @@ TEST_F(RouteFileTest, UnwritablePathThrowsAndLeavesNoFile) {
     plan.setRoute(namedPoints({"a", "b"}));
     planner.setResult(plan);
 
-    const std::filesystem::path existingDirectory = directory_ / "taken";
+    const std::filesystem::path existingDirectory = scratch_ / "taken";
     std::filesystem::create_directories(existingDirectory / "inside");
     struct Case {
         const char* name;
         std::filesystem::path path;
     };
     const Case cases[] = {
-        {"missing parent directory", directory_ / "missing" / "route.geojson"},
+        {"missing parent directory", scratch_ / "missing" / "route.geojson"},
         {"path is a directory", existingDirectory},
     };
     for (const Case& c : cases) {
@@ -320,18 +292,18 @@ TEST_F(RouteFileTest, UnwritablePathThrowsAndLeavesNoFile) {
         }
         EXPECT_FALSE(std::filesystem::exists(c.path.string() + ".partial"));
     }
-    EXPECT_FALSE(std::filesystem::exists(directory_ / "missing"));
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "missing"));
     EXPECT_TRUE(std::filesystem::is_directory(existingDirectory / "inside"));
     // Only what the test made itself is left in its directory.
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_)) {
         left.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"taken"});
 
     // No plan installed: nothing to write, nothing written.
     Planner unplanned;
-    const std::filesystem::path path = directory_ / "none.geojson";
+    const std::filesystem::path path = scratch_ / "none.geojson";
     EXPECT_THROW(unplanned.saveRouteJSONFile(CPLString(path.string())), std::logic_error);
     EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "ScratchFolderTest.h"
 
 namespace {
 
@@ -46,16 +47,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-class HostileMission : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scratch_ = firepoint::testing::makeScratchDirectory("hostile-mission");
-        ASSERT_FALSE(scratch_.empty());
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
-
-    fs::path scratch_;
-};
+class HostileMission : public firepoint::testing::ScratchFolderTest {};
 
 TEST_F(HostileMission, EndsWithItsStatusAMessageAndNoPartialFile) {
     struct Case {

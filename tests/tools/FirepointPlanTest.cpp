@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRunner.h"
+#include "ScratchFolderTest.h"
+#include "VectorFileReader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -59,14 +61,8 @@ std::string valueAfter(const std::string& out, const std::string& label) {
     return out.substr(start, out.find('\n', start) - start);
 }
 
-class FirepointPlan : public ::testing::Test {
+class FirepointPlan : public firepoint::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        scratch_ = firepoint::testing::makeScratchDirectory("firepoint-plan");
-        ASSERT_FALSE(scratch_.empty());
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
-
     Outcome plan(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
         return runProgram(kProgram, arguments, environment, scratch_);
     }
@@ -92,7 +88,6 @@ protected:
         return names;
     }
 
-    fs::path scratch_;
 };
 
 TEST_F(FirepointPlan, ExamplesPlanWithTheModuleFoundBesideTheProgram) {
@@ -286,41 +281,24 @@ struct ReadBack {
     int lineVertices = 0;
 };
 
-// Every feature of every layer: points by name, lines counted.
+// Every feature of every layer: points by name, lines counted. GPX readers also offer the
+// route's vertices as points of their own, which are left out.
 ReadBack readBack(const std::string& path, const std::map<std::string, std::string>& fieldNames) {
     ReadBack result;
-    GDALAllRegister();
-    // GPX keeps heights in "ele" elements; read them as the points' z.
-    CPLSetConfigOption("GPX_ELE_AS_25D", "YES");
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    if (dataset == nullptr) return result;
-    for (int l = 0; l < GDALDatasetGetLayerCount(dataset); ++l) {
-        OGRLayerH layer = GDALDatasetGetLayer(dataset, l);
-        // GPX readers also offer the route's vertices as points of their own.
-        if (std::strcmp(OGR_L_GetName(layer), "route_points") == 0) continue;
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-            const OGRwkbGeometryType type = geometry ? wkbFlatten(OGR_G_GetGeometryType(geometry)) : wkbUnknown;
-            if (type == wkbLineString) {
-                ++result.lines;
-                result.lineVertices = OGR_G_GetPointCount(geometry);
-            } else if (type == wkbPoint) {
-                std::map<std::string, std::string> fields;
-                for (const auto& [wanted, stored] : fieldNames) {
-                    const int index = OGR_F_GetFieldIndex(feature, stored.c_str());
-                    fields[wanted] = index < 0                            ? "(no field)"
-                                     : !OGR_F_IsFieldSetAndNotNull(feature, index) ? "(null)"
-                                                                             : OGR_F_GetFieldAsString(feature, index);
-                }
-                result.places[fields["name"]] = {OGR_G_GetX(geometry, 0), OGR_G_GetY(geometry, 0),
-                                                 OGR_G_GetZ(geometry, 0)};
-                result.points[fields["name"]] = fields;
-            }
-            OGR_F_Destroy(feature);
+    const firepoint::testing::VectorFileRead file = firepoint::testing::readVectorFile(path);
+    for (const firepoint::testing::FeatureRead& feature : file.features) {
+        if (feature.layer == "route_points") continue;
+        if (feature.geometry == wkbLineString) {
+            ++result.lines;
+            result.lineVertices = static_cast<int>(feature.vertices.size());
+        } else if (feature.geometry == wkbPoint) {
+            std::map<std::string, std::string> fields;
+            for (const auto& [wanted, stored] : fieldNames) fields[wanted] = feature.field(stored);
+            const auto& place = feature.vertices.front();
+            result.places[fields["name"]] = {place[0], place[1], place[2]};
+            result.points[fields["name"]] = fields;
         }
     }
-    GDALClose(dataset);
     return result;
 }
 

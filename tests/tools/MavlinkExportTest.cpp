@@ -1,7 +1,5 @@
 // The MAVLink missions firepoint-plan writes, read back against the file formats alone and
 // compared with the route's GeoJSON export.
-#include <gdal.h>
-#include <ogr_api.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramRunner.h"
+#include "VectorFileReader.h"
 
 namespace {
 
@@ -38,30 +37,21 @@ struct RoutePointSeen {
 // The eleven points of the GeoJSON export, in order.
 std::vector<RoutePointSeen> readGeoJsonPoints(const fs::path& path) {
     std::vector<RoutePointSeen> points;
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    EXPECT_NE(dataset, nullptr);
-    if (dataset == nullptr) return points;
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-    OGR_L_ResetReading(layer);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-        if (wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbPoint) {
-            const auto field = [&](const char* name) { return OGR_F_GetFieldIndex(feature, name); };
-            RoutePointSeen point{};
-            point.name = OGR_F_GetFieldAsString(feature, field("name"));
-            point.longitude = OGR_G_GetX(geometry, 0);
-            point.latitude = OGR_G_GetY(geometry, 0);
-            point.height = OGR_G_GetZ(geometry, 0);
-            point.hasOrbitTime = OGR_F_IsFieldSetAndNotNull(feature, field("orbitTime"));
-            point.orbitTime = OGR_F_GetFieldAsInteger64(feature, field("orbitTime"));
-            point.hasOrbitRadius = OGR_F_IsFieldSetAndNotNull(feature, field("orbitRadius"));
-            point.orbitRadius = OGR_F_GetFieldAsDouble(feature, field("orbitRadius"));
-            point.hasPhotoType = OGR_F_IsFieldSetAndNotNull(feature, field("photoType"));
-            points.push_back(point);
-        }
-        OGR_F_Destroy(feature);
+    const firepoint::testing::VectorFileRead file = firepoint::testing::readVectorFile(path);
+    EXPECT_TRUE(file.opened) << path;
+    for (const firepoint::testing::FeatureRead* feature : file.ofType(wkbPoint)) {
+        RoutePointSeen point{};
+        point.name = feature->field("name");
+        point.longitude = feature->vertices.front()[0];
+        point.latitude = feature->vertices.front()[1];
+        point.height = feature->vertices.front()[2];
+        point.hasOrbitTime = feature->has("orbitTime");
+        point.orbitTime = point.hasOrbitTime ? std::stoll(feature->field("orbitTime")) : 0;
+        point.hasOrbitRadius = feature->has("orbitRadius");
+        point.orbitRadius = point.hasOrbitRadius ? std::stod(feature->field("orbitRadius")) : 0.0;
+        point.hasPhotoType = feature->has("photoType");
+        points.push_back(point);
     }
-    GDALClose(dataset);
     return points;
 }
 
@@ -133,7 +123,6 @@ protected:
                                            {example, "-o", (scratch_ / name).string()}, {}, scratch_);
             ASSERT_EQ(run.status, 0) << name << ": " << run.err;
         }
-        GDALAllRegister();
         points_ = readGeoJsonPoints(scratch_ / "route.geojson");
         ASSERT_EQ(points_.size(), 11u);
         expected_ = expectedItems(points_, mission_, GetParam().counterClockwise);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFiles.h"
+
 namespace firepoint::testing {
 
 /// How a program run ended: its exit status (128 + signal when killed) and both streams.
@@ -15,13 +17,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-/// A new, empty directory under the test framework's temporary directory, named after
-/// `prefix`; empty when none can be made.
-std::filesystem::path makeScratchDirectory(const std::string& prefix);
-
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::string& text);
 
 /// Runs `program` with `arguments`, without the caller's FIREPOINT_PLUGIN unless `environment`
 /// sets one, standard input from /dev/null, and collects its exit status and both output
