@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "FlightPath.h"
 #include "MavlinkMission.h"
 
 namespace firepoint::tools {
@@ -223,6 +226,70 @@ TEST(MavlinkMission, TakeoffAndApproachKeepTheRelativeHeightOverTheirGround) {
     }
 }
 
+// Terrain that a straight transit or arrival would come too close to: the vehicle climbs over
+// the origin (or the last route point) first, flies level, and changes height only straight
+// over the first route point (or the destination). The route's own items keep their heights.
+TEST(MavlinkMission, LevelTransitAndArrivalClimbAndDescendOnlyOverTheirEnds) {
+    struct Case {
+        const char* what;
+        std::optional<double> transit;
+        std::optional<double> arrival;
+        std::vector<int> commands;     // of the positioned items, in order
+        std::vector<double> altitudes;  // of the same items
+        double homeAltitude = 540.0;
+    };
+    const Case cases[] = {
+        {"as the straight legs", {}, {}, {195, 22, 16, 19, 19, 16, 21}, {612, 762, 762, 762, 762, 762, 540}},
+        {"transit over a ridge", 900.0, {}, {195, 22, 16, 16, 19, 19, 16, 21},
+         {612, 900, 900, 762, 762, 762, 762, 540}},
+        {"arrival over a ridge", {}, 950.0, {195, 22, 16, 19, 19, 16, 16, 21},
+         {612, 762, 762, 762, 762, 950, 950, 540}},
+        // Level at the take-off altitude over a high origin, which already clears the ridge: still
+        // no slope down to preCor.
+        {"transit below the take-off altitude", 800.0, {}, {195, 22, 16, 16, 19, 19, 16, 21},
+         {612, 850, 850, 762, 762, 762, 762, 540}, 700.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissionRequest request = threePointRequest();
+        request.transitAltitude = c.transit;
+        request.arrivalAltitude = c.arrival;
+        request.home.altitude = c.homeAltitude;
+        std::vector<int> commands;
+        std::vector<double> altitudes;
+        std::vector<int> routePoints;
+        for (const MissionItem& item : buildMissionItems(request)) {
+            if (item.routePoint >= 0) routePoints.push_back(item.routePoint);
+            if (!item.hasPlace) continue;
+            commands.push_back(item.command);
+            altitudes.push_back(item.params[6]);
+        }
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(altitudes, c.altitudes);
+        // Each route point is flown once, in order, whatever is added around the route.
+        EXPECT_EQ(routePoints, (std::vector<int>{0, 1, 2}));
+
+        // The flight path the items come from has legs of the kinds that were flown.
+        const FlightPath path = flightPathOf(request);
+        ASSERT_EQ(path.legs.size(), path.stops.size() - 1);
+        EXPECT_EQ(path.legs.front().kind, FlightLegKind::TakeOff);
+        EXPECT_EQ(path.legs.back().kind, FlightLegKind::Landing);
+        const auto countOf = [&](FlightLegKind kind) {
+            return std::count_if(path.legs.begin(), path.legs.end(), [&](const FlightLeg& l) { return l.kind == kind; });
+        };
+        EXPECT_EQ(countOf(FlightLegKind::Transit), 1);
+        EXPECT_EQ(countOf(FlightLegKind::Arrival), 1);
+        EXPECT_EQ(countOf(FlightLegKind::Descent), c.transit ? 1 : 0);
+        EXPECT_EQ(countOf(FlightLegKind::Climb), c.arrival ? 1 : 0);
+        EXPECT_EQ(countOf(FlightLegKind::Route), 2);
+        for (const FlightLeg& leg : path.legs) {
+            if (!isVertical(leg.kind)) continue;
+            EXPECT_EQ(path.stops[leg.from].place.latitude, path.stops[leg.to].place.latitude);
+            EXPECT_EQ(path.stops[leg.from].place.longitude, path.stops[leg.to].place.longitude);
+        }
+    }
+}
+
 // Autopilots keep only the sign of a loiter's param3: it must say the loop's turning sense on
 // every loiter, the one without a radius of its own included.
 TEST(MavlinkMission, LoitersTurnTheLoopsWay) {
@@ -247,6 +314,8 @@ TEST(MavlinkMission, RefusesMissionsThatCannotBeFlownAsWritten) {
         {"orbit time NaN", [](MissionRequest& r) { r.route[2].orbitTime = std::nan(""); }},
         {"orbit radius infinite", [](MissionRequest& r) { r.route[2].orbitRadius = -INFINITY; }},
         {"relative height NaN", [](MissionRequest& r) { r.relativeHeight = std::nan(""); }},
+        {"transit altitude infinite", [](MissionRequest& r) { r.transitAltitude = INFINITY; }},
+        {"arrival altitude NaN", [](MissionRequest& r) { r.arrivalAltitude = std::nan(""); }},
         // A take-off that does not climb, an approach under the ground it lands on.
         {"take-off not above the origin",
          [](MissionRequest& r) {

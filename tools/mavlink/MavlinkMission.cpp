@@ -1,5 +1,7 @@
 #include "MavlinkMission.h"
 
+#include "FlightPath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,10 +22,6 @@ void place(MissionItem& item, const MissionPlace& where) {
     item.params[4] = where.latitude;
     item.params[5] = where.longitude;
     item.params[6] = where.altitude;
-}
-
-MissionPlace at(const MissionPlace& where, double altitude) {
-    return MissionPlace{where.latitude, where.longitude, altitude};
 }
 
 // Hold time, acceptance radius, pass-by distance and yaw all 0: fly through the point with the
@@ -62,14 +60,6 @@ MissionItem singleImageFromAllCameras() {
     return item;
 }
 
-void requireFinite(const MissionPlace& where, const char* what) {
-    if (!std::isfinite(where.latitude) || !std::isfinite(where.longitude) ||
-        !std::isfinite(where.altitude)) {
-        throw std::invalid_argument(std::string("the ") + what +
-                                    " has no finite position; a MAVLink mission needs one");
-    }
-}
-
 void requireFinite(const std::optional<double>& value, const char* what) {
     if (value && !std::isfinite(*value)) {
         throw std::invalid_argument(std::string("a route point's ") + what + " is not a finite number");
@@ -84,48 +74,20 @@ double loopOrbitRadius(const std::vector<MissionPoint>& route) {
     return 0.0;
 }
 
-std::string metres(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f m", value);
-    return text;
-}
-
 }  // namespace
 
 std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
-    requireFinite(request.home, "origin");
-    requireFinite(request.fire, "fire");
-    requireFinite(request.destination, "destination");
+    const FlightPath path = flightPathOf(request);
     for (const MissionPoint& point : request.route) {
-        requireFinite(point.place, "route point");
         requireFinite(point.orbitTime, "orbit time");
         requireFinite(point.orbitRadius, "orbit radius");
-    }
-    if (!std::isfinite(request.relativeHeight)) {
-        throw std::invalid_argument("the relative height is not a finite number");
     }
     if (!(request.speeds.cruise > 0.0 && std::isfinite(request.speeds.cruise))) {
         throw std::invalid_argument("the cruise speed is not a positive finite number");
     }
 
-    const double firstHeight = request.route.empty() ? request.home.altitude
-                                                     : request.route.front().place.altitude;
-    const double lastHeight = request.route.empty() ? request.destination.altitude
-                                                    : request.route.back().place.altitude;
-    const double takeoffAltitude = std::max(firstHeight, request.home.altitude + request.relativeHeight);
-    const double approachAltitude =
-        std::max(lastHeight, request.destination.altitude + request.relativeHeight);
-    if (!(takeoffAltitude > request.home.altitude)) {
-        throw std::invalid_argument("the take-off would climb to " + metres(takeoffAltitude) +
-                                    ", not above the origin at " + metres(request.home.altitude));
-    }
-    if (!(approachAltitude > request.destination.altitude)) {
-        throw std::invalid_argument("the destination would be approached at " + metres(approachAltitude) +
-                                    ", not above its " + metres(request.destination.altitude));
-    }
-
     std::vector<MissionItem> items;
-    items.reserve(request.route.size() * 2 + 6);
+    items.reserve(path.stops.size() + request.route.size() + 5);
 
     // Before the take-off, so that one command stands between each two navigation items: the
     // autopilot starts the next navigation item before the second of two commands between them,
@@ -141,7 +103,7 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     MissionItem takeoff;
     takeoff.command = mavlink::kNavTakeoff;
     takeoff.frame = mavlink::kFrameGlobal;
-    place(takeoff, at(request.home, takeoffAltitude));
+    place(takeoff, path.stops[1].place);
     items.push_back(takeoff);
 
     // The autopilot's own cruise speed is not the one the flight time is estimated with.
@@ -154,29 +116,35 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     cruise.params[3] = 0.0;   // an absolute speed
     items.push_back(cruise);
 
-    const double sense = request.counterClockwise ? -1.0 : 1.0;
-    const double loopRadius = loopOrbitRadius(request.route);
-    for (std::size_t i = 0; i < request.route.size(); ++i) {
-        const MissionPoint& point = request.route[i];
-        items.push_back(routePoint(point, sense * std::fabs(point.orbitRadius.value_or(loopRadius))));
-        items.back().routePoint = static_cast<int>(i);
-        if (point.photoType) items.push_back(singleImageFromAllCameras());
-    }
-
     MissionItem releaseTheCamera;
     releaseTheCamera.command = mavlink::kDoSetRoiNone;
     releaseTheCamera.frame = mavlink::kFrameMission;
     releaseTheCamera.params[0] = 0.0;  // every gimbal
-    items.push_back(releaseTheCamera);
+    const int lastRoutePoint = static_cast<int>(request.route.size()) - 1;
+    if (lastRoutePoint < 0) items.push_back(releaseTheCamera);
 
-    items.push_back(waypointAt(at(request.destination, approachAltitude)));
+    const double sense = request.counterClockwise ? -1.0 : 1.0;
+    const double loopRadius = loopOrbitRadius(request.route);
+    // The ground stops at either end are the take-off's start and the landing's end.
+    for (std::size_t i = 2; i + 1 < path.stops.size(); ++i) {
+        const FlightStop& stop = path.stops[i];
+        if (stop.routePoint < 0) {
+            items.push_back(waypointAt(stop.place));
+            continue;
+        }
+        const MissionPoint& point = request.route[static_cast<std::size_t>(stop.routePoint)];
+        items.push_back(routePoint(point, sense * std::fabs(point.orbitRadius.value_or(loopRadius))));
+        items.back().routePoint = stop.routePoint;
+        if (point.photoType) items.push_back(singleImageFromAllCameras());
+        if (stop.routePoint == lastRoutePoint) items.push_back(releaseTheCamera);
+    }
 
     // Descends from over the destination onto whatever ground is there; abort altitude,
     // precision landing and yaw are the autopilot's own.
     MissionItem land;
     land.command = mavlink::kNavLand;
     land.frame = mavlink::kFrameGlobal;
-    place(land, request.destination);
+    place(land, path.stops.back().place);
     items.push_back(land);
     return items;
 }

@@ -25,6 +25,7 @@ struct FlightSpeeds {
 /// One point of the planned route as a ground station needs it.
 struct MissionPoint {
     MissionPlace place;
+    std::string name;                   ///< the planner's name for the point, for messages
     std::optional<double> orbitTime;    ///< seconds
     std::optional<double> orbitRadius;  ///< metres
     std::optional<std::string> photoType;
@@ -45,6 +46,14 @@ struct MissionRequest {
     bool counterClockwise = false;
     /// The vehicle's speeds; the cruise speed is set in the autopilot after the take-off.
     FlightSpeeds speeds;
+    /// When set, the transit from the origin to the first route point is flown level, at this
+    /// altitude (metres above mean sea level) or the take-off altitude if that is higher, and the
+    /// vehicle descends over the first route point: the straight leg would come too close to the
+    /// terrain under it.
+    std::optional<double> transitAltitude;
+    /// When set, the vehicle climbs over the last route point to this altitude (or the approach
+    /// altitude if that is higher) and flies level to over the destination, for the same reason.
+    std::optional<double> arrivalAltitude;
 };
 
 /// MAVLink command and frame numbers used by the export (from MAVLink's common message set).
@@ -70,20 +79,22 @@ struct MissionItem {
     std::array<double, 7> params{};  ///< param1..4, latitude, longitude, altitude
     bool hasPlace = false;           ///< whether params 5..7 are a position
     bool autoContinue = true;
-    /// The index of the route point the item flies to, or -1 (not written to any file).
+    /// The index in the request's route of the point this item flies, or -1 (not written to any
+    /// file).
     int routePoint = -1;
 };
 
 /// The items of the mission, in flight order: face the fire, take off at the home position, set
-/// the cruise speed,
-/// fly the route (a loiter where a point has an orbit time, a single picture after each point
-/// with a "photoType"), release the camera, fly over the destination and land there.
+/// the cruise speed, fly the route (a loiter where a point has an orbit time, a single picture
+/// after each point with a "photoType"), release the camera, fly over the destination and land
+/// there.
 ///
-/// The take-off climbs to the route's first height, and at least `relativeHeight` above the
-/// home position; the destination is reached at the route's last height, and at least
-/// `relativeHeight` above the destination, before the landing. Throws `std::invalid_argument`
-/// when a value is not finite, or when the take-off would not climb or the approach would not
-/// be above the destination.
+/// The places and altitudes are those of `flightPathOf(request)` (FlightPath.h): the take-off
+/// climbs to the route's first height, and at least `relativeHeight` above the home position;
+/// the destination is reached at the route's last height, and at least `relativeHeight` above
+/// the destination, before the landing; a level transit or arrival adds a waypoint over the
+/// first or last route point. Throws `std::invalid_argument` when a value is not finite, or
+/// when the take-off would not climb or the approach would not be above the destination.
 std::vector<MissionItem> buildMissionItems(const MissionRequest& request);
 
 /// Settings a ground station's plan file carries besides the items.
