@@ -107,6 +107,55 @@ TEST(TerrainModel, TransformsFromWgs84IntoTheRastersSystem) {
     EXPECT_NEAR(sample.height, plane(11.75, 20.0), 1e-4);
 }
 
+// Legs are sampled at steps derived from the cell's size on the ground, in any reference system.
+TEST(TerrainModel, KnowsItsCellSizeOnTheGround) {
+    const std::string geographic = writeRaster("cells-geographic.tif", 4326, kWest, kNorth, kCell, 20, 20,
+                                               [](int c, int r) { return plane(c, r); });
+    // UTM zone 10 north, 30 m cells, its western edge on the zone's central meridian.
+    const std::string projected = writeRaster("cells-utm.tif", 32610, 500000.0, 4290000.0, 30.0, 40, 40,
+                                              [](int c, int r) { return plane(c, r); });
+    // WGS 84: a cell 0.001 degrees wide along a parallel of latitude phi is a * cos(phi) /
+    // sqrt(1 - e^2 sin^2(phi)) * 0.001 * pi / 180 long (the geodesic across it is shorter by
+    // far less than a millimetre); a meridian's 0.001 degrees are longer.
+    const double a = 6378137.0;
+    const double e2 = 0.00669437999014;
+    const double latitude = kNorth - 10.5 * kCell;
+    const double phi = latitude * M_PI / 180.0;
+    const double parallelCell = a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * kCell * M_PI / 180.0;
+    EXPECT_NEAR(TerrainModel(geographic).cellSizeMetres(kWest + 10.5 * kCell, latitude), parallelCell, 1e-3);
+    // On the central meridian UTM's scale is 0.9996: a 30 m grid cell is 30 / 0.9996 m long on the ground.
+    const TerrainModel utm(projected);
+    EXPECT_NEAR(utm.cellSizeMetres(-123.0, 38.7), 30.0 / 0.9996, 2e-3);
+    // Beyond the raster's edge the grid goes on.
+    EXPECT_NEAR(utm.cellSizeMetres(-123.0, 38.0), 30.0 / 0.9996, 2e-3);
+    EXPECT_TRUE(std::isnan(utm.cellSizeMetres(std::nan(""), 38.7)));
+}
+
+TEST(TerrainModel, SamplesManyPlacesAsItSamplesOne) {
+    const std::string path = writeRaster("many.tif", 4326, kWest, kNorth, kCell, 20, 20,
+                                         [](int c, int r) { return plane(c, r); });
+    const TerrainModel terrain(path);
+    const std::vector<double> longitudes = {kWest + 3.25 * kCell, kWest - kCell, std::nan(""), kWest + 19.9 * kCell};
+    const std::vector<double> latitudes = {kNorth - 7.5 * kCell, kNorth - kCell, kNorth, kNorth - 0.1 * kCell};
+    const std::vector<RasterPosition> positions = terrain.rasterPositions(longitudes, latitudes);
+    ASSERT_EQ(positions.size(), longitudes.size());
+    EXPECT_NEAR(positions[0].column, 3.25, 1e-9);
+    EXPECT_NEAR(positions[0].row, 7.5, 1e-9);
+    EXPECT_NEAR(positions[1].column, -1.0, 1e-9);
+    EXPECT_TRUE(std::isnan(positions[2].column));
+    const std::vector<TerrainSample> samples = terrain.sampleAt(positions);
+    ASSERT_EQ(samples.size(), longitudes.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TerrainSample one = terrain.sample(longitudes[i], latitudes[i]);
+        EXPECT_EQ(samples[i].status, one.status);
+        EXPECT_EQ(samples[i].height, one.height);
+    }
+    EXPECT_EQ(samples[0].status, Status::Ok);
+    EXPECT_EQ(samples[1].status, Status::Outside);
+    EXPECT_EQ(samples[3].status, Status::Ok);
+}
+
 TEST(TerrainModel, SaysSoOutsideTheRasterAndOnNoData) {
     const double noData = -9999.0;
     const std::string path = writeRaster(

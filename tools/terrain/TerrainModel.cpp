@@ -1,12 +1,15 @@
 #include "TerrainModel.h"
 
+#include <GeographicLib/Geodesic.hpp>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace firepoint::tools {
@@ -17,6 +20,8 @@ void closeDataset(GDALDataset* dataset) { GDALClose(GDALDataset::ToHandle(datase
 void destroyTransformation(OGRCoordinateTransformation* transformation) {
     OGRCoordinateTransformation::DestroyCT(transformation);
 }
+
+constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error("terrain model " + path + ": " + reason);
@@ -37,7 +42,10 @@ std::string lastReason(const std::string& path, const char* otherwise) {
 }  // namespace
 
 TerrainModel::TerrainModel(const std::string& path)
-    : path_(path), dataset_(nullptr, closeDataset), fromWgs84_(nullptr, destroyTransformation) {
+    : path_(path),
+      dataset_(nullptr, closeDataset),
+      fromWgs84_(nullptr, destroyTransformation),
+      toWgs84_(nullptr, destroyTransformation) {
     GDALAllRegister();
     {
         // The reason goes into the one message below, not also to the error handler.
@@ -52,9 +60,8 @@ TerrainModel::TerrainModel(const std::string& path)
     columns_ = dataset_->GetRasterXSize();
     rows_ = dataset_->GetRasterYSize();
 
-    double geoTransform[6];
-    if (dataset_->GetGeoTransform(geoTransform) != CE_None) fail(path, "has no geotransform");
-    if (!GDALInvGeoTransform(geoTransform, inverseGeoTransform_)) {
+    if (dataset_->GetGeoTransform(geoTransform_) != CE_None) fail(path, "has no geotransform");
+    if (!GDALInvGeoTransform(geoTransform_, inverseGeoTransform_)) {
         fail(path, "has a geotransform that cannot be inverted");
     }
 
@@ -68,6 +75,8 @@ TerrainModel::TerrainModel(const std::string& path)
     target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     fromWgs84_.reset(OGRCreateCoordinateTransformation(&wgs84, &target));
     if (!fromWgs84_) fail(path, "its reference system cannot be reached from WGS 84");
+    toWgs84_.reset(OGRCreateCoordinateTransformation(&target, &wgs84));
+    if (!toWgs84_) fail(path, "its reference system cannot be carried to WGS 84");
 
     int hasNoData = FALSE;
     noData_ = band_->GetNoDataValue(&hasNoData);
@@ -77,19 +86,85 @@ TerrainModel::TerrainModel(const std::string& path)
 TerrainModel::~TerrainModel() = default;
 
 TerrainSample TerrainModel::sample(double longitude, double latitude) const {
-    TerrainSample result;
-    if (!std::isfinite(longitude) || !std::isfinite(latitude)) return result;
-
     std::lock_guard<std::mutex> lock(mutex_);
+    return interpolate(toRaster(longitude, latitude));
+}
+
+std::vector<RasterPosition> TerrainModel::rasterPositions(const std::vector<double>& longitudes,
+                                                          const std::vector<double>& latitudes) const {
+    const std::size_t count = std::min(longitudes.size(), latitudes.size());
+    std::vector<double> x(longitudes.begin(), longitudes.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<double> y(latitudes.begin(), latitudes.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<int> transformed(count, FALSE);
+    std::vector<RasterPosition> positions(count, RasterPosition{kNoPosition, kNoPosition});
+    if (count == 0) return positions;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // One call for all: the transformation's own set-up is paid once, not per place.
+        fromWgs84_->Transform(static_cast<int>(count), x.data(), y.data(), nullptr, nullptr, transformed.data());
+    }
+    const double* g = inverseGeoTransform_;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(longitudes[i]) || !std::isfinite(latitudes[i]) || !transformed[i]) continue;
+        positions[i] = RasterPosition{g[0] + g[1] * x[i] + g[2] * y[i], g[3] + g[4] * x[i] + g[5] * y[i]};
+    }
+    return positions;
+}
+
+std::vector<TerrainSample> TerrainModel::sampleAt(const std::vector<RasterPosition>& positions) const {
+    std::vector<TerrainSample> samples;
+    samples.reserve(positions.size());
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const RasterPosition& position : positions) samples.push_back(interpolate(position));
+    return samples;
+}
+
+double TerrainModel::cellSizeMetres(double longitude, double latitude) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const RasterPosition centre = toRaster(longitude, latitude);
+    if (!std::isfinite(centre.column) || !std::isfinite(centre.row)) return kNoPosition;
+    // The cell's corner and its neighbours along both raster axes, back in WGS 84.
+    const double column = std::floor(centre.column);
+    const double row = std::floor(centre.row);
+    const double* g = geoTransform_;
+    double x[3];
+    double y[3];
+    const double offsets[3][2] = {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}};
+    for (int i = 0; i < 3; ++i) {
+        const double c = column + offsets[i][0];
+        const double r = row + offsets[i][1];
+        x[i] = g[0] + g[1] * c + g[2] * r;
+        y[i] = g[3] + g[4] * c + g[5] * r;
+    }
+    int transformed[3] = {FALSE, FALSE, FALSE};
+    if (!toWgs84_->Transform(3, x, y, nullptr, nullptr, transformed) || !transformed[0] || !transformed[1] ||
+        !transformed[2]) {
+        return kNoPosition;
+    }
+    const GeographicLib::Geodesic& geodesic = GeographicLib::Geodesic::WGS84();
+    double along = 0.0;
+    double across = 0.0;
+    geodesic.Inverse(y[0], x[0], y[1], x[1], along);
+    geodesic.Inverse(y[0], x[0], y[2], x[2], across);
+    return std::min(along, across);
+}
+
+RasterPosition TerrainModel::toRaster(double longitude, double latitude) const {
+    if (!std::isfinite(longitude) || !std::isfinite(latitude)) return RasterPosition{kNoPosition, kNoPosition};
     double x = longitude;
     double y = latitude;
     int transformed = FALSE;
     if (!fromWgs84_->Transform(1, &x, &y, nullptr, nullptr, &transformed) || !transformed) {
-        return result;
+        return RasterPosition{kNoPosition, kNoPosition};
     }
     const double* g = inverseGeoTransform_;
-    const double column = g[0] + g[1] * x + g[2] * y;
-    const double row = g[3] + g[4] * x + g[5] * y;
+    return RasterPosition{g[0] + g[1] * x + g[2] * y, g[3] + g[4] * x + g[5] * y};
+}
+
+TerrainSample TerrainModel::interpolate(const RasterPosition& position) const {
+    TerrainSample result;
+    const double column = position.column;
+    const double row = position.row;
     if (!(column >= 0.0 && column <= columns_ && row >= 0.0 && row <= rows_)) return result;
 
     // Interpolate between cell centres, which sit at half-integer raster positions.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class GDALDataset;
 class GDALRasterBand;
@@ -28,6 +29,13 @@ struct TerrainSample {
     double height = 0.0;  ///< metres, in the raster's vertical datum; valid when Ok
 };
 
+/// A place in the raster's own grid: columns and rows (fractional) from its top-left corner,
+/// so that a cell's centre lies at half-integer values. NaN where a place has none.
+struct RasterPosition {
+    double column = 0.0;
+    double row = 0.0;
+};
+
 /// Terrain heights from a single-band elevation raster that GDAL reads, in any reference system
 /// GDAL can transform WGS 84 longitude/latitude into.
 ///
@@ -48,14 +56,34 @@ public:
     /// short, a damaged block): a read failure is no place without terrain.
     TerrainSample sample(double longitude, double latitude) const;
 
+    /// Where the places (degrees, WGS 84, one longitude and one latitude each) lie in the
+    /// raster's grid, also beyond its edges; NaN for a place its reference system cannot hold.
+    std::vector<RasterPosition> rasterPositions(const std::vector<double>& longitudes,
+                                                const std::vector<double>& latitudes) const;
+
+    /// The terrain at each of `positions`, in their order.
+    std::vector<TerrainSample> sampleAt(const std::vector<RasterPosition>& positions) const;
+
+    /// The shorter side (metres, along the WGS 84 geodesics) of the raster's cell at `longitude`,
+    /// `latitude` (degrees), also beyond the raster's edges; NaN where the place cannot be
+    /// carried into the raster's reference system and back.
+    double cellSizeMetres(double longitude, double latitude) const;
+
     const std::string& path() const noexcept { return path_; }
 
 private:
+    // The callers hold `mutex_`.
+    TerrainSample interpolate(const RasterPosition& position) const;
+    RasterPosition toRaster(double longitude, double latitude) const;
+
     std::string path_;
     std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> dataset_;
     GDALRasterBand* band_ = nullptr;
     std::unique_ptr<OGRCoordinateTransformation, void (*)(OGRCoordinateTransformation*)>
         fromWgs84_;
+    std::unique_ptr<OGRCoordinateTransformation, void (*)(OGRCoordinateTransformation*)>
+        toWgs84_;
+    double geoTransform_[6] = {};
     double inverseGeoTransform_[6] = {};
     int columns_ = 0;
     int rows_ = 0;
