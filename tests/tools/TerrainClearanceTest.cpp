@@ -150,14 +150,13 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
       {"type": "Feature", "id": 3, "properties": {"what": "over the west edge"},
        "geometry": {"type": "Point", "coordinates": [-120.6995, 38.73, 700.0]}},
       {"type": "Feature", "id": 4, "properties": {"what": "over the hole"},
-       "geometry": {"type": "Point", "coordinates": [-120.6399, 38.7399, 900.0]}},
+       "geometry": {"type": "Point", "coordinates": [-120.6399, 38.7399, 1800.0]}},
       {"type": "Feature", "id": 5, "properties": {"what": "in the hole"},
        "geometry": {"type": "Point", "coordinates": [-120.6399, 38.7399]}}]})");
     const fs::path output = scratch_ / "routes.gpkg";
-    const double minClearance = 145.0;
     const Outcome batch = run({"--fires", (scratch_ / "fires.geojson").string(), "--mission",
                                (scratch_ / "template.json").string(), "-o", output.string(), "--dem", dem_,
-                               "--min-clearance", "145"});
+                               "--min-clearance", "100"});
     EXPECT_EQ(batch.status, 1) << batch.err;
     EXPECT_TRUE(contains(batch.err, "fires.geojson: row 2 (fireId 2): not planned: gives no height, and the terrain "
                                     "model has none at its place: outside the terrain model"))
@@ -167,7 +166,7 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
         << batch.err;
 
     const auto routes = readRoutes(output);
-    ASSERT_EQ(routes.size(), 3u);
+    ASSERT_EQ(routes.size(), 3u) << batch.err;
     // The loop is flown 150 m above the fire, whose height came from the slope below it.
     ASSERT_EQ(routes.at(1).size(), 11u);
     EXPECT_NEAR(routes.at(1)[1].height, terrainAt(-120.66, 38.73) + 150.0, 1e-3);
@@ -193,17 +192,42 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
                 ASSERT_TRUE(point.hasClearance);
                 const double expected = point.height - terrainAt(point.longitude, point.latitude);
                 EXPECT_NEAR(point.clearance, expected, 1e-3);
-                // Named exactly when below the minimum.
-                EXPECT_EQ(contains(batch.err, named + "clearance "), expected < minClearance) << batch.err;
+                EXPECT_GT(expected, 100.0);
+                EXPECT_FALSE(contains(batch.err, named + "clearance ")) << batch.err;
             }
         }
     }
     // The cases the raster was laid out for do occur.
-    EXPECT_TRUE(contains(batch.err, "(fireId 1): warning: point ")) << "the slope puts some points below 145 m";
     EXPECT_TRUE(contains(batch.err, "(fireId 3): warning: point 8 \"leftCor\": no clearance: outside the terrain model"))
         << batch.err;
     EXPECT_TRUE(contains(batch.err, "(fireId 4): warning: point 1 \"fireCor\": no clearance: no terrain data"))
         << batch.err;
+
+    // 145 m above a slope, 150 m above the fire: the uphill points do not clear, and the fire is
+    // not planned, each of those points named with its height and the terrain's.
+    const Outcome strict = run({"--fires", (scratch_ / "fires.geojson").string(), "--mission",
+                                (scratch_ / "template.json").string(), "-o", output.string(), "--dem", dem_,
+                                "--min-clearance", "145"});
+    EXPECT_EQ(strict.status, 1) << strict.err;
+    const std::string refusal =
+        "fires.geojson: row 1 (fireId 1): not planned: the route does not clear the terrain by the minimum of 145 m";
+    ASSERT_TRUE(contains(strict.err, refusal)) << strict.err;
+    const std::string line = strict.err.substr(strict.err.find(refusal), strict.err.find('\n', strict.err.find(refusal)) -
+                                                                           strict.err.find(refusal));
+    int named = 0;
+    for (const RoutePointBack& point : routes.at(1)) {
+        SCOPED_TRACE(point.name);
+        const double terrain = terrainAt(point.longitude, point.latitude);
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "point %d \"%s\" at %.2f m over terrain %.2f m: clearance %.2f m",
+                      point.index, point.name.c_str(), point.height, terrain, point.height - terrain);
+        // Printed to the centimetre: a value right on a rounding edge is left alone.
+        const double hundredths = (point.height - terrain) * 100.0;
+        if (std::fabs(hundredths - std::round(hundredths) - 0.5) < 0.01) continue;
+        EXPECT_EQ(contains(line, expected), point.height - terrain < 145.0) << line << "\n" << expected;
+        named += point.height - terrain < 145.0 ? 1 : 0;
+    }
+    EXPECT_GT(named, 0) << "the slope puts some points below 145 m";
 }
 
 TEST_F(TerrainClearance, MissionFireWithoutHeightStandsOnTheTerrain) {

@@ -115,6 +115,7 @@ private:
         setup.replan = replan_;
         setup.terrain = worker.terrain;
         setup.minClearanceMetres = settings_.minClearanceMetres;
+        setup.raiseLoop = settings_.raiseLoop;
         setup.statedFireHeight = settings_.statedFireHeight;
         setup.speeds = settings_.speeds;
         setup.enduranceMinutes = settings_.enduranceMinutes;
@@ -122,6 +123,7 @@ private:
         PlannedFire planned = planFire(mission, setup, worker.messages);
         if (!planned.planned()) {
             outcome.problem = std::move(planned.problem);
+            for (const std::string& detail : planned.problemDetails) outcome.problem += "; " + detail;
             outcome.problemField = std::move(planned.field);
             outcome.problemFieldFromFire =
                 std::any_of(fire.attributes.begin(), fire.attributes.end(),

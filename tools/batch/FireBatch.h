@@ -25,8 +25,10 @@ struct BatchSettings {
     /// Elevation raster for fires given without a height and for every point's clearance;
     /// empty for none.
     std::string terrainPath;
-    /// Metres; points closer to the terrain are named in their fire's notes.
+    /// Metres every leg keeps above the terrain; see `PlanningSetup`.
     double minClearanceMetres = kDefaultMinClearanceMetres;
+    /// Lift routes that do not clear the terrain rather than leave their fires unplanned.
+    bool raiseLoop = false;
     /// The ground height (metres) of fires without one when there is no terrain; without either
     /// such fires are not planned.
     std::optional<double> statedFireHeight;
@@ -67,8 +69,8 @@ struct FireOutcome {
     /// it came from the fire's own column rather than from the template.
     std::string problemField;
     bool problemFieldFromFire = false;
-    /// What to tell about the planned route: clearances below the minimum, points without
-    /// terrain; one line each.
+    /// What to tell about the planned route: legs below the minimum clearance and what the
+    /// mission does instead, the route's lift, points and legs without terrain; one line each.
     std::vector<std::string> notes;
     /// The values of the fields `describeFireFields` gave, in their order (empty: null).
     std::vector<vek::qor::qnt::Property> attributes;

@@ -141,6 +141,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     settings.threads = options.threads;
     settings.terrainPath = options.dem.value_or(std::string());
     settings.minClearanceMetres = options.minClearanceMetres;
+    settings.raiseLoop = options.raiseLoop;
     settings.statedFireHeight = options.fireHeightMetres;
     settings.speeds = mission->speeds;
     settings.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission->enduranceMinutes;

@@ -185,6 +185,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     app.allow_extras();
     app.add_flag("-h,--help", options.help);
     app.add_flag("--version", options.version);
+    int raiseLoop = 0;
+    app.add_flag("--raise-loop", raiseLoop);
 
     std::optional<std::string> threads;
     std::optional<std::string> minClearance;
@@ -243,6 +245,11 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     }
 
     if (options.help || options.version) return options;
+    if (raiseLoop > 1) throw UsageError("option --raise-loop given twice");
+    options.raiseLoop = raiseLoop == 1;
+    if (options.raiseLoop && !options.dem) {
+        throw UsageError("--raise-loop needs --dem, the terrain the route is lifted clear of");
+    }
     if (minClearance) {
         if (!options.dem) throw UsageError("--min-clearance needs --dem, the terrain it is measured against");
         options.minClearanceMetres = parseMetres(*minClearance, "--min-clearance");

@@ -44,6 +44,8 @@ struct CommandOptions {
     /// the percent of it kept in reserve.
     std::optional<double> enduranceMinutes;
     double reservePercent = kDefaultReservePercent;
+    /// Lift a route that does not clear the terrain rather than refuse it.
+    bool raiseLoop = false;
 };
 
 /// The output name that stands for standard output.

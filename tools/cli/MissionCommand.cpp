@@ -78,6 +78,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     setup.replan = driver.pfnReplan;
     setup.terrain = terrain.get();
     setup.minClearanceMetres = options.minClearanceMetres;
+    setup.raiseLoop = options.raiseLoop;
     setup.statedFireHeight = options.fireHeightMetres;
     setup.speeds = mission->speeds;
     setup.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission->enduranceMinutes;
@@ -99,6 +100,13 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
                          planned.problem.c_str());
             return kExitNotPlanned;
         }
+        case PlanningRefusal::TooCloseToTerrain:
+            if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
+            std::fprintf(streams.err, "%s: %s: not planned: %s\n", program, source, planned.problem.c_str());
+            for (const std::string& detail : planned.problemDetails) {
+                std::fprintf(streams.err, "%s: %s: %s\n", program, source, detail.c_str());
+            }
+            return kExitNotPlanned;
         case PlanningRefusal::BeyondEndurance:
             if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());

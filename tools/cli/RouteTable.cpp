@@ -25,6 +25,46 @@ std::string clearanceText(const std::optional<double>& clearance) {
     return buffer;
 }
 
+std::string number(const char* pattern, double value) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+// Metres of the leg without terrain heights; "all" for a straight-up leg, which is one place.
+std::string uncoveredText(const LegClearance& leg) {
+    if (leg.covered()) return "-";
+    if (isVertical(leg.kind)) return "all";
+    return number("%.1f", leg.uncoveredMetres);
+}
+
+void printLegs(const PlannedRoute& route, std::FILE* stream) {
+    std::fputs("legs as flown (clearance: the least height above the terrain along the leg, where it has heights; "
+               "at: metres along the leg)\n",
+               stream);
+    std::fprintf(stream, "%-3s  %-8s  %-14s  %-14s  %9s  %9s  %9s  %12s  %11s  %8s  %8s  %s\n", "leg", "kind", "from",
+                 "to", "length", "clearance", "at", "longitude", "latitude", "height", "terrain", "no terrain");
+    for (std::size_t i = 0; i < route.legs.size(); ++i) {
+        const LegClearance& leg = route.legs[i];
+        std::fprintf(stream, "%-3zu  %-8s  %-14s  %-14s  %9.1f  ", i, leg.role.c_str(), leg.from.c_str(),
+                     leg.to.c_str(), leg.lengthMetres);
+        if (leg.leastClearance) {
+            std::fprintf(stream, "%9.2f  %9.1f  %12.7f  %11.7f  %8.2f  %8.2f  ", *leg.leastClearance,
+                         leg.leastAtMetres, leg.leastAt.longitude, leg.leastAt.latitude, leg.leastAt.height,
+                         leg.terrainAtLeast);
+        } else {
+            std::fprintf(stream, "%9s  %9s  %12s  %11s  %8s  %8s  ", "-", "-", "-", "-", "-", "-");
+        }
+        std::fprintf(stream, "%s\n", uncoveredText(leg).c_str());
+    }
+    if (route.liftMetres > 0.0) {
+        std::fprintf(stream, "route lifted: %.2f m above the planned height, to clear the terrain (--raise-loop)\n",
+                     route.liftMetres);
+    }
+    if (route.transitAltitude) std::fprintf(stream, "transit flown level: at %.2f m or higher\n", *route.transitAltitude);
+    if (route.arrivalAltitude) std::fprintf(stream, "arrival flown level: at %.2f m or higher\n", *route.arrivalAltitude);
+}
+
 }  // namespace
 
 void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
@@ -53,6 +93,7 @@ void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
                      durationText(*route.flightSeconds).c_str(), *route.flightSeconds, route.speeds.cruise,
                      route.holdSeconds, 100.0 * route.holdSeconds / *route.flightSeconds);
     }
+    if (!route.legs.empty()) printLegs(route, stream);
 }
 
 }  // namespace firepoint::tools

@@ -16,7 +16,8 @@ enum class MavlinkFormat {
 /// camera on the fire, a loiter at every point with an orbit time (turning the loop's way), a
 /// picture after every point with a photo type, then over the destination and a landing there.
 /// Take-off and approach keep at least the route's height above the fire over the ground they
-/// leave and reach. Heights are above mean sea level.
+/// leave and reach; the transit and the arrival are flown level where the route says so.
+/// Heights are above mean sea level.
 MissionRequest missionRequestFor(const PlannedRoute& route);
 
 /// Writes the mission of `route` to `path`. Throws `std::runtime_error` naming the path when it

@@ -109,4 +109,14 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
     return route;
 }
 
+std::optional<double> routeLineClearance(const PlannedRoute& route) {
+    std::optional<double> least;
+    for (const LegClearance& leg : route.legs) {
+        if (leg.kind != FlightLegKind::Route) continue;
+        if (!leg.covered() || !leg.leastClearance) return std::nullopt;
+        if (!least || *leg.leastClearance < *least) least = leg.leastClearance;
+    }
+    return least;
+}
+
 }  // namespace firepoint::tools

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LegClearance.h"
 #include "MavlinkMission.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
@@ -59,7 +60,23 @@ struct PlannedRoute {
     /// points, when the flight was estimated.
     std::optional<double> flightSeconds;
     double holdSeconds = 0.0;
+    /// Every leg a MAVLink mission of the route flies, in flight order, measured against the
+    /// terrain; empty when there was none.
+    std::vector<LegClearance> legs;
+    /// Altitudes (metres above mean sea level) at which the mission flies the transit and the
+    /// arrival level instead of straight, because the straight legs would come too close to the
+    /// terrain (see `MissionRequest`).
+    std::optional<double> transitAltitude;
+    std::optional<double> arrivalAltitude;
+    /// Metres by which every route point was lifted above the height the planner gave it, so
+    /// that the route clears the terrain; 0 when it was not.
+    double liftMetres = 0.0;
 };
+
+/// The least clearance (metres) of the route's own legs, from the pre-point to the closing
+/// point: the route line's. Empty unless the legs were measured and the terrain covers all of
+/// them: a part without terrain heights is never taken for clear.
+std::optional<double> routeLineClearance(const PlannedRoute& route);
 
 /// The record of `plan`'s route for `target`, its places computed with `spheroid` (the geodesy
 /// the route was planned on). Throws `std::runtime_error` when a point's value has a kind no

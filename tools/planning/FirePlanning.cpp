@@ -137,7 +137,14 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
         return outcome;
     }
     if (setup.terrain != nullptr) {
-        outcome.notes = measureClearance(*outcome.route, *setup.terrain, setup.minClearanceMetres);
+        TerrainVerdict verdict =
+            makeRouteTerrainSafe(*outcome.route, *setup.terrain, setup.minClearanceMetres, setup.raiseLoop);
+        outcome.notes = std::move(verdict.notes);
+        if (!verdict.safe()) {
+            outcome.refusal = PlanningRefusal::TooCloseToTerrain;
+            outcome.problem = std::move(verdict.refusal);
+            outcome.problemDetails = std::move(verdict.refusalDetails);
+        }
     }
     PlannedRoute& route = *outcome.route;
     route.speeds = setup.speeds;
@@ -147,7 +154,7 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     route.flightSeconds = flight.totalSeconds;
     route.holdSeconds = flight.holdSeconds;
     for (std::size_t i = 0; i < route.points.size(); ++i) route.points[i].arrivalSeconds = flight.arrivalSeconds[i];
-    if (setup.enduranceMinutes) {
+    if (setup.enduranceMinutes && outcome.planned()) {
         const double usableSeconds = *setup.enduranceMinutes * 60.0 * (1.0 - setup.reservePercent / 100.0);
         if (flight.totalSeconds > usableSeconds) {
             outcome.refusal = PlanningRefusal::BeyondEndurance;

@@ -9,6 +9,7 @@
 #include "MissionFile.h"
 #include "PlannedRoute.h"
 #include "RouteTerrain.h"
+#include "TerrainSafety.h"
 #include "TerrainModel.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/PlannerDriver.h"
@@ -43,7 +44,7 @@ struct PlanningSetup {
     /// The ground height (metres) the user states for fires given without one, when there is no
     /// terrain. Without either such a fire is not planned: no height is invented.
     std::optional<double> statedFireHeight;
-    /// Metres; points closer to the terrain are named in the outcome's notes.
+    /// Metres the flight keeps above the terrain on every leg (see `makeRouteTerrainSafe`).
     double minClearanceMetres = kDefaultMinClearanceMetres;
     /// The vehicle's speeds, for its mission and its flight time.
     FlightSpeeds speeds;
@@ -52,6 +53,8 @@ struct PlanningSetup {
     std::optional<double> enduranceMinutes;
     /// Percent of the endurance kept in reserve.
     double reservePercent = kDefaultReservePercent;
+    /// Whether a route that does not clear the terrain is lifted as a whole rather than refused.
+    bool raiseLoop = false;
 };
 
 /// What stopped a fire from getting a route to fly.
@@ -62,6 +65,7 @@ enum class PlanningRefusal {
     NoRoute,           ///< the planner returned no route
     NoFinitePosition,  ///< the planner's route has a point without a finite position
     BeyondEndurance,   ///< the mission flies longer than the battery allows, reserve kept
+    TooCloseToTerrain, ///< the route's points or legs do not clear the terrain by the minimum
 };
 
 /// The outcome of planning one fire.
@@ -72,10 +76,14 @@ struct PlannedFire {
     /// The target value the planner failed on ("rectWidth", "relativeHeight", ...), when it
     /// failed on one.
     std::string field;
-    /// The planned route; also kept when its positions are not finite, so that it can be shown.
+    /// Lines that back the problem up: the points and legs too close to the terrain.
+    std::vector<std::string> problemDetails;
+    /// The planned route; also kept when its positions are not finite or it is too close to the
+    /// terrain, so that it can be shown.
     std::optional<PlannedRoute> route;
-    /// Points that need a look against the terrain (below the minimum clearance, no terrain
-    /// height); one line each.
+    /// What needs a look against the terrain (legs below the minimum clearance and what the
+    /// mission does instead, the route's lift, points and legs without terrain heights); one line
+    /// each.
     std::vector<std::string> notes;
 
     bool planned() const noexcept { return refusal == PlanningRefusal::None; }
@@ -83,8 +91,8 @@ struct PlannedFire {
 
 /// Plans `fire` as the host does: the fire takes the terrain's (or else the stated) height when
 /// it has none of its own, its loop is checked, the driver entry plans into `fire.plan` on a planner of its own,
-/// and the route is described, its flight time estimated from the mission that flies it, checked
-/// against the endurance, and measured against the terrain. `messages` is the calling
+/// and the route is described, made to clear the terrain on every leg (or refused), its flight
+/// time estimated from the mission that flies it and checked against the endurance. `messages` is the calling
 /// thread's GDAL message sink; the planner's failure line becomes the outcome's `problem`.
 PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages& messages);
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "FlightPath.h"
+#include "vek/qor/qnt/GeoPosition.h"
+
+namespace firepoint::tools {
+
+/// How one leg of the flight lies over the terrain, from samples along its geodesic at least
+/// twice per raster cell and wherever it crosses a line between cell centres, each at the height
+/// flown there. A straight-up leg is one sample: the take-off and the landing at their top (their
+/// foot is the ground they start from or land on), a climb or descent at its foot.
+struct LegClearance {
+    FlightLegKind kind = FlightLegKind::Route;
+    /// The leg in the route's terms: "take-off", "transit", "descent", "approach" (from the
+    /// pre-point over the fire and on to the loop), "loop", "closing" (the loop's last leg, to its
+    /// closing point), "climb", "arrival", "landing".
+    std::string role;
+    std::string from;  ///< names of the stops at its ends ("origin", "preCor", ...)
+    std::string to;
+    vek::qor::qnt::GeoPosition start;  ///< longitude, latitude (degrees), flown height (metres)
+    vek::qor::qnt::GeoPosition end;
+    double lengthMetres = 0.0;  ///< along the ground; 0 for a straight-up leg
+    std::size_t samples = 0;
+    /// Least flown height above the terrain (metres) among the samples that have a terrain
+    /// height; empty when none has.
+    std::optional<double> leastClearance;
+    double leastAtMetres = 0.0;  ///< from the leg's start, along the ground
+    vek::qor::qnt::GeoPosition leastAt;  ///< where, at the height flown there
+    double terrainAtLeast = 0.0;         ///< the terrain's height there
+    double highestTerrain = 0.0;         ///< highest terrain height among the samples with one
+    /// Samples without a terrain height, the length of leg (metres) they stand for and where
+    /// the first of them lies along the leg; the leg's clearance there is unknown, never clear.
+    std::size_t uncoveredSamples = 0;
+    double uncoveredMetres = 0.0;
+    double firstUncoveredAtMetres = 0.0;
+    bool outsideTerrain = false;  ///< some samples lie outside the terrain model
+    bool onNoData = false;        ///< some samples depend on no-data cells
+
+    bool covered() const noexcept { return uncoveredSamples == 0; }
+};
+
+}  // namespace firepoint::tools

@@ -1,0 +1,174 @@
+#include "TerrainSafety.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "FlightPath.h"
+#include "LegTerrain.h"
+#include "MavlinkExport.h"
+#include "RouteTerrain.h"
+
+namespace firepoint::tools {
+namespace {
+
+// Heights and lifts are whole centimetres, rounded up.
+constexpr double kCentimetre = 0.01;
+// A lift that still leaves a leg a rounding error below the minimum is raised by this much again.
+constexpr int kMostLiftRetries = 5;
+
+// A hair below the next centimetre is that centimetre: 15.8 is not taken up to 15.81 for the
+// binary fraction it is stored as; the callers check the result against the legs again.
+double roundedUpToCentimetre(double metres) { return std::ceil(metres / kCentimetre - 1e-7) * kCentimetre; }
+
+// The least whole-centimetre altitude that is `minimum` above `terrain` as the legs measure it.
+double altitudeClearing(double terrain, double minimum) {
+    double altitude = roundedUpToCentimetre(terrain + minimum);
+    while (altitude - terrain < minimum) altitude += kCentimetre;
+    return altitude;
+}
+
+std::string format(const char* pattern, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string metres(double value) { return format("%.2f m", value); }
+std::string shortMetres(double value) { return format("%g m", value); }
+
+std::string place(const vek::qor::qnt::GeoPosition& where) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.7f, %.7f)", where.longitude, where.latitude);
+    return text;
+}
+
+std::string legLabel(const LegClearance& leg) {
+    if (isVertical(leg.kind)) return leg.role + " over " + leg.from;
+    return leg.role + " leg " + leg.from + " -> " + leg.to;
+}
+
+// "least clearance 12.30 m at 4210.0 m along it (-120.68, 38.70), flown at 702.30 m over terrain 690.00 m"
+std::string leastText(const LegClearance& leg) {
+    std::string text = "least clearance " + metres(*leg.leastClearance);
+    if (!isVertical(leg.kind)) text += " at " + format("%.1f m", leg.leastAtMetres) + " along it";
+    return text + " " + place(leg.leastAt) + ", flown at " + metres(leg.leastAt.height) + " over terrain " +
+           metres(leg.terrainAtLeast);
+}
+
+bool below(const LegClearance& leg, double minimum) { return leg.leastClearance && *leg.leastClearance < minimum; }
+
+std::string coverageNote(const LegClearance& leg) {
+    std::string why;
+    if (leg.outsideTerrain) why = "outside the terrain model";
+    if (leg.onNoData) why += std::string(why.empty() ? "" : ", ") + "no terrain data";
+    if (isVertical(leg.kind)) return legLabel(leg) + ": no terrain height (" + why + "): its clearance is unknown";
+    return legLabel(leg) + ": no terrain height under " + format("%.1f m", leg.uncoveredMetres) + " of its " +
+           format("%.1f m", leg.lengthMetres) + ", the first " + format("%.1f m", leg.firstUncoveredAtMetres) +
+           " along it (" + why + "): its clearance there is unknown";
+}
+
+std::vector<LegClearance> measureFlightOf(const PlannedRoute& route, const TerrainModel& terrain) {
+    return measureFlight(flightPathOf(missionRequestFor(route)), terrain);
+}
+
+}  // namespace
+
+TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& terrain, double minClearanceMetres,
+                                    bool raiseLoop) {
+    TerrainVerdict verdict;
+    const std::string minimum = shortMetres(minClearanceMetres);
+    route.transitAltitude.reset();
+    route.arrivalAltitude.reset();
+    route.liftMetres = 0.0;
+    route.legs.clear();
+
+    std::vector<LegClearance> legs;
+    try {
+        legs = measureFlightOf(route, terrain);
+    } catch (const std::invalid_argument& error) {
+        // The mission writer refuses the same flight with the same reason.
+        verdict.notes = measureClearance(route, terrain, minClearanceMetres);
+        verdict.notes.push_back(std::string("the legs of the flight are not measured: ") + error.what());
+        return verdict;
+    }
+
+    // The route's own points and legs: flown where the pictures are planned, or not at all.
+    double lift = 0.0;
+    std::vector<std::string> tooLow;
+    for (const RoutePoint& point : route.points) {
+        const TerrainSample ground = terrain.sample(point.place.longitude, point.place.latitude);
+        if (ground.status != TerrainSample::Status::Ok) continue;
+        const double clearance = point.place.height - ground.height;
+        if (clearance >= minClearanceMetres) continue;
+        lift = std::max(lift, minClearanceMetres - clearance);
+        tooLow.push_back("point " + std::to_string(point.index) + " \"" + point.name + "\" at " +
+                         metres(point.place.height) + " over terrain " + metres(ground.height) + ": clearance " +
+                         metres(clearance));
+    }
+    for (const LegClearance& leg : legs) {
+        if (leg.kind != FlightLegKind::Route || !below(leg, minClearanceMetres)) continue;
+        lift = std::max(lift, minClearanceMetres - *leg.leastClearance);
+        tooLow.push_back(legLabel(leg) + ": " + leastText(leg));
+    }
+    if (lift > 0.0) {
+        const double needed = roundedUpToCentimetre(lift);
+        if (!raiseLoop) {
+            verdict.refusal = "the route does not clear the terrain by the minimum of " + minimum +
+                              "; --raise-loop would lift it by " + metres(needed);
+            verdict.refusalDetails = std::move(tooLow);
+            route.legs = std::move(legs);
+            measureClearance(route, terrain, minClearanceMetres);
+            return verdict;
+        }
+        for (std::string& line : tooLow) verdict.notes.push_back(line + ": below the minimum of " + minimum);
+        const std::vector<RoutePoint> planned = route.points;
+        for (double raised = needed;; raised += kCentimetre) {
+            for (std::size_t i = 0; i < planned.size(); ++i) {
+                route.points[i].place.height = planned[i].place.height + raised;
+            }
+            route.liftMetres = raised;
+            legs = measureFlightOf(route, terrain);
+            const bool clear = std::none_of(legs.begin(), legs.end(), [&](const LegClearance& leg) {
+                return leg.kind == FlightLegKind::Route && below(leg, minClearanceMetres);
+            });
+            if (clear || raised >= needed + kMostLiftRetries * kCentimetre) break;
+        }
+        verdict.notes.push_back("the whole route is lifted by " + metres(route.liftMetres) +
+                                " to clear the terrain by " + minimum + " (--raise-loop)");
+    }
+
+    // The way there and back: level over the highest terrain under it instead.
+    bool levelled = false;
+    for (const LegClearance& leg : legs) {
+        if (!below(leg, minClearanceMetres)) continue;
+        const bool transit = leg.kind == FlightLegKind::Transit;
+        if (!transit && leg.kind != FlightLegKind::Arrival) continue;
+        const double altitude = altitudeClearing(leg.highestTerrain, minClearanceMetres);
+        (transit ? route.transitAltitude : route.arrivalAltitude) = altitude;
+        levelled = true;
+        const std::string level = "a mission flies it level at " + metres(altitude) + " or higher, " + minimum +
+                                  " above its highest terrain (" + metres(leg.highestTerrain) + "), ";
+        verdict.notes.push_back(legLabel(leg) + ": " + leastText(leg) + ": below the minimum of " + minimum + "; " +
+                                level +
+                                (transit ? "climbing over the origin and descending over " + leg.to
+                                         : "climbing over " + leg.from + " and descending only over the destination"));
+    }
+    if (levelled) legs = measureFlightOf(route, terrain);
+
+    for (const LegClearance& leg : legs) {
+        // Each leg's ends are a route point's or another leg's: nothing is left below the minimum.
+        if (below(leg, minClearanceMetres)) {
+            verdict.refusal = "the flight cannot be made to clear the terrain by the minimum of " + minimum;
+            verdict.refusalDetails.push_back(legLabel(leg) + ": " + leastText(leg));
+        }
+        if (!leg.covered()) verdict.notes.push_back(coverageNote(leg));
+    }
+    route.legs = std::move(legs);
+    const std::vector<std::string> points = measureClearance(route, terrain, minClearanceMetres);
+    verdict.notes.insert(verdict.notes.end(), points.begin(), points.end());
+    return verdict;
+}
+
+}  // namespace firepoint::tools
