@@ -75,6 +75,10 @@ constexpr char kClearanceField[] = "clearance";
 // takes (on the route line).
 constexpr char kArrivalTimeField[] = "arrivalTime";
 constexpr char kFlightTimeField[] = "flightTime";
+constexpr char kLegsLayer[] = "legs";
+constexpr char kLegField[] = "leg";
+
+void addRouteExtras(OGRLayer& layer, const std::vector<ExtraField>& extraFields);
 
 // Every layer has the same attributes, so that GeoJSON can hold points and line in one
 // collection and readers see one schema everywhere.
@@ -89,6 +93,10 @@ void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<Extra
     addField(layer, kArrivalTimeField, OFTReal);
     addField(layer, kFlightTimeField, OFTReal);
     if (withClearance) addField(layer, kClearanceField, OFTReal);
+    addRouteExtras(layer, extraFields);
+}
+
+void addRouteExtras(OGRLayer& layer, const std::vector<ExtraField>& extraFields) {
     for (const ExtraField& extra : extraFields) {
         using Kind = vek::qor::qnt::Property::Kind;
         switch (extra.kind) {
@@ -246,6 +254,7 @@ struct HeldLine {
     std::optional<double> flightSeconds;
     std::vector<GeoPosition> places;
     std::vector<vek::qor::qnt::Property> extraValues;
+    std::optional<double> clearance;
 };
 
 class RouteWriter::Impl {
@@ -320,6 +329,8 @@ public:
             points_ = &createLayer("waypoints", wkbPoint25D);
             holdLines_ = true;
         }
+        // A table of its own holds every leg as flown; the other formats have no place for one.
+        if (format == RouteFormat::GeoPackage && withClearance_) createLegsLayer();
         pointFields_.emplace(*points_->GetLayerDefn(), extraFields_);
         if (lines_ != nullptr) lineFields_.emplace(*lines_->GetLayerDefn(), extraFields_);
         // Thousands of rows in one transaction instead of one each.
@@ -332,7 +343,8 @@ public:
         checkFinite(route);
         writePoints(route, extraValues);
         if (lines_ == nullptr && !holdLines_) return;
-        HeldLine line{route.mission + " route", route.flightSeconds, {}, extraValues};
+        if (legs_ != nullptr) writeLegs(route, extraValues);
+        HeldLine line{route.mission + " route", route.flightSeconds, {}, extraValues, routeLineClearance(route)};
         line.places.reserve(route.points.size());
         for (const RoutePoint& point : route.points) line.places.push_back(point.place);
         if (holdLines_) {
@@ -395,6 +407,73 @@ private:
         }
     }
 
+    void createLegsLayer() {
+        legs_ = dataset_->CreateLayer(kLegsLayer, &wgs84_, wkbLineString25D, layerOptions_.List());
+        if (legs_ == nullptr) failWith(std::string("cannot create layer ") + kLegsLayer);
+        addField(*legs_, kLegField, OFTInteger);
+        addField(*legs_, "kind", OFTString);
+        addField(*legs_, "fromPoint", OFTString);
+        addField(*legs_, "toPoint", OFTString);
+        addField(*legs_, "length", OFTReal);
+        addField(*legs_, kClearanceField, OFTReal);
+        addField(*legs_, "clearanceAt", OFTReal);
+        addField(*legs_, "terrain", OFTReal);
+        addField(*legs_, "noTerrain", OFTReal);
+        const int ownFields = legs_->GetLayerDefn()->GetFieldCount();
+        // The routes' extra attributes (a fire's id) link each leg to its route; one named like a
+        // leg's own attribute stays on the points and lines only.
+        for (std::size_t i = 0; i < extraFields_.size(); ++i) {
+            bool taken = false;
+            for (int field = 0; field < ownFields; ++field) {
+                taken = taken ||
+                        equalsIgnoringAsciiCase(legs_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef(),
+                                                extraFields_[i].name);
+            }
+            if (taken) continue;
+            legExtraFields_.push_back(extraFields_[i]);
+            legExtraIndices_.push_back(i);
+        }
+        addRouteExtras(*legs_, legExtraFields_);
+        for (const ExtraField& extra : legExtraFields_) {
+            legExtraAt_.push_back(legs_->GetLayerDefn()->GetFieldIndex(extra.name.c_str()));
+        }
+    }
+
+    void writeLegs(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
+        std::vector<vek::qor::qnt::Property> values;
+        values.reserve(legExtraIndices_.size());
+        for (const std::size_t i : legExtraIndices_) {
+            values.push_back(i < extraValues.size() ? extraValues[i] : vek::qor::qnt::Property());
+        }
+        for (std::size_t i = 0; i < route.legs.size(); ++i) {
+            const LegClearance& leg = route.legs[i];
+            OGRFeature feature(legs_->GetLayerDefn());
+            feature.SetField(kLegField, static_cast<int>(i));
+            feature.SetField("kind", leg.role.c_str());
+            feature.SetField("fromPoint", leg.from.c_str());
+            feature.SetField("toPoint", leg.to.c_str());
+            feature.SetField("length", leg.lengthMetres);
+            const int clearance = feature.GetFieldIndex(kClearanceField);
+            if (leg.leastClearance) {
+                feature.SetField(clearance, *leg.leastClearance);
+                feature.SetField("clearanceAt", leg.leastAtMetres);
+                feature.SetField("terrain", leg.terrainAtLeast);
+            } else {
+                feature.SetFieldNull(clearance);
+                feature.SetFieldNull(feature.GetFieldIndex("clearanceAt"));
+                feature.SetFieldNull(feature.GetFieldIndex("terrain"));
+            }
+            feature.SetField("noTerrain", leg.uncoveredMetres);
+            setExtras(feature, legExtraAt_, legExtraFields_, values,
+                      [this](const std::string& text, const std::string& field) { return textFor(text, field); });
+            OGRLineString line;
+            line.addPoint(leg.start.longitude, leg.start.latitude, leg.start.height);
+            line.addPoint(leg.end.longitude, leg.end.latitude, leg.end.height);
+            feature.SetGeometry(&line);
+            addFeature(*legs_, feature, "leg " + std::to_string(i));
+        }
+    }
+
     void writeLine(const HeldLine& held) {
         const RouteFieldIndices& at = *lineFields_;
         OGRFeature feature(lines_->GetLayerDefn());
@@ -405,7 +484,7 @@ private:
             feature.SetFieldNull(field);
         }
         setNullable(feature, at.flightTime, held.flightSeconds);
-        if (withClearance_) feature.SetFieldNull(at.clearance);
+        if (withClearance_) setNullable(feature, at.clearance, held.clearance);
         setExtras(feature, at.extras, extraFields_, held.extraValues, [this](const std::string& text, const std::string& field) { return textFor(text, field); });
         if (splitsAtAntimeridian_) {
             feature.SetGeometryDirectly(splitAtAntimeridian(held.places).release());
@@ -444,6 +523,10 @@ private:
     GDALDatasetUniquePtr dataset_;
     OGRLayer* points_ = nullptr;
     OGRLayer* lines_ = nullptr;
+    OGRLayer* legs_ = nullptr;
+    std::vector<ExtraField> legExtraFields_;
+    std::vector<std::size_t> legExtraIndices_;  // in the routes' extra fields
+    std::vector<int> legExtraAt_;               // in the legs layer
     std::optional<RouteFieldIndices> pointFields_;
     std::optional<RouteFieldIndices> lineFields_;
     bool holdLines_ = false;

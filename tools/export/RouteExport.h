@@ -41,8 +41,14 @@ struct ExtraField {
 };
 
 /// Writes routes one after another into one vector file (not the MAVLink formats). The points
-/// and lines carry the route attributes of `writeRoute`, then "clearance" (metres, null where
-/// the terrain has no height) when asked for, then the extra fields. Formats with separate point
+/// and lines carry the route attributes of `writeRoute`, then "clearance" when asked for, then
+/// the extra fields. A point's clearance is its height above the terrain, a line's the least of
+/// its legs' (`routeLineClearance`); null where the terrain has no height. With clearances a
+/// GeoPackage also gets a table "legs": every leg as a mission flies it, from stop to stop at the
+/// heights flown, with "leg" (its number in flight order), "kind", "fromPoint", "toPoint",
+/// "length" (metres along the ground), "clearance" (the least), "clearanceAt" (metres along the
+/// leg), "terrain" (the terrain's height there), "noTerrain" (metres of the leg without terrain
+/// heights) and the extra fields whose names differ from these. Formats with separate point
 /// and line layers get all the points first and the lines in the same order at `finish`, as GPX
 /// demands. Every failure throws `std::runtime_error` with GDAL's reason.
 class RouteWriter {
