@@ -187,19 +187,30 @@ TerrainSample TerrainModel::interpolate(const RasterPosition& position) const {
     };
     const double du = u - column0;
     const double dv = v - row0;
-    const double corners[4] = {cell(0, 0), cell(1, 0), cell(0, 1), cell(1, 1)};
+    double corners[4] = {cell(0, 0), cell(1, 0), cell(0, 1), cell(1, 1)};
     const double weights[4] = {(1 - du) * (1 - dv), du * (1 - dv), (1 - du) * dv, du * dv};
-    double sum = 0.0;
     for (int i = 0; i < 4; ++i) {
         if (weights[i] == 0.0) continue;
         if (std::isnan(corners[i]) || (hasNoData_ && corners[i] == noData_)) {
             result.status = TerrainSample::Status::NoData;
             return result;
         }
-        sum += weights[i] * corners[i];
     }
+    // Cells that weigh nothing may hold anything; they take a neighbour's height.
+    if (du == 0.0) {
+        corners[1] = corners[0];
+        corners[3] = corners[2];
+    }
+    if (dv == 0.0) {
+        corners[2] = corners[0];
+        corners[3] = corners[1];
+    }
+    // Two interpolations along the row and one across: level ground gives its height exactly,
+    // not a rounding error away from it, so that a height meant to clear it by so much does.
+    const double top = corners[0] + du * (corners[1] - corners[0]);
+    const double bottom = corners[2] + du * (corners[3] - corners[2]);
     result.status = TerrainSample::Status::Ok;
-    result.height = sum;
+    result.height = top + dv * (bottom - top);
     return result;
 }
 
