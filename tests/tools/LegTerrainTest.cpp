@@ -1,0 +1,182 @@
+// How the legs of a flight are sampled over the terrain: often enough for every cell in any
+// reference system, on the crest of a ridge that lies between two samples, straight-up legs at
+// the end that counts.
+#include <GeographicLib/Geodesic.hpp>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FlightPath.h"
+#include "LegTerrain.h"
+#include "TerrainModel.h"
+
+namespace firepoint::tools {
+namespace {
+
+// An in-memory GeoTIFF: `columns` x `rows` cells of `cell` units from (`west`, `north`).
+std::string writeRaster(const std::string& name, int epsg, double west, double north, double cell, int columns,
+                        int rows, const std::function<double(int, int)>& height) {
+    GDALAllRegister();
+    const std::string path = "/vsimem/leg-terrain-" + name + ".tif";
+    GDALDataset* raster =
+        GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), columns, rows, 1, GDT_Float64, nullptr);
+    double geoTransform[6] = {west, cell, 0.0, north, 0.0, -cell};
+    raster->SetGeoTransform(geoTransform);
+    OGRSpatialReference srs;
+    srs.importFromEPSG(epsg);
+    raster->SetSpatialRef(&srs);
+    std::vector<double> cells(static_cast<std::size_t>(columns) * rows);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) cells[static_cast<std::size_t>(row) * columns + column] = height(column, row);
+    }
+    EXPECT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, columns, rows, cells.data(), columns, rows,
+                                                 GDT_Float64, 0, 0, nullptr),
+              CE_None);
+    GDALClose(raster);
+    return path;
+}
+
+// A flight from `home` over one route point to `destination`, all at `altitude` but the ground.
+FlightPath flightOver(const MissionPlace& home, const MissionPlace& point, double relativeHeight) {
+    MissionRequest request;
+    request.home = home;
+    request.destination = home;
+    request.fire = point;
+    MissionPoint only;
+    only.place = point;
+    only.name = "over";
+    request.route = {only};
+    request.relativeHeight = relativeHeight;
+    return flightPathOf(request);
+}
+
+// 0.001-degree cells from (-120.70, 38.75), and in UTM zone 10 30 m cells: two legs each, one
+// along the rows and one across them at a slant.
+TEST(LegTerrain, SamplesEveryLegAtLeastTwicePerCellOnTheGround) {
+    struct Case {
+        const char* what;
+        int epsg;
+        double west;
+        double north;
+        double cell;
+        double groundCell;  // metres, the shorter side on the ground
+    };
+    const Case cases[] = {
+        // At 38.7 degrees a 0.001-degree cell is 86.9 m east-west, 111 m north-south.
+        {"degrees", 4326, -120.70, 38.75, 0.001, 86.9},
+        {"UTM metres", 32610, 500000.0, 4290000.0, 30.0, 30.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerrainModel terrain(writeRaster(c.what, c.epsg, c.west, c.north, c.cell, 200, 200,
+                                               [](int, int) { return 100.0; }));
+        // The ends a fifth and three fifths into the raster, in its own system.
+        OGRSpatialReference srs;
+        srs.importFromEPSG(c.epsg);
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        OGRSpatialReference wgs84;
+        wgs84.SetWellKnownGeogCS("WGS84");
+        wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        OGRCoordinateTransformation* toWgs84 = OGRCreateCoordinateTransformation(&srs, &wgs84);
+        ASSERT_NE(toWgs84, nullptr);
+        double x[2] = {c.west + 40 * c.cell, c.west + 120 * c.cell};
+        double y[2] = {c.north - 150 * c.cell, c.north - 60 * c.cell};
+        ASSERT_TRUE(toWgs84->Transform(2, x, y));
+        OGRCoordinateTransformation::DestroyCT(toWgs84);
+        const MissionPlace home{y[0], x[0], 100.0};
+        const MissionPlace point{y[1], x[1], 250.0};
+        const FlightPath path = flightOver(home, point, 150.0);
+        const std::vector<LegClearance> legs = measureFlight(path, terrain);
+        ASSERT_EQ(legs.size(), path.legs.size());
+        std::size_t horizontal = 0;
+        for (const LegClearance& leg : legs) {
+            SCOPED_TRACE(leg.role);
+            if (isVertical(leg.kind)) {
+                EXPECT_EQ(leg.samples, 1u);
+                continue;
+            }
+            ++horizontal;
+            double length = 0.0;
+            GeographicLib::Geodesic::WGS84().Inverse(leg.start.latitude, leg.start.longitude, leg.end.latitude,
+                                                     leg.end.longitude, length);
+            EXPECT_NEAR(leg.lengthMetres, length, 1e-6);
+            EXPECT_GE(static_cast<double>(leg.samples), 2.0 * length / c.groundCell) << leg.samples;
+            ASSERT_TRUE(leg.leastClearance);
+            EXPECT_TRUE(leg.covered());
+            EXPECT_EQ(leg.highestTerrain, 100.0);
+        }
+        EXPECT_EQ(horizontal, 2u);
+    }
+}
+
+// One row of 900 m cells in a 100 m plain. Between cell centres the terrain is interpolated, so
+// its crest is the line through the row's centres: a leg that crosses it between two samples
+// half a cell apart still meets it at 900 m.
+TEST(LegTerrain, MeetsACrestBetweenTwoSamples) {
+    const double west = -120.70;
+    const double north = 38.75;
+    const double cell = 0.001;
+    const int crestRow = 20;
+    const TerrainModel terrain(writeRaster("crest", 4326, west, north, cell, 60, 40,
+                                           [&](int, int row) { return row == crestRow ? 900.0 : 100.0; }));
+    const double crestLatitude = north - (crestRow + 0.5) * cell;
+    // From south-west to north-east at a slant, so that no regular step lands on the crest.
+    const MissionPlace home{crestLatitude - 0.0113, west + 0.0071, 100.0};
+    const MissionPlace point{crestLatitude + 0.0097, west + 0.0409, 950.0};
+    const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 1000.0), terrain);
+    const LegClearance* transit = nullptr;
+    for (const LegClearance& leg : legs) {
+        if (leg.kind == FlightLegKind::Transit) transit = &leg;
+    }
+    ASSERT_NE(transit, nullptr);
+    EXPECT_EQ(transit->highestTerrain, 900.0);
+    ASSERT_TRUE(transit->leastClearance);
+    EXPECT_EQ(transit->terrainAtLeast, 900.0);
+    EXPECT_NEAR(transit->leastAt.latitude, crestLatitude, 1e-9);
+    EXPECT_NEAR(*transit->leastClearance, transit->leastAt.height - 900.0, 1e-9);
+}
+
+// The take-off and the landing start and end on the ground: what counts is the height they
+// reach over it. A descent onto the route counts at its foot.
+TEST(LegTerrain, MeasuresStraightUpLegsAtTheEndThatCounts) {
+    const TerrainModel terrain(writeRaster("steps", 4326, -120.70, 38.75, 0.001, 60, 60,
+                                           [](int column, int) { return column < 30 ? 200.0 : 300.0; }));
+    MissionRequest request;
+    request.home = {38.72, -120.69, 200.0};
+    request.destination = {38.71, -120.65, 300.0};
+    request.fire = {38.73, -120.66, 300.0};
+    MissionPoint point;
+    point.place = {38.73, -120.66, 400.0};
+    point.name = "fireCor";
+    request.route = {point};
+    request.relativeHeight = 100.0;
+    request.transitAltitude = 500.0;
+    const FlightPath path = flightPathOf(request);
+    const std::vector<LegClearance> legs = measureFlight(path, terrain);
+    ASSERT_EQ(legs.size(), 5u);
+    const double expected[] = {500.0 - 200.0,   // take-off over the origin: at its top
+                               500.0 - 300.0,   // level transit: lowest over the higher ground
+                               400.0 - 300.0,   // descent over fireCor: at its foot
+                               400.0 - 300.0,   // arrival, level at 400 m
+                               400.0 - 300.0};  // landing: at its top, 100 m over the destination
+    const FlightLegKind kinds[] = {FlightLegKind::TakeOff, FlightLegKind::Transit, FlightLegKind::Descent,
+                                   FlightLegKind::Arrival, FlightLegKind::Landing};
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(legs[i].kind, kinds[i]);
+        ASSERT_TRUE(legs[i].leastClearance);
+        EXPECT_DOUBLE_EQ(*legs[i].leastClearance, expected[i]);
+    }
+    EXPECT_EQ(legs[1].from, "origin");
+    EXPECT_EQ(legs[1].to, "fireCor");
+    EXPECT_EQ(legs[2].from, "fireCor");
+}
+
+}  // namespace
+}  // namespace firepoint::tools
