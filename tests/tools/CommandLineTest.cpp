@@ -69,6 +69,8 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
         {{mission, "-o", "route.shp"}, "cannot tell the format of route.shp from its extension"},
         {{mission, "--threads", "2"}, "--threads is for --fires"},
         {{mission, "--min-clearance", "20"}, "--min-clearance needs --dem"},
+        {{mission, "--raise-loop"}, "--raise-loop needs --dem"},
+        {{mission, "--dem", "d.tif", "--raise-loop", "--raise-loop"}, "option --raise-loop given twice"},
         {{"--mission", mission}, "--mission is the template of --fires; give --fires too"},
         {{"--fires", "f.csv", "--mission", mission}, "--fires needs -o OUT"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "0"},
