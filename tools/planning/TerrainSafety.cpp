@@ -65,7 +65,7 @@ std::string coverageNote(const LegClearance& leg) {
     if (leg.onNoData) why += std::string(why.empty() ? "" : ", ") + "no terrain data";
     if (isVertical(leg.kind)) return legLabel(leg) + ": no terrain height (" + why + "): its clearance is unknown";
     return legLabel(leg) + ": no terrain height under " + format("%.1f m", leg.uncoveredMetres) + " of its " +
-           format("%.1f m", leg.lengthMetres) + ", the first " + format("%.1f m", leg.firstUncoveredAtMetres) +
+           format("%.1f m", leg.lengthMetres) + ", first at " + format("%.1f m", leg.firstUncoveredAtMetres) +
            " along it (" + why + "): its clearance there is unknown";
 }
 
