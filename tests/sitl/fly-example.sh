@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# fly-example.sh KIT WORK PROGRAM MODULE MISSION.json FORMAT [TIME_TOLERANCE]
-# Plans MISSION.json into a MAVLink mission (FORMAT: plan or waypoints) and flies the file, as
-# written, in the autopilot simulator of KIT (its fly-mission). Passes when the flight is
-# judged green and, with TIME_TOLERANCE (a fraction such as 0.10), when the simulator's flight
-# time lies that close to the program's estimate; exits 77 (skipped) when there is no simulator
-# to fly in.
+# fly-example.sh KIT WORK PROGRAM MODULE MISSION.json FORMAT [TIME_TOLERANCE [OPTION...]]
+# Plans MISSION.json into a MAVLink mission (FORMAT: plan or waypoints), with the program's
+# further OPTIONs if any (--dem ...), and flies the file, as written, in the autopilot simulator
+# of KIT (its fly-mission). Passes when the flight is judged green and, with TIME_TOLERANCE (a
+# fraction such as 0.10; "-" for none), when the simulator's flight time lies that close to the
+# program's estimate; exits 77 (skipped) when there is no simulator to fly in.
 set -uo pipefail
 kit=$1
 work=$2
@@ -13,6 +13,8 @@ module=$4
 mission=$5
 format=$6
 tolerance=${7:-}
+[[ "$tolerance" == "-" ]] && tolerance=
+options=("${@:8}")
 
 if [[ ! -x "$kit/fly-mission" ]]; then
   echo "SKIPPED: no flight simulator at $kit (fly-mission); this flight was not flown"
@@ -26,7 +28,7 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 file="$work/$(basename "$mission" .json).$format"
-if ! "$program" --plugin "$module" "$mission" -o "$file" >"$work/route.txt"; then
+if ! "$program" --plugin "$module" "$mission" -o "$file" "${options[@]}" >"$work/route.txt"; then
   echo "fly-example.sh: planning $mission into $file failed" >&2
   exit 1
 fi
