@@ -78,7 +78,18 @@ constexpr char kFlightTimeField[] = "flightTime";
 constexpr char kLegsLayer[] = "legs";
 constexpr char kLegField[] = "leg";
 
-void addRouteExtras(OGRLayer& layer, const std::vector<ExtraField>& extraFields);
+void addRouteExtras(OGRLayer& layer, const std::vector<ExtraField>& extraFields) {
+    for (const ExtraField& extra : extraFields) {
+        using Kind = vek::qor::qnt::Property::Kind;
+        switch (extra.kind) {
+            case Kind::Integer: addField(layer, extra.name.c_str(), OFTInteger); break;
+            case Kind::Integer64: addField(layer, extra.name.c_str(), OFTInteger64); break;
+            case Kind::Real: addField(layer, extra.name.c_str(), OFTReal); break;
+            case Kind::Boolean: addField(layer, extra.name.c_str(), OFTInteger, OFSTBoolean); break;
+            default: addField(layer, extra.name.c_str(), OFTString); break;
+        }
+    }
+}
 
 // Every layer has the same attributes, so that GeoJSON can hold points and line in one
 // collection and readers see one schema everywhere.
@@ -94,19 +105,6 @@ void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<Extra
     addField(layer, kFlightTimeField, OFTReal);
     if (withClearance) addField(layer, kClearanceField, OFTReal);
     addRouteExtras(layer, extraFields);
-}
-
-void addRouteExtras(OGRLayer& layer, const std::vector<ExtraField>& extraFields) {
-    for (const ExtraField& extra : extraFields) {
-        using Kind = vek::qor::qnt::Property::Kind;
-        switch (extra.kind) {
-            case Kind::Integer: addField(layer, extra.name.c_str(), OFTInteger); break;
-            case Kind::Integer64: addField(layer, extra.name.c_str(), OFTInteger64); break;
-            case Kind::Real: addField(layer, extra.name.c_str(), OFTReal); break;
-            case Kind::Boolean: addField(layer, extra.name.c_str(), OFTInteger, OFSTBoolean); break;
-            default: addField(layer, extra.name.c_str(), OFTString); break;
-        }
-    }
 }
 
 // Where a layer keeps the route's own attributes (-1 for one it lacks), looked up once per layer
