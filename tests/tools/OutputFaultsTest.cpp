@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "ScratchFolderTest.h"
 
 namespace {
 
@@ -64,17 +65,17 @@ std::vector<std::string> namesIn(const fs::path& directory) {
     return names;
 }
 
-class OutputFaults : public ::testing::Test {
+class OutputFaults : public firepoint::testing::ScratchFolderTest {
 protected:
     void SetUp() override {
-        scratch_ = firepoint::testing::makeScratchDirectory("output-faults");
-        ASSERT_FALSE(scratch_.empty());
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         writeFile(scratch_ / "fires.csv", kFires);
     }
 
     void TearDown() override {
         if (!disk_.empty()) umount2(disk_.c_str(), MNT_DETACH);
-        fs::remove_all(scratch_);
+        ScratchFolderTest::TearDown();
     }
 
     Outcome run(const std::vector<std::string>& arguments) { return runProgram(kProgram, arguments, {}, scratch_); }
@@ -109,7 +110,6 @@ protected:
         return disk;
     }
 
-    fs::path scratch_;
     fs::path disk_;
 };
 

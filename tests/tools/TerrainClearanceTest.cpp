@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "ScratchFolderTest.h"
+#include "VectorFileReader.h"
 
 namespace {
 
@@ -76,35 +78,26 @@ struct RoutePointBack {
 // Points by fireId, in the file's order.
 std::map<long long, std::vector<RoutePointBack>> readRoutes(const fs::path& path) {
     std::map<long long, std::vector<RoutePointBack>> routes;
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    if (dataset == nullptr) return routes;
-    OGRLayerH layer = GDALDatasetGetLayerByName(dataset, "waypoints");
-    if (layer != nullptr) {
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            RoutePointBack point;
-            point.name = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "name"));
-            point.index = OGR_F_GetFieldAsInteger(feature, OGR_F_GetFieldIndex(feature, "index"));
-            const int clearance = OGR_F_GetFieldIndex(feature, "clearance");
-            point.hasClearance = clearance >= 0 && OGR_F_IsFieldSetAndNotNull(feature, clearance);
-            if (point.hasClearance) point.clearance = OGR_F_GetFieldAsDouble(feature, clearance);
-            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-            point.longitude = OGR_G_GetX(geometry, 0);
-            point.latitude = OGR_G_GetY(geometry, 0);
-            point.height = OGR_G_GetZ(geometry, 0);
-            routes[OGR_F_GetFieldAsInteger64(feature, OGR_F_GetFieldIndex(feature, "fireId"))].push_back(point);
-            OGR_F_Destroy(feature);
-        }
+    for (const firepoint::testing::FeatureRead& feature : firepoint::testing::readVectorFile(path).features) {
+        if (feature.layer != "waypoints") continue;
+        RoutePointBack point;
+        point.name = feature.field("name");
+        point.index = std::stoi(feature.field("index"));
+        point.hasClearance = feature.has("clearance");
+        if (point.hasClearance) point.clearance = std::stod(feature.field("clearance"));
+        point.longitude = feature.vertices[0][0];
+        point.latitude = feature.vertices[0][1];
+        point.height = feature.vertices[0][2];
+        routes[std::stoll(feature.field("fireId"))].push_back(point);
     }
-    GDALClose(dataset);
     return routes;
 }
 
-class TerrainClearance : public ::testing::Test {
+class TerrainClearance : public firepoint::testing::ScratchFolderTest {
 protected:
     void SetUp() override {
-        scratch_ = firepoint::testing::makeScratchDirectory("terrain-clearance");
-        ASSERT_FALSE(scratch_.empty());
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         writeFile(scratch_ / "template.json", kTemplate);
         dem_ = (scratch_ / "slope.tif").string();
 
@@ -132,11 +125,9 @@ protected:
                   CE_None);
         GDALClose(raster);
     }
-    void TearDown() override { fs::remove_all(scratch_); }
 
     Outcome run(const std::vector<std::string>& arguments) { return runProgram(kProgram, arguments, {}, scratch_); }
 
-    fs::path scratch_;
     std::string dem_;
 };
 

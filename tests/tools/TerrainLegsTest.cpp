@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramRunner.h"
+#include "ScratchFolderTest.h"
+#include "VectorFileReader.h"
 
 namespace {
 
@@ -251,51 +254,40 @@ struct GeoPackageRoute {
 
 GeoPackageRoute readGeoPackage(const fs::path& path) {
     GeoPackageRoute route;
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    EXPECT_NE(dataset, nullptr) << path;
-    if (dataset == nullptr) return route;
-    const auto each = [&](const char* name, const std::function<void(OGRFeatureH)>& read) {
-        OGRLayerH layer = GDALDatasetGetLayerByName(dataset, name);
-        EXPECT_NE(layer, nullptr) << name;
-        if (layer == nullptr) return;
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            read(feature);
-            OGR_F_Destroy(feature);
-        }
+    const firepoint::testing::VectorFileRead file = firepoint::testing::readVectorFile(path);
+    EXPECT_TRUE(file.opened) << path;
+    for (const char* layer : {"waypoints", "route", "legs"}) {
+        EXPECT_NE(std::find(file.layers.begin(), file.layers.end(), layer), file.layers.end()) << layer;
+    }
+    const auto number = [](const firepoint::testing::FeatureRead& f, const char* name) {
+        return f.has(name) ? std::stod(f.field(name)) : 0.0;
     };
-    each("waypoints", [&](OGRFeatureH f) {
-        OGRGeometryH g = OGR_F_GetGeometryRef(f);
-        route.points.push_back({OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "name")), OGR_G_GetX(g, 0),
-                                OGR_G_GetY(g, 0), OGR_G_GetZ(g, 0)});
-    });
-    each("route", [&](OGRFeatureH f) {
-        const int field = OGR_F_GetFieldIndex(f, "clearance");
-        if (OGR_F_IsFieldSetAndNotNull(f, field)) route.lineClearance = OGR_F_GetFieldAsDouble(f, field);
-    });
-    each("legs", [&](OGRFeatureH f) {
-        const auto field = [&](const char* name) { return OGR_F_GetFieldIndex(f, name); };
-        LegRow leg;
-        leg.leg = OGR_F_GetFieldAsInteger(f, field("leg"));
-        leg.kind = OGR_F_GetFieldAsString(f, field("kind"));
-        leg.from = OGR_F_GetFieldAsString(f, field("fromPoint"));
-        leg.to = OGR_F_GetFieldAsString(f, field("toPoint"));
-        leg.length = OGR_F_GetFieldAsDouble(f, field("length"));
-        if (OGR_F_IsFieldSetAndNotNull(f, field("clearance"))) leg.clearance = OGR_F_GetFieldAsDouble(f, field("clearance"));
-        leg.clearanceAt = OGR_F_GetFieldAsDouble(f, field("clearanceAt"));
-        leg.terrain = OGR_F_GetFieldAsDouble(f, field("terrain"));
-        leg.noTerrain = OGR_F_GetFieldAsDouble(f, field("noTerrain"));
-        if (field("fireId") >= 0) leg.fireId = OGR_F_GetFieldAsInteger64(f, field("fireId"));
-        OGRGeometryH g = OGR_F_GetGeometryRef(f);
-        leg.startLongitude = OGR_G_GetX(g, 0);
-        leg.startLatitude = OGR_G_GetY(g, 0);
-        leg.startHeight = OGR_G_GetZ(g, 0);
-        leg.endLongitude = OGR_G_GetX(g, 1);
-        leg.endLatitude = OGR_G_GetY(g, 1);
-        leg.endHeight = OGR_G_GetZ(g, 1);
-        route.legs.push_back(leg);
-    });
-    GDALClose(dataset);
+    for (const firepoint::testing::FeatureRead& f : file.features) {
+        if (f.layer == "waypoints") {
+            route.points.push_back({f.field("name"), f.vertices[0][0], f.vertices[0][1], f.vertices[0][2]});
+        } else if (f.layer == "route") {
+            if (f.has("clearance")) route.lineClearance = number(f, "clearance");
+        } else if (f.layer == "legs") {
+            LegRow leg;
+            leg.leg = static_cast<int>(number(f, "leg"));
+            leg.kind = f.field("kind");
+            leg.from = f.field("fromPoint");
+            leg.to = f.field("toPoint");
+            leg.length = number(f, "length");
+            if (f.has("clearance")) leg.clearance = number(f, "clearance");
+            leg.clearanceAt = number(f, "clearanceAt");
+            leg.terrain = number(f, "terrain");
+            leg.noTerrain = number(f, "noTerrain");
+            if (f.has("fireId")) leg.fireId = std::stoll(f.field("fireId"));
+            leg.startLongitude = f.vertices[0][0];
+            leg.startLatitude = f.vertices[0][1];
+            leg.startHeight = f.vertices[0][2];
+            leg.endLongitude = f.vertices[1][0];
+            leg.endLatitude = f.vertices[1][1];
+            leg.endHeight = f.vertices[1][2];
+            route.legs.push_back(leg);
+        }
+    }
     return route;
 }
 
@@ -335,15 +327,14 @@ void expectLegsAgreeWithGdal(const GeoPackageRoute& route, const GdalTerrain& te
     }
 }
 
-class TerrainLegs : public ::testing::Test {
+class TerrainLegs : public firepoint::testing::ScratchFolderTest {
 protected:
     void SetUp() override {
-        scratch_ = firepoint::testing::makeScratchDirectory("terrain-legs");
-        ASSERT_FALSE(scratch_.empty());
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         mission_ = (scratch_ / "mission.json").string();
         writeFile(mission_, kMission);
     }
-    void TearDown() override { fs::remove_all(scratch_); }
 
     std::string raster(const std::string& name, const HeightOf& height, double west = kWest, int columns = kColumns) {
         const std::string path = (scratch_ / name).string();
@@ -354,7 +345,6 @@ protected:
     Outcome run(const std::vector<std::string>& arguments) { return runProgram(kProgram, arguments, {}, scratch_); }
     std::string file(const std::string& name) const { return (scratch_ / name).string(); }
 
-    fs::path scratch_;
     std::string mission_;
 };
 
