@@ -8,6 +8,7 @@
 
 #include "FireBatch.h"
 #include "RouteExport.h"
+#include "RouteTextRenderer.h"
 
 namespace firepoint::tools {
 

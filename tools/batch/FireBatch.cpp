@@ -52,12 +52,13 @@ Kind storedKind(Kind kind) {
     }
 }
 
-// One planning thread's own things: its error handler, its terrain handle, its renderer.
+// One planning thread's own things: its error handler, its terrain handle; and the renderer
+// all threads share.
 struct Worker {
     explicit Worker(std::FILE* stream) : messages(stream, GdalMessages::PlannerLines::KeepOnly) {}
     GdalMessages messages;
     const TerrainModel* terrain = nullptr;
-    RouteTextRenderer* renderer = nullptr;
+    const RouteTextRenderer* renderer = nullptr;
 };
 
 class FirePlanner {
@@ -196,14 +197,9 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
     if (!settings.terrainPath.empty()) {
         for (unsigned i = 0; i < threads; ++i) terrains.push_back(std::make_unique<TerrainModel>(settings.terrainPath));
     }
-    // Renderers are made here, so that the first one registers GDAL's drivers on this thread.
-    std::vector<std::unique_ptr<RouteTextRenderer>> renderers;
-    if (settings.renderAs) {
-        for (unsigned i = 0; i < threads; ++i) {
-            renderers.push_back(
-                std::make_unique<RouteTextRenderer>(*settings.renderAs, !settings.terrainPath.empty(), fields.fields));
-        }
-    }
+    // Made here, so that its frame registers GDAL's drivers on this thread, not on a planning one.
+    std::optional<RouteTextRenderer> renderer;
+    if (settings.renderAs) renderer.emplace(*settings.renderAs, !settings.terrainPath.empty(), fields.fields);
     const FirePlanner planner(missionTemplate, fields, replan, settings);
 
     // Outcomes wait in a ring of slots until the calling thread takes them in order. The calling
@@ -231,7 +227,7 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
         try {
             Worker worker(settings.messageStream);
             worker.terrain = terrains.empty() ? nullptr : terrains[index].get();
-            worker.renderer = renderers.empty() ? nullptr : renderers[index].get();
+            worker.renderer = renderer ? &*renderer : nullptr;
             for (;;) {
                 std::size_t fire = 0;
                 {

@@ -12,9 +12,6 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
-#include <cpl_vsi.h>
-
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "AntimeridianSplit.h"
 #include "CaseFolding.h"
 #include "PrintableText.h"
 #include "XmlText.h"
@@ -210,38 +208,6 @@ void checkFinite(const PlannedRoute& route) {
             throw std::runtime_error("point \"" + point.name + "\" has no finite position");
         }
     }
-}
-
-// RFC 7946 lines do not cross the antimeridian. GDAL's writer would split them itself, but
-// gives the points it adds at 180° the latitude as their height: the line is split here, each
-// added point on the leg it cuts, latitude and height in proportion to the longitude (RFC 7946
-// lines run straight in longitude and latitude).
-std::unique_ptr<OGRGeometry> splitAtAntimeridian(const std::vector<GeoPosition>& places) {
-    auto parts = std::make_unique<OGRMultiLineString>();
-    auto part = std::make_unique<OGRLineString>();
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const GeoPosition& place = places[i];
-        if (i > 0) {
-            const GeoPosition& before = places[i - 1];
-            double longitude = place.longitude;
-            if (longitude - before.longitude > 180.0) longitude -= 360.0;
-            if (longitude - before.longitude < -180.0) longitude += 360.0;
-            const double edge = longitude > 180.0 ? 180.0 : (longitude < -180.0 ? -180.0 : 0.0);
-            if (edge != 0.0) {
-                const double share = (edge - before.longitude) / (longitude - before.longitude);
-                const double latitude = before.latitude + share * (place.latitude - before.latitude);
-                const double height = before.height + share * (place.height - before.height);
-                if (share > 0.0) part->addPoint(edge, latitude, height);
-                parts->addGeometryDirectly(part.release());
-                part = std::make_unique<OGRLineString>();
-                if (share < 1.0) part->addPoint(-edge, latitude, height);
-            }
-        }
-        part->addPoint(place.longitude, place.latitude, place.height);
-    }
-    if (parts->getNumGeometries() == 0) return part;
-    parts->addGeometryDirectly(part.release());
-    return parts;
 }
 
 }  // namespace
@@ -567,108 +533,6 @@ bool formatHoldsManyRoutes(RouteFormat format) {
 }
 
 const std::vector<std::string>& routeFieldNames() { return kRouteFieldNames; }
-
-bool formatJoinsText(RouteFormat format) { return format == RouteFormat::GeoJson || format == RouteFormat::Csv; }
-
-namespace {
-
-// Memory files of this process's renderers, each named once.
-std::string uniqueMemoryPath(RouteFormat format) {
-    static std::atomic<unsigned long long> next{0};
-    const std::string directory = "/vsimem/firepoint-route-text-" + std::to_string(next.fetch_add(1));
-    // The CSV writer wants the directory of its file to be there.
-    VSIMkdir(directory.c_str(), 0700);
-    return directory + (format == RouteFormat::Csv ? "/routes.csv" : "/routes.geojson");
-}
-
-std::string memoryFileText(const std::string& path, unsigned long long from = 0) {
-    vsi_l_offset length = 0;
-    const GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
-    if (data == nullptr || length < from) return std::string();
-    return std::string(reinterpret_cast<const char*>(data) + from, static_cast<std::size_t>(length - from));
-}
-
-[[noreturn]] void unknownLayout(RouteFormat format) {
-    throw std::runtime_error(std::string("this GDAL writes ") + driverName(format) +
-                             " files in a layout the tool cannot join from several threads");
-}
-
-// Past this much text a renderer starts a new memory file, so that none grows with the list.
-constexpr unsigned long long kRendererRecycleBytes = 1u << 20;
-
-// The separator GDAL's GeoJSON writer puts between two features.
-constexpr char kGeoJsonSeparator[] = ",\n";
-
-}  // namespace
-
-RouteTextFrame routeTextFrame(RouteFormat format, bool withClearance, const std::vector<ExtraField>& extraFields) {
-    if (!formatJoinsText(format)) unknownLayout(format);
-    const std::string path = uniqueMemoryPath(format);
-    RouteTextFrame frame;
-    auto writer = std::make_unique<RouteWriter>(format, path, withClearance, extraFields);
-    const std::string opened = memoryFileText(path);
-    writer->finish();
-    writer.reset();
-    const std::string empty = memoryFileText(path);
-    VSIRmdirRecursive(CPLGetPath(path.c_str()));
-    if (format == RouteFormat::Csv) {
-        // The header line is all an empty table holds.
-        frame.header = empty;
-        if (frame.header.empty() || frame.header.back() != '\n') unknownLayout(format);
-        return frame;
-    }
-    // GeoJSON: the collection is opened on creation and closed on finishing.
-    if (opened.empty() || empty.compare(0, opened.size(), opened) != 0) unknownLayout(format);
-    frame.header = opened;
-    frame.separator = kGeoJsonSeparator;
-    frame.footer = empty.substr(opened.size());
-    return frame;
-}
-
-RouteTextRenderer::RouteTextRenderer(RouteFormat format, bool withClearance, std::vector<ExtraField> extraFields)
-    : format_(format),
-      withClearance_(withClearance),
-      extraFields_(std::move(extraFields)),
-      frame_(routeTextFrame(format, withClearance_, extraFields_)) {}
-
-RouteTextRenderer::~RouteTextRenderer() {
-    writer_.reset();
-    if (!path_.empty()) VSIRmdirRecursive(CPLGetPath(path_.c_str()));
-}
-
-void RouteTextRenderer::open() {
-    writer_.reset();
-    if (!path_.empty()) VSIRmdirRecursive(CPLGetPath(path_.c_str()));
-    path_ = uniqueMemoryPath(format_);
-    writer_ = std::make_unique<RouteWriter>(format_, path_, withClearance_, extraFields_);
-    const std::string opened = memoryFileText(path_);
-    // GeoJSON has written its header by now, a CSV writes its own with the first row.
-    if (format_ == RouteFormat::GeoJson && opened != frame_.header) unknownLayout(format_);
-    consumed_ = opened.size();
-    first_ = true;
-}
-
-std::string RouteTextRenderer::takeNewText() {
-    std::string text = memoryFileText(path_, consumed_);
-    consumed_ += text.size();
-    return text;
-}
-
-std::string RouteTextRenderer::render(const PlannedRoute& route,
-                                      const std::vector<vek::qor::qnt::Property>& extraValues) {
-    if (!writer_ || consumed_ > kRendererRecycleBytes) open();
-    writer_->add(route, extraValues);
-    std::string text = takeNewText();
-    if (format_ == RouteFormat::Csv && first_) {
-        if (text.compare(0, frame_.header.size(), frame_.header) != 0) unknownLayout(format_);
-        text.erase(0, frame_.header.size());
-    } else if (format_ == RouteFormat::GeoJson && !first_) {
-        if (text.compare(0, frame_.separator.size(), frame_.separator) != 0) unknownLayout(format_);
-        text.erase(0, frame_.separator.size());
-    }
-    first_ = false;
-    return text;
-}
 
 void writeRoute(const PlannedRoute& route, RouteFormat format, const std::string& gdalPath) {
     checkFinite(route);

@@ -72,49 +72,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// Whether files of `format` are a header, one text per feature and a footer (GeoJSON, CSV), so
-/// that routes can be turned into text on several threads and joined in order by one writer.
-bool formatJoinsText(RouteFormat format);
-
-/// The text around the features of a file of a joinable `format`: the file is `header`, the
-/// routes' texts joined by `separator`, then `footer`.
-struct RouteTextFrame {
-    std::string header;
-    std::string separator;
-    std::string footer;
-};
-
-/// The frame of a file that a `RouteWriter` with these arguments writes.
-RouteTextFrame routeTextFrame(RouteFormat format, bool withClearance, const std::vector<ExtraField>& extraFields);
-
-/// Turns routes into the very text a `RouteWriter` with the same arguments writes for them, on
-/// the thread that calls it: each instance writes through OGR into a memory file of its own.
-/// Throws `std::runtime_error` for a format that does not join text, or when GDAL's writer lays
-/// its file out in a way the joining does not know.
-class RouteTextRenderer {
-public:
-    RouteTextRenderer(RouteFormat format, bool withClearance, std::vector<ExtraField> extraFields);
-    RouteTextRenderer(const RouteTextRenderer&) = delete;
-    RouteTextRenderer& operator=(const RouteTextRenderer&) = delete;
-    ~RouteTextRenderer();
-
-    /// The text of `route`'s features, without a separator before or after.
-    std::string render(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues = {});
-
-private:
-    void open();
-    std::string takeNewText();
-
-    RouteFormat format_;
-    bool withClearance_;
-    std::vector<ExtraField> extraFields_;
-    RouteTextFrame frame_;
-    std::string path_;
-    std::unique_ptr<RouteWriter> writer_;
-    unsigned long long consumed_ = 0;
-    bool first_ = true;
-};
-
 /// Writes `route` in `format` to `gdalPath`. The MAVLink formats are written as a mission to fly
 /// (see MavlinkExport.h); the others (a file name, or for the vector formats a GDAL virtual file
 /// such as "/vsistdout/"): the points carry index, name, kind, motionType, orbitRadius, orbitTime and

@@ -1,0 +1,211 @@
+#include "GeoJsonRouteText.h"
+
+#include <cpl_error.h>
+#include <cpl_json.h>
+#include <ogr_geometry.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "AntimeridianSplit.h"
+#include "text/ExtraValue.h"
+#include "text/JsonText.h"
+#include "text/NumberText.h"
+#include "vek/qor/msn/FirepointDriver.h"
+
+namespace firepoint::tools {
+namespace {
+
+namespace msn = vek::qor::msn;
+using text::appendInteger;
+using text::appendJsonReal;
+using text::appendJsonString;
+using text::appendSevenDecimalCoordinate;
+
+// GDAL's GeoJSON writer takes a string that is a JSON object or array for JSON and writes the
+// value, so that it reads back as JSON; its own parser decides what is one.
+bool writtenAsJson(std::string& out, std::string_view value) {
+    CPLJSONDocument document;
+    CPLErrorStateBackuper keepErrorState;
+    CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    if (!document.LoadMemory(std::string(value))) return false;
+    out += document.GetRoot().Format(CPLJSONObject::PrettyFormat::Spaced);
+    return true;
+}
+
+// `value` up to its first NUL byte, as OGR keeps strings.
+void appendStringValue(std::string& out, std::string_view value) {
+    const bool jsonLike = value.size() >= 2 && ((value.front() == '{' && value.back() == '}') ||
+                                                (value.front() == '[' && value.back() == ']'));
+    if (jsonLike && writtenAsJson(out, value)) return;
+    appendJsonString(out, value);
+}
+
+void appendKey(std::string& out, const std::string& key) {
+    out += ", ";
+    appendJsonString(out, key);
+    out += ": ";
+}
+
+void appendPosition(std::string& out, const GeoPosition& place) {
+    out += "[ ";
+    appendSevenDecimalCoordinate(out, place.longitude);
+    out += ", ";
+    appendSevenDecimalCoordinate(out, place.latitude);
+    out += ", ";
+    appendSevenDecimalCoordinate(out, place.height);
+    out += " ]";
+}
+
+void appendPositions(std::string& out, const OGRLineString& line) {
+    if (line.getNumPoints() == 0) {
+        out += "[ ]";
+        return;
+    }
+    out += "[ ";
+    for (int i = 0; i < line.getNumPoints(); ++i) {
+        if (i > 0) out += ", ";
+        appendPosition(out, GeoPosition{line.getX(i), line.getY(i), line.getZ(i)});
+    }
+    out += " ]";
+}
+
+// GDAL's RFC 7946 writer runs every geometry through its own antimeridian cutting, which acts
+// only within this many degrees of the antimeridian (its DATELINEOFFSET).
+constexpr double kGdalDatelineOffsetDegrees = 10.0;
+
+bool nearAntimeridian(const std::vector<GeoPosition>& places) {
+    for (const GeoPosition& place : places) {
+        if (std::fabs(place.longitude) > 180.0 - kGdalDatelineOffsetDegrees) return true;
+    }
+    return false;
+}
+
+// The line's geometry: split as OGR's output splits it, and near the antimeridian also passed
+// through GDAL's own cutting, as its writer passes it, so that the pieces are the ones OGR writes.
+void appendLineGeometry(std::string& out, const std::vector<RoutePoint>& points) {
+    std::vector<GeoPosition> places;
+    places.reserve(points.size());
+    for (const RoutePoint& point : points) places.push_back(point.place);
+    std::unique_ptr<OGRGeometry> split = splitAtAntimeridian(places);
+    if (nearAntimeridian(places)) {
+        const char* const options[] = {"WRAPDATELINE=YES", nullptr};
+        split.reset(OGRGeometryFactory::transformWithOptions(split.get(), nullptr, const_cast<char**>(options)));
+        if (!split) throw std::runtime_error("cannot cut the route line at the antimeridian");
+    }
+    const OGRGeometry& geometry = *split;
+    if (wkbFlatten(geometry.getGeometryType()) == wkbMultiLineString) {
+        const OGRMultiLineString& pieces = *geometry.toMultiLineString();
+        out += "{ \"type\": \"MultiLineString\", \"coordinates\": [ ";
+        for (int i = 0; i < pieces.getNumGeometries(); ++i) {
+            if (i > 0) out += ", ";
+            appendPositions(out, *pieces.getGeometryRef(i));
+        }
+        out += " ] }";
+        return;
+    }
+    if (wkbFlatten(geometry.getGeometryType()) != wkbLineString) {
+        throw std::runtime_error("the route line cut at the antimeridian is no line");
+    }
+    out += "{ \"type\": \"LineString\", \"coordinates\": ";
+    appendPositions(out, *geometry.toLineString());
+    out += " }";
+}
+
+template <typename Value, typename Append>
+void appendNullable(std::string& out, const char* key, const std::optional<Value>& value, Append append) {
+    out += ", \"";
+    out += key;
+    out += "\": ";
+    if (value) {
+        append(out, *value);
+    } else {
+        out += "null";
+    }
+}
+
+}  // namespace
+
+GeoJsonRouteText::GeoJsonRouteText(bool withClearance, std::vector<ExtraField> extraFields)
+    : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
+    for (const ExtraField& field : extraFields_) {
+        std::string key;
+        appendKey(key, field.name);
+        extraKeys_.push_back(std::move(key));
+    }
+}
+
+void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
+                              const std::vector<vek::qor::qnt::Property>& extraValues) const {
+    for (const RoutePoint& point : route.points) {
+        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
+            !std::isfinite(point.place.height)) {
+            throw std::runtime_error("point \"" + point.name + "\" has no finite position");
+        }
+    }
+    // Every feature of the route carries the same extra values: their text is made once.
+    std::string extras;
+    for (std::size_t i = 0; i < extraFields_.size(); ++i) {
+        const text::ExtraValue value =
+            i < extraValues.size() ? text::convertExtraValue(extraFields_[i], extraValues[i]) : text::ExtraValue();
+        // GDAL leaves a real that is not finite out of the feature: GeoJSON has no such number.
+        if (value.kind == text::ExtraValue::Kind::Real && !std::isfinite(value.real)) continue;
+        extras += extraKeys_[i];
+        switch (value.kind) {
+            case text::ExtraValue::Kind::Null: extras += "null"; break;
+            case text::ExtraValue::Kind::Integer: appendInteger(extras, value.integer); break;
+            case text::ExtraValue::Kind::Real: appendJsonReal(extras, value.real); break;
+            case text::ExtraValue::Kind::Boolean: extras += value.boolean ? "true" : "false"; break;
+            case text::ExtraValue::Kind::String: appendStringValue(extras, value.string); break;
+        }
+    }
+
+    const auto appendString = [](std::string& to, const std::string& value) { appendStringValue(to, value.c_str()); };
+    const auto appendWhole = [](std::string& to, long long value) { appendInteger(to, value); };
+    const auto appendReal = [](std::string& to, double value) { appendJsonReal(to, value); };
+    bool first = true;
+    for (const RoutePoint& point : route.points) {
+        if (!first) out += ",\n";
+        first = false;
+        out += "{ \"type\": \"Feature\", \"properties\": { \"index\": ";
+        appendInteger(out, point.index);
+        out += ", \"name\": ";
+        appendStringValue(out, point.name.c_str());
+        out += ", \"kind\": ";
+        appendStringValue(out, point.kind.c_str());
+        appendNullable(out, msn::kMotionTypeKey, point.motionType, appendWhole);
+        appendNullable(out, msn::kOrbitRadiusKey, point.orbitRadius, appendReal);
+        appendNullable(out, msn::kOrbitTimeKey, point.orbitTime, appendWhole);
+        appendNullable(out, msn::kPhotoTypeKey, point.photoType, appendString);
+        appendNullable(out, "arrivalTime", point.arrivalSeconds, appendReal);
+        out += ", \"flightTime\": null";
+        if (withClearance_) appendNullable(out, "clearance", point.clearance, appendReal);
+        out += extras;
+        out += " }, \"geometry\": { \"type\": \"Point\", \"coordinates\": ";
+        appendPosition(out, point.place);
+        out += " } }";
+    }
+
+    if (!first) out += ",\n";
+    out += "{ \"type\": \"Feature\", \"properties\": { \"index\": null, \"name\": ";
+    appendStringValue(out, (route.mission + " route").c_str());
+    out += ", \"kind\": \"Route\", \"";
+    out += msn::kMotionTypeKey;
+    out += "\": null, \"";
+    out += msn::kOrbitRadiusKey;
+    out += "\": null, \"";
+    out += msn::kOrbitTimeKey;
+    out += "\": null, \"";
+    out += msn::kPhotoTypeKey;
+    out += "\": null, \"arrivalTime\": null";
+    appendNullable(out, "flightTime", route.flightSeconds, appendReal);
+    if (withClearance_) out += ", \"clearance\": null";
+    out += extras;
+    out += " }, \"geometry\": ";
+    appendLineGeometry(out, route.points);
+    out += " }";
+}
+
+}  // namespace firepoint::tools

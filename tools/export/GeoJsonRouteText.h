@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PlannedRoute.h"
+#include "RouteExport.h"
+#include "vek/qor/qnt/Property.h"
+
+namespace firepoint::tools {
+
+/// Writes a route's features as the GeoJSON text of a `RouteWriter` collection (RFC 7946: the
+/// points, then the line, cut where it crosses the antimeridian), without OGR's cost per
+/// feature: the text is formatted directly, the route's extra values once for all its features.
+/// OGR reads back from it the fields and coordinates it reads from OGR's own text. Immutable
+/// after construction; one instance serves every thread.
+class GeoJsonRouteText {
+public:
+    GeoJsonRouteText(bool withClearance, std::vector<ExtraField> extraFields);
+
+    /// Appends `route`'s features to `out`, joined by ",\n", no separator before or after.
+    /// Throws `std::runtime_error` for a point without a finite position or an extra value that
+    /// does not convert to its field's kind.
+    void append(std::string& out, const PlannedRoute& route,
+                const std::vector<vek::qor::qnt::Property>& extraValues) const;
+
+private:
+    bool withClearance_;
+    std::vector<ExtraField> extraFields_;
+    /// `, "<name>": ` for every extra field, escaped once.
+    std::vector<std::string> extraKeys_;
+};
+
+}  // namespace firepoint::tools
