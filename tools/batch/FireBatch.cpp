@@ -121,6 +121,8 @@ private:
         setup.speeds = settings_.speeds;
         setup.enduranceMinutes = settings_.enduranceMinutes;
         setup.reservePercent = settings_.reservePercent;
+        // No batch output carries a route's lengths.
+        setup.measureLengths = false;
         PlannedFire planned = planFire(mission, setup, worker.messages);
         if (!planned.planned()) {
             outcome.problem = std::move(planned.problem);

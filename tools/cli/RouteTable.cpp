@@ -86,7 +86,7 @@ void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
     }
     std::fprintf(stream, "entry: %s\n", route.entry.empty() ? "-" : route.entry.c_str());
     std::fprintf(stream, "direction: %s\n", route.direction.c_str());
-    std::fprintf(stream, "length: %.1f m (origin, %zu points, destination)\n", route.lengthMetres,
+    std::fprintf(stream, "length: %.1f m (origin, %zu points, destination)\n", route.lengths.value().flightMetres,
                  route.points.size());
     if (route.flightSeconds) {
         std::fprintf(stream, "flight time: %s (%.0f s from take-off to landing at %g m/s), of it holding %.0f s (%.0f %%)\n",

@@ -60,7 +60,7 @@ std::string loopDirection(const std::vector<Waypoint>& points) {
 }  // namespace
 
 PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
-                           vek::qor::qnt::GeoSpheroid& spheroid) {
+                           vek::qor::qnt::GeoSpheroid& spheroid, const RouteDescriptionOptions& options) {
     // The host's const accessors return copies; the points are read through this one copy's
     // non-const accessors, which do not copy every point's properties again.
     std::vector<Waypoint> waypoints = plan.route().waypoints();
@@ -74,12 +74,8 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
     route.fire = placeOf(fire, spheroid);
     route.origin = placeOf(origin, spheroid);
     route.destination = placeOf(destination, spheroid);
-    route.originDistanceMetres = spheroid.getDistance(fire, origin);
-    route.destinationDistanceMetres = spheroid.getDistance(fire, destination);
 
     route.points.reserve(waypoints.size());
-    Coordinate previous = origin;
-    double length = 0.0;
     for (std::size_t i = 0; i < waypoints.size(); ++i) {
         Waypoint& point = waypoints[i];
         const vek::qor::msn::Entity::PropertyMap& values = point.properties();
@@ -100,10 +96,17 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
             return p.getAsString();
         });
         route.points.push_back(std::move(described));
-        length += spheroid.getDistance(previous, point.position());
-        previous = point.position();
     }
-    route.lengthMetres = waypoints.empty() ? 0.0 : length + spheroid.getDistance(previous, destination);
+    if (options.lengths) {
+        RouteLengths lengths{0.0, spheroid.getDistance(fire, origin), spheroid.getDistance(fire, destination)};
+        Coordinate previous = origin;
+        for (const Waypoint& point : waypoints) {
+            lengths.flightMetres += spheroid.getDistance(previous, point.position());
+            previous = point.position();
+        }
+        if (!waypoints.empty()) lengths.flightMetres += spheroid.getDistance(previous, destination);
+        route.lengths = lengths;
+    }
     route.entry = waypoints.size() > kLoopStart ? std::string(waypoints[kLoopStart].name()) : std::string();
     route.direction = loopDirection(waypoints);
     return route;

@@ -17,6 +17,15 @@ namespace firepoint::tools {
 /// [-180, 180].
 using vek::qor::qnt::GeoPosition;
 
+/// Geodesic lengths of a route, as a person reads them beside it.
+struct RouteLengths {
+    /// Metres from the origin through every point to the destination.
+    double flightMetres;
+    /// Metres of the origin and of the destination from the fire.
+    double originDistanceMetres;
+    double destinationDistanceMetres;
+};
+
 /// One point of a planned route with the values a flight crew reads. Values the planner did
 /// not set are empty.
 struct RoutePoint {
@@ -46,11 +55,8 @@ struct PlannedRoute {
     std::vector<RoutePoint> points;
     std::string entry;      // name of the loop's first point, empty without a loop
     std::string direction;  // "clockwise", "counter-clockwise" or "undetermined"
-    /// Geodesic length (metres) of origin → every point → destination.
-    double lengthMetres;
-    /// Geodesic distances (metres) of the origin and the destination from the fire.
-    double originDistanceMetres;
-    double destinationDistanceMetres;
+    /// Empty unless asked for (`RouteDescriptionOptions::lengths`).
+    std::optional<RouteLengths> lengths;
     /// Whether the points were measured against a terrain model (their `clearance` is then
     /// empty only where the model has no height).
     bool measuredAgainstTerrain = false;
@@ -78,10 +84,17 @@ struct PlannedRoute {
 /// them: a part without terrain heights is never taken for clear.
 std::optional<double> routeLineClearance(const PlannedRoute& route);
 
+/// What `describeRoute` computes beyond the points and their values.
+struct RouteDescriptionOptions {
+    /// The route's `lengths`: fourteen inverse geodesic problems, as many as planning the route
+    /// solves. The table and the preview show them; no route file carries them.
+    bool lengths = true;
+};
+
 /// The record of `plan`'s route for `target`, its places computed with `spheroid` (the geodesy
 /// the route was planned on). Throws `std::runtime_error` when a point's value has a kind no
 /// export can hold.
 PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
-                           vek::qor::qnt::GeoSpheroid& spheroid);
+                           vek::qor::qnt::GeoSpheroid& spheroid, const RouteDescriptionOptions& options = {});
 
 }  // namespace firepoint::tools

@@ -130,7 +130,9 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     }
 
     PlannedFire outcome;
-    outcome.route = describeRoute(fire.plan, fire.target, planner.state->spheroid);
+    RouteDescriptionOptions description;
+    description.lengths = setup.measureLengths;
+    outcome.route = describeRoute(fire.plan, fire.target, planner.state->spheroid, description);
     if (const RoutePoint* point = firstWithoutFinitePlace(*outcome.route)) {
         outcome.refusal = PlanningRefusal::NoFinitePosition;
         outcome.problem = "point \"" + point->name + "\" of the route has no finite position";

@@ -55,6 +55,8 @@ struct PlanningSetup {
     double reservePercent = kDefaultReservePercent;
     /// Whether a route that does not clear the terrain is lifted as a whole rather than refused.
     bool raiseLoop = false;
+    /// Whether the route's lengths are measured (see `RouteDescriptionOptions`).
+    bool measureLengths = true;
 };
 
 /// What stopped a fire from getting a route to fly.

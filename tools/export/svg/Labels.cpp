@@ -106,7 +106,7 @@ void labelTerminal(SvgCanvas& canvas, const Terminal& terminal) {
 
 void drawTitle(SvgCanvas& canvas, const PlannedRoute& route) {
     const std::string summary = route.mission + ": entry " + (route.entry.empty() ? "none" : route.entry) + ", " +
-                                route.direction + ", flight " + distanceText(route.lengthMetres);
+                                route.direction + ", flight " + distanceText(route.lengths.value().flightMetres);
     canvas.text(Pixel{kPlotLeft, 30}, summary, "start", 18, kInkColour, "bold");
     const double loopHeight = route.points.size() > kLoopStart ? route.points[kLoopStart].place.height
                                                                 : route.fire.height;

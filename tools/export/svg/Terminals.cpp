@@ -26,10 +26,11 @@ std::vector<Terminal> placeTerminals(const PlannedRoute& route, const PreviewFra
                           route.origin.latitude == route.destination.latitude;
     if (hasFinitePosition(route.origin)) {
         terminals.push_back(placeTerminal(sameEnds ? "origin = destination" : "origin", route.origin,
-                                          route.originDistanceMetres, frame));
+                                          route.lengths.value().originDistanceMetres, frame));
     }
     if (hasFinitePosition(route.destination) && !sameEnds) {
-        terminals.push_back(placeTerminal("destination", route.destination, route.destinationDistanceMetres, frame));
+        terminals.push_back(
+            placeTerminal("destination", route.destination, route.lengths.value().destinationDistanceMetres, frame));
     }
     return terminals;
 }
