@@ -287,6 +287,11 @@ public:
         } else if (format == RouteFormat::Csv) {
             // One table, one geometry kind: a line has no place among X, Y and Z columns.
             points_ = &createLayer("waypoints", wkbPoint25D);
+        } else if (format == RouteFormat::GeoPackage) {
+            // Tables take rows in any order: each line follows its points, and no line waits in
+            // memory for the end of a long list.
+            points_ = &createLayer("waypoints", wkbPoint25D);
+            lines_ = &createLayer("route", wkbLineString25D);
         } else {
             // KML and GPX write their layers one after the other: the lines' layer comes when
             // every point is written.
