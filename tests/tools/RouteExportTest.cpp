@@ -168,6 +168,67 @@ TEST_F(RouteExport, ExtraAttributesLandInTheirOwnFields) {
     }
 }
 
+// KML and GPX want every point before any line: the lines wait for the end of the file and come
+// back in order, whole, with their values.
+TEST_F(RouteExport, HeldLinesComeBackInOrderWithTheirValues) {
+    constexpr int kRoutes = 200;
+    const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64}, {"count", Property::Kind::Integer},
+                                            {"frp", Property::Kind::Real},         {"flag", Property::Kind::Boolean},
+                                            {"label", Property::Kind::String}};
+    const auto route = [](int number) {
+        std::vector<GeoPosition> places;
+        for (int i = 0; i < 3 + number % 9; ++i) places.push_back({-120.6 + 0.001 * number + 0.0001 * i, 38.7, 700.0});
+        PlannedRoute planned = makeRoute("fire " + std::to_string(number), places);
+        if (number % 2) planned.flightSeconds = 60.0 * number;
+        return planned;
+    };
+    const auto values = [](int number) {
+        return std::vector<Property>{Property(static_cast<GIntBig>(number + 1)),
+                                     number % 3 ? Property(number * 7) : Property(), Property(0.125 * number),
+                                     Property(number % 2 == 0),
+                                     Property("label " + std::to_string(number) + std::string(number % 4, 'x'))};
+    };
+    for (const RouteFormat format : {RouteFormat::Kml, RouteFormat::Gpx}) {
+        const fs::path path = scratch_ / (format == RouteFormat::Kml ? "held.kml" : "held.gpx");
+        SCOPED_TRACE(path.filename().string());
+        {
+            RouteWriter writer(format, path.string(), false, fields);
+            for (int i = 0; i < kRoutes; ++i) writer.add(route(i), values(i));
+            writer.finish();
+        }
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(dataset);
+        OGRLayer* lines = dataset->GetLayerByName(format == RouteFormat::Kml ? "route" : "routes");
+        ASSERT_NE(lines, nullptr);
+        int number = 0;
+        for (auto& line : *lines) {
+            SCOPED_TRACE(number);
+            ASSERT_LT(number, kRoutes);
+            const auto field = [&](const char* name) {
+                const int at = line->GetFieldIndex(name);
+                return at >= 0 ? at : line->GetFieldIndex((std::string("ogr_") + name).c_str());
+            };
+            EXPECT_EQ(line->GetFieldAsInteger64(field("fireId")), number + 1);
+            EXPECT_STREQ(line->GetFieldAsString("name"), ("fire " + std::to_string(number) + " route").c_str());
+            EXPECT_STREQ(line->GetFieldAsString(field("label")), values(number)[4].getAsString().c_str());
+            EXPECT_DOUBLE_EQ(line->GetFieldAsDouble(field("frp")), 0.125 * number);
+            EXPECT_EQ(line->IsFieldSetAndNotNull(field("flightTime")), number % 2 == 1);
+            if (number % 2) {
+                EXPECT_DOUBLE_EQ(line->GetFieldAsDouble(field("flightTime")), 60.0 * number);
+            }
+            const OGRGeometry* geometry = line->GetGeometryRef();
+            ASSERT_NE(geometry, nullptr);
+            const OGRLineString* path_ = wkbFlatten(geometry->getGeometryType()) == wkbMultiLineString
+                                             ? geometry->toMultiLineString()->getGeometryRef(0)
+                                             : geometry->toLineString();
+            ASSERT_EQ(path_->getNumPoints(), 3 + number % 9);
+            EXPECT_DOUBLE_EQ(path_->getX(path_->getNumPoints() - 1), route(number).points.back().place.longitude);
+            ++number;
+        }
+        EXPECT_EQ(number, kRoutes);
+    }
+}
+
 TEST_F(RouteExport, LinesAcrossTheAntimeridianAreSplitWithTheLegsHeights) {
     // East to west across 180° and back, climbing on the way: the legs cross halfway in
     // longitude, so the points added at ±180° lie halfway in latitude and height too.

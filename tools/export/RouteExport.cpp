@@ -21,8 +21,10 @@
 
 #include "AntimeridianSplit.h"
 #include "CaseFolding.h"
+#include "HeldLines.h"
 #include "PrintableText.h"
 #include "XmlText.h"
+#include "text/ExtraValue.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -171,28 +173,24 @@ void setNullable(OGRFeature& feature, int field, const std::optional<std::string
     }
 }
 
-// `text` turns the extras' texts into what the format can hold.
-template <typename Text>
 void setExtras(OGRFeature& feature, const std::vector<int>& at, const std::vector<ExtraField>& fields,
-               const std::vector<vek::qor::qnt::Property>& values, Text text) {
-    using Kind = vek::qor::qnt::Property::Kind;
+               const std::vector<text::ExtraValue>& values) {
+    using Kind = text::ExtraValue::Kind;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int index = at[i];
-        if (i >= values.size() || values[i].isEmpty()) {
-            feature.SetFieldNull(index);
-            continue;
-        }
-        const vek::qor::qnt::Property& value = values[i];
-        try {
-            switch (fields[i].kind) {
-                case Kind::Integer: feature.SetField(index, value.getAsGInt32()); break;
-                case Kind::Integer64: feature.SetField(index, static_cast<GIntBig>(value.getAsGInt64())); break;
-                case Kind::Real: feature.SetField(index, value.getAsDouble()); break;
-                case Kind::Boolean: feature.SetField(index, value.getAsBoolean() ? 1 : 0); break;
-                default: feature.SetField(index, text(value.getAsString(), fields[i].name).c_str()); break;
-            }
-        } catch (const std::exception& error) {
-            throw std::runtime_error("attribute " + fields[i].name + ": " + error.what());
+        const text::ExtraValue& value = values[i];
+        switch (value.kind) {
+            case Kind::Null: feature.SetFieldNull(index); break;
+            case Kind::Integer:
+                if (fields[i].kind == vek::qor::qnt::Property::Kind::Integer) {
+                    feature.SetField(index, static_cast<int>(value.integer));
+                } else {
+                    feature.SetField(index, static_cast<GIntBig>(value.integer));
+                }
+                break;
+            case Kind::Real: feature.SetField(index, value.real); break;
+            case Kind::Boolean: feature.SetField(index, value.boolean ? 1 : 0); break;
+            case Kind::String: feature.SetField(index, value.string.c_str()); break;
         }
     }
 }
@@ -211,15 +209,6 @@ void checkFinite(const PlannedRoute& route) {
 }
 
 }  // namespace
-
-// What a line needs once its points are written: GPX wants every waypoint before any route.
-struct HeldLine {
-    std::string name;
-    std::optional<double> flightSeconds;
-    std::vector<GeoPosition> places;
-    std::vector<vek::qor::qnt::Property> extraValues;
-    std::optional<double> clearance;
-};
 
 class RouteWriter::Impl {
 public:
@@ -310,14 +299,15 @@ public:
 
     void add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
         checkFinite(route);
-        writePoints(route, extraValues);
+        const std::vector<text::ExtraValue> extras = convertExtras(extraValues);
+        writePoints(route, extras);
         if (lines_ == nullptr && !holdLines_) return;
-        if (legs_ != nullptr) writeLegs(route, extraValues);
-        HeldLine line{route.mission + " route", route.flightSeconds, {}, extraValues, routeLineClearance(route)};
+        if (legs_ != nullptr) writeLegs(route, extras);
+        HeldLines::Line line{route.mission + " route", route.flightSeconds, routeLineClearance(route), {}, extras};
         line.places.reserve(route.points.size());
         for (const RoutePoint& point : route.points) line.places.push_back(point.place);
         if (holdLines_) {
-            heldLines_.push_back(std::move(line));
+            heldLines_.hold(line);
         } else {
             writeLine(line);
         }
@@ -327,9 +317,8 @@ public:
         if (holdLines_) {
             lines_ = &createLayer("route", wkbLineString25D);
             lineFields_.emplace(*lines_->GetLayerDefn(), extraFields_);
-            for (const HeldLine& line : heldLines_) writeLine(line);
+            heldLines_.release([this](const HeldLines::Line& line) { writeLine(line); });
         }
-        heldLines_.clear();
         if (inTransaction_ && dataset_->CommitTransaction() != OGRERR_NONE) {
             failWith("cannot finish " + driverName_ + " output");
         }
@@ -351,7 +340,20 @@ private:
         return *layer;
     }
 
-    void writePoints(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
+    // A route's extra values, converted to their fields' kinds and their texts made fit for the
+    // format once for all its features.
+    std::vector<text::ExtraValue> convertExtras(const std::vector<vek::qor::qnt::Property>& values) {
+        std::vector<text::ExtraValue> converted(extraFields_.size());
+        for (std::size_t i = 0; i < extraFields_.size() && i < values.size(); ++i) {
+            converted[i] = text::convertExtraValue(extraFields_[i], values[i]);
+            if (converted[i].kind == text::ExtraValue::Kind::String) {
+                converted[i].string = textFor(converted[i].string, extraFields_[i].name);
+            }
+        }
+        return converted;
+    }
+
+    void writePoints(const PlannedRoute& route, const std::vector<text::ExtraValue>& extraValues) {
         for (const RoutePoint& point : route.points) {
             const RouteFieldIndices& at = *pointFields_;
             OGRFeature feature(points_->GetLayerDefn());
@@ -367,7 +369,7 @@ private:
             setNullable(feature, at.arrivalTime, point.arrivalSeconds);
             feature.SetFieldNull(at.flightTime);
             if (withClearance_) setNullable(feature, at.clearance, point.clearance);
-            setExtras(feature, at.extras, extraFields_, extraValues, [this](const std::string& text, const std::string& field) { return textFor(text, field); });
+            setExtras(feature, at.extras, extraFields_, extraValues);
             // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
             setAt(feature, at.ele, point.place.height);
             OGRPoint place(point.place.longitude, point.place.latitude, point.place.height);
@@ -408,12 +410,10 @@ private:
         }
     }
 
-    void writeLegs(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
-        std::vector<vek::qor::qnt::Property> values;
+    void writeLegs(const PlannedRoute& route, const std::vector<text::ExtraValue>& extraValues) {
+        std::vector<text::ExtraValue> values;
         values.reserve(legExtraIndices_.size());
-        for (const std::size_t i : legExtraIndices_) {
-            values.push_back(i < extraValues.size() ? extraValues[i] : vek::qor::qnt::Property());
-        }
+        for (const std::size_t i : legExtraIndices_) values.push_back(extraValues[i]);
         for (std::size_t i = 0; i < route.legs.size(); ++i) {
             const LegClearance& leg = route.legs[i];
             OGRFeature feature(legs_->GetLayerDefn());
@@ -433,8 +433,7 @@ private:
                 feature.SetFieldNull(feature.GetFieldIndex("terrain"));
             }
             feature.SetField("noTerrain", leg.uncoveredMetres);
-            setExtras(feature, legExtraAt_, legExtraFields_, values,
-                      [this](const std::string& text, const std::string& field) { return textFor(text, field); });
+            setExtras(feature, legExtraAt_, legExtraFields_, values);
             OGRLineString line;
             line.addPoint(leg.start.longitude, leg.start.latitude, leg.start.height);
             line.addPoint(leg.end.longitude, leg.end.latitude, leg.end.height);
@@ -443,7 +442,7 @@ private:
         }
     }
 
-    void writeLine(const HeldLine& held) {
+    void writeLine(const HeldLines::Line& held) {
         const RouteFieldIndices& at = *lineFields_;
         OGRFeature feature(lines_->GetLayerDefn());
         feature.SetFieldNull(at.index);
@@ -454,7 +453,7 @@ private:
         }
         setNullable(feature, at.flightTime, held.flightSeconds);
         if (withClearance_) setNullable(feature, at.clearance, held.clearance);
-        setExtras(feature, at.extras, extraFields_, held.extraValues, [this](const std::string& text, const std::string& field) { return textFor(text, field); });
+        setExtras(feature, at.extras, extraFields_, held.extraValues);
         if (splitsAtAntimeridian_) {
             feature.SetGeometryDirectly(splitAtAntimeridian(held.places).release());
         } else {
@@ -500,7 +499,7 @@ private:
     std::optional<RouteFieldIndices> lineFields_;
     bool holdLines_ = false;
     bool inTransaction_ = false;
-    std::vector<HeldLine> heldLines_;
+    HeldLines heldLines_;
 };
 
 RouteWriter::RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance,
