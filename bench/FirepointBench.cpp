@@ -301,6 +301,7 @@ int hardwareThreads() {
 // columns, no heights), planned with one mission template and written to one GeoJSON file.
 
 constexpr int kBatchFires = 10000;
+constexpr double kBatchGroundHeight = 600.0;
 
 constexpr char kBatchTemplate[] = R"({
   "name": "season",
@@ -378,6 +379,8 @@ void runFireBatch(benchmark::State& state, bool write) {
     }
     firepoint::tools::BatchSettings settings;
     settings.threads = static_cast<unsigned>(state.range(0));
+    // The hot spots come without heights: the ground stands at the foothills' 600 m.
+    settings.statedFireHeight = kBatchGroundHeight;
     const std::string output = (input.directory / "routes.geojson").string();
     double peakGrowth = 0.0;
     double outputBytes = 0.0;

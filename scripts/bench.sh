@@ -1,28 +1,81 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release), runs them once with JSON output and prints one summary: the
-# route's time against the geodesy floor, heap allocations per route, how concurrent
-# planning scales up to the cores this machine really runs in parallel, and a batch of 10 000
-# fires read, planned and written (routes per second, scaling, peak memory).
+# Builds the benchmarks and the program (Release), runs them once and prints one summary: the
+# route's time against the geodesy floor, heap allocations per route, how concurrent planning
+# scales up to the cores this machine really runs in parallel, a batch of 10 000 fires read,
+# planned and written in process, and firepoint-plan --fires run as a user runs it, each run in
+# a fresh process: the cost per fire on one thread and on all cores beside the planning limit
+# (the geodesy floor of one route over the cores), and peak memory at 10 000, 100 000 and
+# 1 000 000 fires for GeoJSON, CSV and GeoPackage output.
 #
 # FIREPOINT_BENCH_CORES=n takes n as the machine's core count instead of measuring it.
+# FIREPOINT_BENCH_FIRES="10000 100000" runs the program on these list sizes only (default
+# 10000 100000 1000000; the million-fire GeoPackage takes a few minutes of the run).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 out="$build/bench-results.json"
+runs="$build/bench-batch-runs.tsv"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DFIREPOINT_BUILD_BENCHMARKS=ON -DFIREPOINT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target firepoint-bench -j "$(nproc)" >/dev/null
+cmake --build "$build" --target firepoint-bench firepoint-plan firepoint -j "$(nproc)" >/dev/null
 
 # Three repetitions and their median: one slow repetition from a busy neighbour does not
 # decide a ratio.
 "$build/bench/firepoint-bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json >"$build/bench-console.txt" 2>&1
 
+# The program on hot-spot lists of three sizes: the same mission, no heights in the list, the
+# ground stated at 600 m. Every run is a fresh process under /usr/bin/time, which reports its
+# wall time and its peak resident memory; outputs are removed after each run.
+work="$build/bench-batch"
+mkdir -p "$work"
+sizes=${FIREPOINT_BENCH_FIRES:-"10000 100000 1000000"}
+cat >"$work/season.json" <<'JSON'
+{
+  "name": "season",
+  "origin": [-120.90, 38.60, 300.0],
+  "destination": [-120.40, 39.30, 450.0],
+  "relativeHeight": 150,
+  "preTurnAngle": 35,
+  "vehicle": { "minTurnAngle": 20 },
+  "properties": { "rectWidth": 160, "rectHeight": 90, "rectRotate": 30, "rectClockwise": true }
+}
+JSON
+for n in $sizes; do
+  [ -s "$work/hotspots-$n.csv" ] || python3 - "$n" "$work/hotspots-$n.csv" <<'PY'
+import sys
+n, path = int(sys.argv[1]), sys.argv[2]
+with open(path, "w") as f:
+    f.write("acq_date,acq_time,latitude,confidence,longitude,frp,satellite\n")
+    for i in range(n):
+        # A 1000-wide grid over the foothills, about 50 m apart.
+        lat = 38.70 + 0.00045 * (i // 1000)
+        lon = -120.80 + 0.00058 * (i % 1000)
+        f.write(f"2026-08-{1 + i % 28:02d},{100 + i % 2300},{lat:.5f},{'lnh'[i % 3]},{lon:.5f},"
+                f"{0.5 + (i % 400) * 0.25},{'N' if i % 2 == 0 else 'A'}\n")
+PY
+done
+: >"$runs"
+run_batch() {  # fires format threads
+  local output="$work/routes.$2"
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$build/tools/firepoint-plan" --fires "$work/hotspots-$1.csv" \
+    --mission "$work/season.json" --fire-height 600 -o "$output" --threads "$3" >/dev/null 2>"$work/stderr.txt"
+  local bytes
+  bytes=$(stat -c %s "$output")
+  rm -f "$output"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(tail -n 1 "$work/time.txt")" "$bytes" >>"$runs"
+}
+all=$(nproc)
+for n in $sizes; do
+  [ "$n" -le 100000 ] && run_batch "$n" geojson 1
+  for format in geojson csv gpkg; do run_batch "$n" "$format" "$all"; done
+done
+
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 NPROC=$(nproc) CPU_MODEL="${cpu_model:-unknown}" CORES_OVERRIDE="${FIREPOINT_BENCH_CORES:-}" \
-  python3 - "$out" <<'PY'
+  python3 - "$out" "$runs" <<'PY'
 import json
 import os
 import re
@@ -163,6 +216,79 @@ if batch:
               f"{peak / output:.2f} x the output (target: bounded by the output: {verdict})")
         if peak > output:
             missed.append("batch memory")
+
+ONE_THREAD_TARGET_US = 100.0
+LIMIT_RATIO_TARGET = 3.0
+MILLION_SECONDS_TARGET = 10.0
+MEMORY_GROWTH_TARGET = 1.2
+FORMAT_NAMES = {"geojson": "GeoJSON", "csv": "CSV", "gpkg": "GeoPackage"}
+
+runs = []
+with open(sys.argv[2]) as f:
+    for line in f:
+        fires, fmt, threads, wall, peak_kb, size = line.split()
+        runs.append({"fires": int(fires), "format": fmt, "threads": int(threads), "wall": float(wall),
+                     "peak": int(peak_kb) * 1024, "bytes": int(size)})
+if runs:
+    nproc = int(os.environ["NPROC"])
+    limit_us = floor["real_time"] / 1000.0 / nproc
+    print()
+    print("  firepoint-plan --fires as a user runs it, a fresh process per run "
+          "(/usr/bin/time: wall time, peak resident memory)")
+    print("       fires  output      threads   wall s   us/fire   x limit   peak MiB   output MiB")
+    for r in runs:
+        per_fire = r["wall"] / r["fires"] * 1e6
+        ratio = f"{per_fire / limit_us:7.1f}" if r["threads"] == nproc else "      -"
+        print(f"   {r['fires']:9d}  {FORMAT_NAMES[r['format']]:<10} {r['threads']:7d} {r['wall']:8.2f} "
+              f"{per_fire:9.1f}   {ratio}  {r['peak'] / 2**20:9.1f}  {r['bytes'] / 2**20:11.1f}")
+    print(f"   planning limit: geodesy floor {floor['real_time'] / 1000.0:.1f} us / {nproc} cores = "
+          f"{limit_us:.2f} us per fire (the machine's own arithmetic scales "
+          f"{efficiency(calibration, max(calibration)):.0%} at {max(calibration)} threads)")
+
+    def pick(fmt, threads, fires=None):
+        chosen = [r for r in runs if r["format"] == fmt and r["threads"] == threads
+                  and (fires is None or r["fires"] == fires)]
+        return max(chosen, key=lambda r: r["fires"]) if chosen else None
+
+    one = pick("geojson", 1)
+    if one:
+        cost = one["wall"] / one["fires"] * 1e6
+        verdict = "met" if cost <= ONE_THREAD_TARGET_US else f"MISSED by {cost - ONE_THREAD_TARGET_US:.1f} us"
+        print(f"   one thread, GeoJSON, {one['fires']} fires: {cost:.1f} us per fire "
+              f"(target <= {ONE_THREAD_TARGET_US:.0f}: {verdict})")
+        if cost > ONE_THREAD_TARGET_US:
+            missed.append("one-thread cost")
+    every = pick("geojson", nproc)
+    if every:
+        cost = every["wall"] / every["fires"] * 1e6
+        ratio = cost / limit_us
+        verdict = "met" if ratio <= LIMIT_RATIO_TARGET else f"MISSED by {ratio - LIMIT_RATIO_TARGET:.1f} x"
+        print(f"   all {nproc} threads, GeoJSON, {every['fires']} fires: {cost:.2f} us per fire, "
+              f"{ratio:.1f} x the planning limit (target <= {LIMIT_RATIO_TARGET:.0f} x: {verdict})")
+        if ratio > LIMIT_RATIO_TARGET:
+            missed.append("cost against the planning limit")
+    million = pick("geojson", nproc, 1000000)
+    if million:
+        verdict = ("met" if million["wall"] <= MILLION_SECONDS_TARGET
+                   else f"MISSED by {million['wall'] - MILLION_SECONDS_TARGET:.1f} s")
+        print(f"   1000000 fires to GeoJSON on {nproc} threads: {million['wall']:.1f} s "
+              f"(target <= {MILLION_SECONDS_TARGET:.0f} s: {verdict})")
+        if million["wall"] > MILLION_SECONDS_TARGET:
+            missed.append("a million fires in time")
+    growths = []
+    for fmt in FORMAT_NAMES:
+        small = pick(fmt, nproc, 100000)
+        large = pick(fmt, nproc, 1000000)
+        if small and large:
+            growths.append((fmt, large["peak"] / small["peak"]))
+    if growths:
+        worst = max(g for _, g in growths)
+        verdict = "met" if worst <= MEMORY_GROWTH_TARGET else f"MISSED by {worst - MEMORY_GROWTH_TARGET:.2f}"
+        print("   peak memory at 1000000 over 100000 fires: " +
+              ", ".join(f"{FORMAT_NAMES[fmt]} {g:.2f}" for fmt, g in growths) +
+              f" (target <= {MEMORY_GROWTH_TARGET}: {verdict})")
+        if worst > MEMORY_GROWTH_TARGET:
+            missed.append("memory at a million fires")
 
 print()
 print("  targets: " + ("all met" if not missed else "missed: " + ", ".join(missed)))
