@@ -76,25 +76,38 @@ void appendPositions(std::string& out, const OGRLineString& line) {
 // only within this many degrees of the antimeridian (its DATELINEOFFSET).
 constexpr double kGdalDatelineOffsetDegrees = 10.0;
 
-bool nearAntimeridian(const std::vector<GeoPosition>& places) {
-    for (const GeoPosition& place : places) {
-        if (std::fabs(place.longitude) > 180.0 - kGdalDatelineOffsetDegrees) return true;
+// Whether a leg may cross the antimeridian (a step of more than half the globe in longitude)
+// or GDAL's cutting may act on the line.
+bool mayMeetAntimeridian(const std::vector<GeoPosition>& places) {
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (std::fabs(places[i].longitude) > 180.0 - kGdalDatelineOffsetDegrees) return true;
+        if (i > 0 && std::fabs(places[i].longitude - places[i - 1].longitude) > 180.0) return true;
     }
     return false;
 }
 
-// The line's geometry: split as OGR's output splits it, and near the antimeridian also passed
-// through GDAL's own cutting, as its writer passes it, so that the pieces are the ones OGR writes.
+// The line's geometry: split as OGR's output splits it, then passed through GDAL's own cutting,
+// as its writer passes it, so that the pieces are the ones OGR writes.
 void appendLineGeometry(std::string& out, const std::vector<RoutePoint>& points) {
     std::vector<GeoPosition> places;
     places.reserve(points.size());
     for (const RoutePoint& point : points) places.push_back(point.place);
-    std::unique_ptr<OGRGeometry> split = splitAtAntimeridian(places);
-    if (nearAntimeridian(places)) {
-        const char* const options[] = {"WRAPDATELINE=YES", nullptr};
-        split.reset(OGRGeometryFactory::transformWithOptions(split.get(), nullptr, const_cast<char**>(options)));
-        if (!split) throw std::runtime_error("cannot cut the route line at the antimeridian");
+    if (!mayMeetAntimeridian(places)) {
+        // Neither split nor cut: the line is the points as they are.
+        out += "{ \"type\": \"LineString\", \"coordinates\": ";
+        if (places.empty()) out += "[ ]";
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            out += i == 0 ? "[ " : ", ";
+            appendPosition(out, places[i]);
+        }
+        if (!places.empty()) out += " ]";
+        out += " }";
+        return;
     }
+    std::unique_ptr<OGRGeometry> split = splitAtAntimeridian(places);
+    const char* const options[] = {"WRAPDATELINE=YES", nullptr};
+    split.reset(OGRGeometryFactory::transformWithOptions(split.get(), nullptr, const_cast<char**>(options)));
+    if (!split) throw std::runtime_error("cannot cut the route line at the antimeridian");
     const OGRGeometry& geometry = *split;
     if (wkbFlatten(geometry.getGeometryType()) == wkbMultiLineString) {
         const OGRMultiLineString& pieces = *geometry.toMultiLineString();
