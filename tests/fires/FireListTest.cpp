@@ -6,8 +6,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FireList.h"
+#include "FireReader.h"
 
 namespace firepoint::tools {
 namespace {
@@ -227,6 +230,142 @@ TEST(FireList, CsvCellsAreKeptAsWritten) {
     // An empty cell is no value, in a text column too: it overrides nothing.
     EXPECT_EQ(attribute(list.fires[1], "name"), nullptr);
     EXPECT_EQ(attribute(list.fires[1], "rectClockwise"), nullptr);
+}
+
+using Kind = vek::qor::qnt::Property::Kind;
+
+// A GeoPackage of point layers, each a list of (field name, type) and of rows of field values.
+struct TestLayer {
+    const char* name;
+    std::vector<std::pair<const char*, OGRFieldType>> fields;
+    int rows;
+};
+
+std::string writeGeoPackage(const std::string& name, const std::vector<TestLayer>& layers, int epsg) {
+    GDALAllRegister();
+    const std::string path = ::testing::TempDir() + name;
+    GDALDataset* dataset =
+        GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    EXPECT_NE(dataset, nullptr);
+    OGRSpatialReference srs;
+    srs.importFromEPSG(epsg);
+    for (const TestLayer& spec : layers) {
+        OGRLayer* layer = dataset->CreateLayer(spec.name, &srs, wkbPoint, nullptr);
+        for (const auto& [field, type] : spec.fields) {
+            OGRFieldDefn definition(field, type);
+            if (std::string(field) == "flag") definition.SetSubType(OFSTBoolean);
+            layer->CreateField(&definition);
+        }
+        for (int row = 0; row < spec.rows; ++row) {
+            OGRFeature* feature = OGRFeature::CreateFeature(layer->GetLayerDefn());
+            for (int field = 0; field < feature->GetFieldCount(); ++field) {
+                if (row % 5 == 4) continue;  // nulls among the values
+                feature->SetField(field, feature->GetFieldDefnRef(field)->GetType() == OFTString
+                                             ? ("v" + std::to_string(row)).c_str()
+                                             : std::to_string(row % 2).c_str());
+            }
+            OGRPoint point(epsg == 4326 ? -120.0 + 0.001 * row : 500000.0 + 37.0 * row,
+                           epsg == 4326 ? 38.0 : 4290000.0);
+            feature->SetGeometry(&point);
+            EXPECT_EQ(layer->CreateFeature(feature), OGRERR_NONE);
+            OGRFeature::DestroyFeature(feature);
+        }
+    }
+    GDALClose(dataset);
+    return path;
+}
+
+// Everything a batch writes its schema from is known before the first fire is read: the names,
+// the kind of every column (for a CSV from all its cells), and the count where it is known.
+TEST(FireReader, ColumnsAndTheirKindsComeBeforeTheFirstFire) {
+    const std::string path = writeText("kinds.csv",
+                                       "lon,lat,count,mixed,label,blank,big\n"
+                                       "-120.1,38.1,1,1,a,,1\n"
+                                       "-120.2,38.2,2,2.5,b,,5000000000\n"
+                                       "-120.3,38.3,,3,,,\n");
+    FireReader reader(path);
+    const std::vector<std::pair<std::string, Kind>> expected = {
+        {"lon", Kind::Real},    {"lat", Kind::Real},      {"count", Kind::Integer},   {"mixed", Kind::Real},
+        {"label", Kind::String}, {"blank", Kind::String}, {"big", Kind::Integer64}};
+    ASSERT_EQ(reader.columns().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(reader.columns()[i].name, expected[i].first);
+        EXPECT_EQ(reader.columns()[i].kind, expected[i].second);
+    }
+    ASSERT_TRUE(reader.count().has_value());
+    EXPECT_EQ(*reader.count(), 3u);
+
+    // The kinds hold for the records read after them.
+    FireReader::RecordMaker maker(reader);
+    FireFeature feature;
+    std::size_t rows = 0;
+    while (reader.next(feature)) {
+        const FireRecord fire = maker.make(feature);
+        EXPECT_EQ(fire.row, ++rows);
+        if (const auto* mixed = attribute(fire, "mixed")) {
+            EXPECT_EQ(mixed->kind(), Kind::Real);
+        }
+    }
+    EXPECT_EQ(rows, 3u);
+}
+
+TEST(FireReader, ColumnsOfSeveralLayersTakeTheKindThatHoldsAllTheirValues) {
+    const std::string path = writeGeoPackage(
+        "kinds.gpkg",
+        {{"north", {{"a", OFTInteger}, {"b", OFTInteger}, {"flag", OFTInteger}}, 3},
+         {"south", {{"a", OFTReal}, {"b", OFTString}, {"c", OFTInteger64}}, 2}},
+        4326);
+    FireReader reader(path);
+    const std::vector<std::pair<std::string, Kind>> expected = {
+        {"a", Kind::Real}, {"b", Kind::String}, {"flag", Kind::Boolean}, {"c", Kind::Integer64}};
+    ASSERT_EQ(reader.columns().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(reader.columns()[i].name, expected[i].first);
+        EXPECT_EQ(reader.columns()[i].kind, expected[i].second);
+    }
+    ASSERT_TRUE(reader.count().has_value());
+    EXPECT_EQ(*reader.count(), 5u);
+}
+
+// Read on one thread, made into records on several, each with its own coordinate
+// transformation: the records are the ones one thread makes alone.
+TEST(FireReader, RecordsMadeOnSeveralThreadsAreTheOnesMadeAlone) {
+    const std::string path =
+        writeGeoPackage("many-utm.gpkg", {{"fires", {{"label", OFTString}, {"size", OFTReal}}, 400}}, 32610);
+    const FireList alone = readFires(path);
+    ASSERT_EQ(alone.fires.size(), 400u);
+
+    FireReader reader(path);
+    std::vector<FireFeature> features;
+    for (FireFeature feature; reader.next(feature);) features.push_back(std::move(feature));
+    ASSERT_EQ(features.size(), alone.fires.size());
+    constexpr std::size_t kThreads = 4;
+    std::vector<FireRecord> made(features.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            FireReader::RecordMaker maker(reader);
+            for (std::size_t i = t; i < features.size(); i += kThreads) made[i] = maker.make(features[i]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(made[i].row, alone.fires[i].row);
+        EXPECT_EQ(made[i].id, alone.fires[i].id);
+        EXPECT_EQ(made[i].problem, alone.fires[i].problem);
+        EXPECT_EQ(made[i].longitude, alone.fires[i].longitude);
+        EXPECT_EQ(made[i].latitude, alone.fires[i].latitude);
+        ASSERT_EQ(made[i].attributes.size(), alone.fires[i].attributes.size());
+        for (std::size_t a = 0; a < made[i].attributes.size(); ++a) {
+            EXPECT_EQ(made[i].attributes[a].first, alone.fires[i].attributes[a].first);
+            EXPECT_EQ(std::string(made[i].attributes[a].second.getAsString()),
+                      std::string(alone.fires[i].attributes[a].second.getAsString()));
+        }
+    }
+    EXPECT_NEAR(made[0].longitude, -123.0, 1e-9);
 }
 
 }  // namespace

@@ -1,0 +1,388 @@
+#include "FireReader.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "ColumnTypeGuess.h"
+#include "PrintableText.h"
+
+namespace firepoint::tools {
+namespace {
+
+using vek::qor::qnt::Property;
+using Kind = vek::qor::qnt::Property::Kind;
+
+// OGR spells dates "2026/08/02"; a fire's attribute keeps the ISO 8601 form sources use.
+std::string isoDateTime(OGRFeature& feature, int field) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+    float second = 0.0f;
+    if (!feature.GetFieldAsDateTime(field, &year, &month, &day, &hour, &minute, &second, &zone)) {
+        return feature.GetFieldAsString(field);
+    }
+    char text[64];
+    const OGRFieldType type = feature.GetFieldDefnRef(field)->GetType();
+    const int wholeSecond = static_cast<int>(second);
+    const bool fraction = second != static_cast<float>(wholeSecond);
+    char clock[32];
+    if (fraction) {
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%06.3f", hour, minute, static_cast<double>(second));
+    } else {
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", hour, minute, wholeSecond);
+    }
+    if (type == OFTDate) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    } else if (type == OFTTime) {
+        std::snprintf(text, sizeof text, "%s", clock);
+    } else {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%s", year, month, day, clock);
+    }
+    std::string result = text;
+    // OGR's zone flag: 1 local time, 100 UTC, every step of 1 from it a quarter hour.
+    if (type != OFTDate && zone == 100) {
+        result += 'Z';
+    } else if (type != OFTDate && zone > 1) {
+        const int quarters = zone - 100;
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%c%02d:%02d", quarters < 0 ? '-' : '+', std::abs(quarters) / 4,
+                      std::abs(quarters) % 4 * 15);
+        result += offset;
+    }
+    return result;
+}
+
+Property attributeValue(OGRFeature& feature, int field) {
+    switch (feature.GetFieldDefnRef(field)->GetType()) {
+        case OFTInteger:
+            if (feature.GetFieldDefnRef(field)->GetSubType() == OFSTBoolean) {
+                return Property(feature.GetFieldAsInteger(field) != 0);
+            }
+            return Property(feature.GetFieldAsInteger(field));
+        case OFTInteger64: return Property(static_cast<GIntBig>(feature.GetFieldAsInteger64(field)));
+        case OFTReal: return Property(feature.GetFieldAsDouble(field));
+        case OFTDate:
+        case OFTTime:
+        case OFTDateTime: return Property(isoDateTime(feature, field));
+        default: return Property(std::string(feature.GetFieldAsString(field)));
+    }
+}
+
+// Header names of a CSV's position columns, in their order of priority: "longitude" wins over
+// "x" wherever each stands.
+constexpr const char* kLongitudeNames[] = {"longitude", "lon", "lng", "long", "x"};
+constexpr const char* kLatitudeNames[] = {"latitude", "lat", "y"};
+constexpr const char* kHeightNames[] = {"height", "elevation", "altitude", "alt", "z"};
+
+// CSV cells are read as the text they are; their types are guessed here, not by the driver.
+// An empty cell is no value, so that it overrides nothing.
+constexpr const char* kCsvOpenOptions[] = {"AUTODETECT_TYPE=NO", "EMPTY_STRING_AS_NULL=YES",
+                                           "KEEP_GEOM_COLUMNS=YES", nullptr};
+// GeoJSON strings stay strings, also those that look like dates.
+constexpr const char* kGeoJsonOpenOptions[] = {"DATE_AS_STRING=YES", nullptr};
+
+std::string formatNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+template <std::size_t N>
+int columnByPriority(const OGRFeatureDefn& definition, const char* const (&names)[N]) {
+    for (const char* name : names) {
+        for (int field = 0; field < definition.GetFieldCount(); ++field) {
+            if (EQUAL(definition.GetFieldDefn(field)->GetNameRef(), name)) return field;
+        }
+    }
+    return -1;
+}
+
+struct PositionColumns {
+    int longitude = -1;
+    int latitude = -1;
+    int height = -1;
+
+    bool any() const noexcept { return longitude >= 0 || latitude >= 0; }
+};
+
+// Why GDAL could not open `path`: its own message (without the file name it may start with),
+// else the system's reason for the file.
+std::string openFailure(const std::string& path) {
+    std::string reason = CPLGetLastErrorMsg();
+    if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
+    if (!reason.empty()) return reason;
+    VSIStatBufL status;
+    errno = 0;
+    if (VSIStatL(path.c_str(), &status) != 0) return std::strerror(errno != 0 ? errno : ENOENT);
+    return "not a vector format GDAL reads";
+}
+
+// A cell that must hold a number; empty when it does, else the row's problem.
+std::string readNumber(OGRFeature& feature, int field, const char* what, std::optional<double>& number) {
+    if (field < 0 || !feature.IsFieldSetAndNotNull(field)) return std::string("has no ") + what;
+    const std::string cell = feature.GetFieldAsString(field);
+    char* end = nullptr;
+    const double value = std::strtod(cell.c_str(), &end);
+    if (cell.empty() || end != cell.c_str() + cell.size() || !std::isfinite(value)) {
+        return std::string("has ") + what + " \"" + printableText(cell) + "\", which is not a number";
+    }
+    number = value;
+    return std::string();
+}
+
+void placeFire(double x, double y, std::optional<double> z, OGRCoordinateTransformation* toWgs84, FireRecord& fire) {
+    double height = z.value_or(0.0);
+    if (toWgs84 != nullptr && !toWgs84->Transform(1, &x, &y, &height)) {
+        fire.problem = "has a position that cannot be transformed to WGS 84";
+        return;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        fire.problem = "has a position that is not a finite number";
+        return;
+    }
+    if (!(y > -90.0 && y < 90.0)) {
+        fire.problem = "has latitude " + formatNumber(y) + ", outside (-90, 90)";
+        return;
+    }
+    if (!(x >= -180.0 && x <= 180.0)) {
+        fire.problem = "has longitude " + formatNumber(x) + ", outside [-180, 180]";
+        return;
+    }
+    fire.longitude = x;
+    fire.latitude = y;
+    if (z && std::isfinite(height)) fire.height = height;
+}
+
+void readCsvPosition(OGRFeature& feature, const PositionColumns& columns, OGRCoordinateTransformation* toWgs84,
+                     FireRecord& fire) {
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::optional<double> height;
+    fire.problem = readNumber(feature, columns.latitude, "latitude", latitude);
+    if (fire.problem.empty()) fire.problem = readNumber(feature, columns.longitude, "longitude", longitude);
+    if (fire.problem.empty() && columns.height >= 0 && feature.IsFieldSetAndNotNull(columns.height)) {
+        fire.problem = readNumber(feature, columns.height, "height", height);
+    }
+    if (fire.problem.empty()) placeFire(*longitude, *latitude, height, toWgs84, fire);
+}
+
+void readPosition(OGRFeature& feature, OGRCoordinateTransformation* toWgs84, FireRecord& fire) {
+    const OGRGeometry* geometry = feature.GetGeometryRef();
+    if (geometry == nullptr) {
+        fire.problem = "has no position";
+        return;
+    }
+    if (wkbFlatten(geometry->getGeometryType()) != wkbPoint) {
+        fire.problem = std::string("is a ") + geometry->getGeometryName() + ", not a point";
+        return;
+    }
+    const OGRPoint* point = geometry->toPoint();
+    if (point->IsEmpty()) {
+        fire.problem = "has an empty position";
+        return;
+    }
+    placeFire(point->getX(), point->getY(), point->Is3D() ? std::optional<double>(point->getZ()) : std::nullopt,
+              toWgs84, fire);
+}
+
+// The kind of the values `attributeValue` makes for a declared field.
+Kind declaredKind(const OGRFieldDefn& field) {
+    switch (field.GetType()) {
+        case OFTInteger: return field.GetSubType() == OFSTBoolean ? Kind::Boolean : Kind::Integer;
+        case OFTInteger64: return Kind::Integer64;
+        case OFTReal: return Kind::Real;
+        default: return Kind::String;
+    }
+}
+
+// The kind that holds values of both kinds without loss of meaning; `None` is a column without
+// values so far.
+Kind widen(Kind a, Kind b) {
+    if (a == Kind::None) return b;
+    if (b == Kind::None || a == b) return a;
+    const auto integral = [](Kind k) { return k == Kind::Integer || k == Kind::Integer64; };
+    if (integral(a) && integral(b)) return Kind::Integer64;
+    if ((integral(a) || a == Kind::Real) && (integral(b) || b == Kind::Real)) return Kind::Real;
+    return Kind::String;
+}
+
+}  // namespace
+
+// What reading and making the records of one layer needs.
+struct FireReader::Layer {
+    OGRLayer* layer = nullptr;
+    const OGRFeatureDefn* definition = nullptr;
+    std::vector<std::string> fieldNames;
+    PositionColumns columns;
+    // Text columns whose type is guessed from all their cells (a CSV's without a type file).
+    std::vector<bool> guessed;
+    std::vector<ColumnTypeGuess> guesses;
+    std::vector<bool> anyCell;
+    // The one the record makers copy; null when the layer is in WGS 84 already.
+    std::unique_ptr<OGRCoordinateTransformation, TransformationDestroyer> toWgs84;
+};
+
+void FireFeature::Destroyer::operator()(OGRFeature* feature) const { OGRFeature::DestroyFeature(feature); }
+
+void FireReader::DatasetCloser::operator()(GDALDataset* dataset) const { GDALClose(GDALDataset::ToHandle(dataset)); }
+
+void FireReader::TransformationDestroyer::operator()(OGRCoordinateTransformation* transformation) const {
+    OGRCoordinateTransformation::DestroyCT(transformation);
+}
+
+FireReader::FireReader(const std::string& path) : path_(path) {
+    GDALAllRegister();
+    CPLErrorReset();
+    GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
+    const char* driverName = driver != nullptr ? GDALGetDriverShortName(driver) : "";
+    const bool isCsv = EQUAL(driverName, "CSV");
+    const char* const* openOptions = isCsv                        ? kCsvOpenOptions
+                                     : EQUAL(driverName, "GeoJSON") ? kGeoJsonOpenOptions
+                                                                    : nullptr;
+    {
+        // The reason goes into the one message below, not also to the error handler.
+        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+        CPLErrorReset();
+        dataset_.reset(GDALDataset::FromHandle(GDALOpenEx(
+            path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, openOptions, nullptr)));
+        if (!dataset_) throw std::runtime_error("cannot read fires from " + path + ": " + openFailure(path));
+    }
+
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::vector<Kind> kinds;
+    std::size_t counted = 0;
+    bool countKnown = true;
+    for (OGRLayer* ogrLayer : dataset_->GetLayers()) {
+        Layer& layer = layers_.emplace_back();
+        layer.layer = ogrLayer;
+        layer.definition = ogrLayer->GetLayerDefn();
+        const int fieldCount = layer.definition->GetFieldCount();
+        for (int field = 0; field < fieldCount; ++field) {
+            layer.fieldNames.emplace_back(layer.definition->GetFieldDefn(field)->GetNameRef());
+        }
+
+        if (const OGRSpatialReference* layerSrs = ogrLayer->GetSpatialRef()) {
+            if (!layerSrs->IsSame(&wgs84)) {
+                OGRSpatialReference source(*layerSrs);
+                source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+                layer.toWgs84.reset(OGRCreateCoordinateTransformation(&source, &wgs84));
+                if (!layer.toWgs84) {
+                    throw std::runtime_error("cannot read fires from " + path + ": layer " + ogrLayer->GetName() +
+                                             " has a reference system that cannot be transformed to WGS 84");
+                }
+            }
+        }
+
+        layer.guessed.assign(static_cast<std::size_t>(fieldCount), false);
+        layer.guesses.resize(static_cast<std::size_t>(fieldCount));
+        layer.anyCell.assign(static_cast<std::size_t>(fieldCount), false);
+        if (isCsv) {
+            layer.columns.longitude = columnByPriority(*layer.definition, kLongitudeNames);
+            layer.columns.latitude = columnByPriority(*layer.definition, kLatitudeNames);
+            layer.columns.height = columnByPriority(*layer.definition, kHeightNames);
+            for (int field = 0; field < fieldCount; ++field) {
+                layer.guessed[field] = layer.definition->GetFieldDefn(field)->GetType() == OFTString;
+            }
+            // A type from every cell: one reading that keeps the guesses and the count, no rows.
+            ogrLayer->ResetReading();
+            for (auto& feature : *ogrLayer) {
+                ++counted;
+                for (int field = 0; field < fieldCount; ++field) {
+                    if (!layer.guessed[field] || !feature->IsFieldSetAndNotNull(field)) continue;
+                    layer.guesses[field].add(feature->GetFieldAsString(field));
+                    layer.anyCell[field] = true;
+                }
+            }
+        } else {
+            const GIntBig features = ogrLayer->GetFeatureCount(FALSE);
+            if (features < 0) countKnown = false;
+            counted += features < 0 ? 0 : static_cast<std::size_t>(features);
+        }
+        ogrLayer->ResetReading();
+
+        for (int field = 0; field < fieldCount; ++field) {
+            // A guessed column without a cell holds no value, as a column of nulls.
+            const Kind kind = !layer.guessed[field]  ? declaredKind(*layer.definition->GetFieldDefn(field))
+                              : layer.anyCell[field] ? layer.guesses[field].kind()
+                                                     : Kind::None;
+            const std::string& name = layer.fieldNames[static_cast<std::size_t>(field)];
+            std::size_t column = 0;
+            while (column < columns_.size() && columns_[column].name != name) ++column;
+            if (column == columns_.size()) {
+                columns_.push_back({name, Kind::None});
+                kinds.push_back(Kind::None);
+            }
+            kinds[column] = widen(kinds[column], kind);
+        }
+    }
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        columns_[column].kind = kinds[column] == Kind::None ? Kind::String : kinds[column];
+    }
+    if (countKnown) count_ = counted;
+}
+
+FireReader::~FireReader() = default;
+
+bool FireReader::next(FireFeature& feature) {
+    while (nextLayer_ < layers_.size()) {
+        Layer& layer = layers_[nextLayer_];
+        if (OGRFeature* read = layer.layer->GetNextFeature()) {
+            feature.feature.reset(read);
+            feature.layer = nextLayer_;
+            feature.row = ++rowsRead_;
+            return true;
+        }
+        ++nextLayer_;
+    }
+    return false;
+}
+
+FireReader::RecordMaker::RecordMaker(const FireReader& reader) : reader_(reader) {
+    for (const Layer& layer : reader.layers_) {
+        toWgs84_.emplace_back(layer.toWgs84 ? layer.toWgs84->Clone() : nullptr);
+    }
+}
+
+FireReader::RecordMaker::~RecordMaker() = default;
+
+FireRecord FireReader::RecordMaker::make(FireFeature& read) {
+    const Layer& layer = reader_.layers_[read.layer];
+    OGRFeature& feature = *read.feature;
+    OGRCoordinateTransformation* toWgs84 = toWgs84_[read.layer].get();
+    FireRecord fire;
+    fire.id = feature.GetFID();
+    fire.row = read.row;
+    if (layer.columns.any()) {
+        readCsvPosition(feature, layer.columns, toWgs84, fire);
+    } else {
+        readPosition(feature, toWgs84, fire);
+    }
+    const int fieldCount = static_cast<int>(layer.fieldNames.size());
+    fire.attributes.reserve(static_cast<std::size_t>(fieldCount));
+    for (int field = 0; field < fieldCount; ++field) {
+        if (!feature.IsFieldSetAndNotNull(field)) continue;
+        const std::string& name = layer.fieldNames[static_cast<std::size_t>(field)];
+        if (layer.guessed[field]) {
+            const ColumnTypeGuess& guess = layer.guesses[field];
+            const char* cell = feature.GetFieldAsString(field);
+            fire.attributes.emplace_back(name, guess.kind() == Kind::String ? Property(std::string(cell))
+                                                                            : guess.valueOf(cell));
+        } else {
+            fire.attributes.emplace_back(name, attributeValue(feature, field));
+        }
+    }
+    read.feature.reset();
+    return fire;
+}
+
+}  // namespace firepoint::tools

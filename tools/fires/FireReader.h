@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FireList.h"
+#include "vek/qor/qnt/Property.h"
+
+class GDALDataset;
+class OGRFeature;
+class OGRCoordinateTransformation;
+
+namespace firepoint::tools {
+
+/// A column of a fire source and the kind that holds all its values: `Integer`, `Integer64`,
+/// `Real`, `Boolean` or `String`.
+struct FireColumn {
+    std::string name;
+    vek::qor::qnt::Property::Kind kind;
+};
+
+/// One feature as the source gave it, not yet a `FireRecord`: reading stays on one thread,
+/// making records can spread over many.
+struct FireFeature {
+    struct Destroyer {
+        void operator()(OGRFeature* feature) const;
+    };
+    std::unique_ptr<OGRFeature, Destroyer> feature;
+    std::size_t layer = 0;
+    /// Its place among all fires read, counted from 1.
+    std::size_t row = 0;
+};
+
+/// The fires of a vector source, read one at a time, so that a list of any length costs the
+/// memory of the fires in hand, not of the list (see `readFires` for what is read and how).
+/// The columns and their kinds are known before the first fire: from the layers' definitions,
+/// and for a CSV, whose cells are text, from one reading of the file that keeps the kinds alone.
+class FireReader {
+    struct TransformationDestroyer {
+        void operator()(OGRCoordinateTransformation* transformation) const;
+    };
+
+public:
+    /// Opens `path`; throws `std::runtime_error` naming the file and the reason when it cannot be
+    /// opened as a vector source or a layer's reference system cannot be transformed to WGS 84.
+    explicit FireReader(const std::string& path);
+    FireReader(const FireReader&) = delete;
+    FireReader& operator=(const FireReader&) = delete;
+    ~FireReader();
+
+    const std::string& path() const noexcept { return path_; }
+    /// Column names in order, as the source declares them (all layers), with their kinds.
+    const std::vector<FireColumn>& columns() const noexcept { return columns_; }
+    /// How many fires the source holds, when that is known without reading them all again.
+    std::optional<std::size_t> count() const noexcept { return count_; }
+
+    /// The next feature of the source; false after the last. One thread at a time.
+    bool next(FireFeature& feature);
+
+    /// A thread's own means of turning features into records (GDAL's coordinate transformations
+    /// are not shared between threads); any number of them may work at once.
+    class RecordMaker {
+    public:
+        explicit RecordMaker(const FireReader& reader);
+        RecordMaker(const RecordMaker&) = delete;
+        RecordMaker& operator=(const RecordMaker&) = delete;
+        ~RecordMaker();
+
+        /// The record of `feature`, whose feature it takes and frees.
+        FireRecord make(FireFeature& feature);
+
+    private:
+        const FireReader& reader_;
+        std::vector<std::unique_ptr<OGRCoordinateTransformation, TransformationDestroyer>> toWgs84_;
+    };
+
+private:
+    struct Layer;
+
+    std::string path_;
+    struct DatasetCloser {
+        void operator()(GDALDataset* dataset) const;
+    };
+    std::unique_ptr<GDALDataset, DatasetCloser> dataset_;
+    std::vector<Layer> layers_;
+    std::vector<FireColumn> columns_;
+    std::optional<std::size_t> count_;
+    std::size_t nextLayer_ = 0;
+    std::size_t rowsRead_ = 0;
+};
+
+}  // namespace firepoint::tools
