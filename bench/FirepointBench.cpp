@@ -27,7 +27,7 @@
 
 #include "BatchOutput.h"
 #include "FireBatch.h"
-#include "FireList.h"
+#include "FireReader.h"
 #include "MissionFile.h"
 #include "RouteExport.h"
 #include "vek/qor/msn/FirepointDriver.h"
@@ -389,8 +389,8 @@ void runFireBatch(benchmark::State& state, bool write) {
     for (auto _ : state) {
         const std::uint64_t before = procStatusKilobytes("VmRSS:");
         peakMeasured = restartPeakMemory() && peakMeasured;
-        const firepoint::tools::FireList fires = firepoint::tools::readFires(input.fires);
-        const firepoint::tools::FireFields fields = firepoint::tools::describeFireFields(fires);
+        firepoint::tools::FireReader fires(input.fires);
+        const firepoint::tools::FireFields fields = firepoint::tools::describeFireFields(fires.columns());
         std::optional<firepoint::tools::BatchOutput> writer;
         if (write) writer.emplace(firepoint::tools::RouteFormat::GeoJson, output, false, fields);
         settings.renderAs = writer ? writer->renderAs() : std::nullopt;

@@ -27,19 +27,12 @@ using Kind = vek::qor::qnt::Property::Kind;
 constexpr char kFireIdField[] = "fireId";
 constexpr char kRenamedPrefix[] = "fire_";
 
-// Outcomes that may wait for the writer per planning thread: enough to ride out a slow route
-// or a slow write, few enough that memory stays flat however long the list is.
+// Fires in hand per planning thread, read or planned: enough to ride out a slow route or a slow
+// write, few enough that memory stays flat however long the list is.
 constexpr std::size_t kOutcomesWaitingPerThread = 32;
 
-// The kind that holds values of both kinds without loss of meaning.
-Kind widen(Kind a, Kind b) {
-    if (a == Kind::None) return b;
-    if (b == Kind::None || a == b) return a;
-    const auto integral = [](Kind k) { return k == Kind::Integer || k == Kind::Integer64; };
-    if (integral(a) && integral(b)) return Kind::Integer64;
-    if ((integral(a) || a == Kind::Real) && (integral(b) || b == Kind::Real)) return Kind::Real;
-    return Kind::String;
-}
+// Fires a sleeping thread waits for before it is woken.
+constexpr std::size_t kFiresPerWakeUp = 16;
 
 Kind storedKind(Kind kind) {
     switch (kind) {
@@ -146,40 +139,35 @@ private:
 
 }  // namespace
 
-FireFields describeFireFields(const FireList& fires) {
+FireFields describeFireFields(const std::vector<FireColumn>& columns) {
     FireFields result;
     result.fields.push_back({kFireIdField, Kind::Integer64});
-    std::map<std::string, Kind> kinds;
-    for (const FireRecord& fire : fires.fires) {
-        for (const auto& [key, value] : fire.attributes) kinds[key] = widen(kinds[key], storedKind(value.kind()));
-    }
     std::vector<std::string> taken = routeFieldNames();
     taken.emplace_back("clearance");
     taken.emplace_back(kFireIdField);
     const auto isTaken = [&](const std::string& name) {
         return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return equalsIgnoringAsciiCase(t, name); });
     };
-    for (const std::string& column : fires.columns) {
-        std::string name = column;
-        if (isTaken(name)) name = kRenamedPrefix + column;
-        for (int suffix = 2; isTaken(name); ++suffix) name = kRenamedPrefix + column + "_" + std::to_string(suffix);
+    for (const FireColumn& column : columns) {
+        std::string name = column.name;
+        if (isTaken(name)) name = kRenamedPrefix + column.name;
+        for (int suffix = 2; isTaken(name); ++suffix) name = kRenamedPrefix + column.name + "_" + std::to_string(suffix);
         taken.push_back(name);
-        const auto kind = kinds.find(column);
-        result.fields.push_back({name, kind == kinds.end() || kind->second == Kind::None ? Kind::String : kind->second});
-        result.columns.push_back(column);
+        result.fields.push_back({name, storedKind(column.kind)});
+        result.columns.push_back(column.name);
     }
     return result;
 }
 
-std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires) {
+std::vector<std::string> overrideLetterCaseWarnings(const std::vector<FireColumn>& columns) {
     std::vector<std::string> warnings;
     std::vector<const char*> keys(std::begin(vek::qor::msn::kLoopPropertyKeys), std::end(vek::qor::msn::kLoopPropertyKeys));
     keys.push_back(vek::qor::msn::kRelativeHeightKey);
     keys.push_back(vek::qor::msn::kPreTurnAngleKey);
-    for (const std::string& column : fires.columns) {
+    for (const FireColumn& column : columns) {
         for (const char* key : keys) {
-            if (column != key && equalsIgnoringAsciiCase(column, key)) {
-                warnings.push_back("column \"" + column + "\" differs from the target property \"" + key +
+            if (column.name != key && equalsIgnoringAsciiCase(column.name, key)) {
+                warnings.push_back("column \"" + column.name + "\" differs from the target property \"" + key +
                                    "\" in letter case only; it is kept as an attribute and overrides nothing");
             }
         }
@@ -187,13 +175,11 @@ std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires) {
     return warnings;
 }
 
-void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, const FireFields& fields,
-                   vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
-                   const std::function<void(FireOutcome&)>& deliver) {
-    const std::size_t count = fires.fires.size();
-    if (count == 0) return;
-    const unsigned threads =
-        static_cast<unsigned>(std::min<std::size_t>(std::max(settings.threads, 1u), count));
+std::size_t planFireBatch(FireReader& fires, const MissionFile& missionTemplate, const FireFields& fields,
+                          vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
+                          const std::function<void(FireOutcome&)>& deliver) {
+    unsigned threads = std::max(settings.threads, 1u);
+    if (fires.count()) threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(*fires.count(), 1)));
     // GDAL datasets are not shared between threads: every thread reads its own handle.
     std::vector<std::unique_ptr<TerrainModel>> terrains;
     if (!settings.terrainPath.empty()) {
@@ -204,58 +190,164 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
     if (settings.renderAs) renderer.emplace(*settings.renderAs, !settings.terrainPath.empty(), fields.fields);
     const FirePlanner planner(missionTemplate, fields, replan, settings);
 
-    // Outcomes wait in a ring of slots until the calling thread takes them in order. The calling
-    // thread hands each outcome to `deliver` where it lies and leaves it there: the thread that
-    // plans into the slot next frees it. Freeing a route's many small blocks on the one thread
-    // that delivers would make that thread the batch's bottleneck on many cores.
-    struct Slot {
+    // Fires pass through a ring of slots. The reading thread puts each feature it reads into the
+    // next free slot; a planning thread makes it a record and plans it, in a `Work` of its own
+    // that the slot points to; the calling thread hands the outcome to `deliver` and gives the
+    // Work back to the thread that made it. Memory is freed on the thread that took it: features
+    // by the reader when it fills the slot again, records and routes by their planner when it
+    // plans into the Work again. Freeing another thread's blocks would have every thread wait
+    // for the allocator's locks.
+    struct Work {
+        FireRecord record;
         FireOutcome outcome;
-        bool ready = false;
+        unsigned planner = 0;
     };
-    const std::size_t slots = std::min<std::size_t>(count, kOutcomesWaitingPerThread * threads);
-    std::vector<Slot> waiting(slots);
+    struct Slot {
+        FireFeature feature;
+        Work* work = nullptr;
+        bool planned = false;
+    };
+    struct Planner {
+        std::vector<Work> works;
+        std::vector<Work*> free;
+        std::condition_variable wake;
+        bool sleeping = false;
+    };
+    const std::size_t slots = kOutcomesWaitingPerThread * threads;
+    // Threads are woken for a batch of fires, not for each one, and take the lock once for a
+    // batch where they can: a wake-up (a system call and a switch) and a contended lock are
+    // shared by many fires.
+    const std::size_t batch = std::min(kFiresPerWakeUp, slots / 2);
+    std::vector<Slot> ring(slots);
+    std::vector<Planner> planners(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        planners[i].works.resize(kOutcomesWaitingPerThread);
+        for (Work& work : planners[i].works) {
+            work.planner = i;
+            planners[i].free.push_back(&work);
+        }
+    }
     std::mutex mutex;
-    std::condition_variable outcomeReady;
-    std::condition_variable slotFree;
-    std::size_t nextFire = 0;
+    std::condition_variable outcomesReady;  // for the calling thread
+    std::condition_variable slotsFree;      // for the reading thread
+    std::size_t read = 0;
+    bool readingDone = false;
+    std::size_t nextToPlan = 0;
     std::size_t delivered = 0;
-    // Threads waiting for a free slot: each delivery frees one slot and wakes one of them, not
-    // all, which would have every thread fight for the lock after every route.
-    std::size_t waitingForSlot = 0;
+    bool readerWaits = false;
+    std::optional<std::size_t> delivererWaitsFor;
     bool stopping = false;
-    std::exception_ptr workerFailure;
+    std::exception_ptr failure;
 
-    const auto work = [&](unsigned index) {
+    // Whether the calling thread, waiting for fire `fire`, has enough to do: that fire and the
+    // last of the batch from it planned, or the list's end. Under the lock.
+    const auto deliverable = [&](std::size_t fire) {
+        if (failure || (readingDone && fire >= read)) return true;
+        if (!ring[fire % slots].planned) return false;
+        std::size_t last = fire + batch - 1;
+        if (readingDone) last = std::min(last, read - 1);
+        return ring[last % slots].planned;
+    };
+    // Whether planner `index` has a fire to take and a Work to take it in, or is done. Under the
+    // lock.
+    const auto canPlan = [&](unsigned index) {
+        if (stopping) return true;
+        return nextToPlan < read ? !planners[index].free.empty() : readingDone;
+    };
+    // Wakes sleeping planners that can take a fire, as many as there are fires to take. Under the lock.
+    const auto wakePlanners = [&] {
+        std::size_t waiting = read - nextToPlan;
+        for (Planner& sleeper : planners) {
+            if (waiting == 0) break;
+            if (sleeper.sleeping && !sleeper.free.empty()) {
+                sleeper.sleeping = false;
+                sleeper.wake.notify_one();
+                --waiting;
+            }
+        }
+    };
+    const auto fail = [&](std::exception_ptr error) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = error;
+        stopping = true;
+        for (Planner& sleeper : planners) sleeper.wake.notify_one();
+        outcomesReady.notify_one();
+        slotsFree.notify_one();
+    };
+
+    const auto readAll = [&] {
+        try {
+            for (;;) {
+                std::size_t from = 0;
+                std::size_t room = 0;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (read + batch > delivered + slots) {
+                        readerWaits = true;
+                        slotsFree.wait(lock, [&] { return stopping || read + batch <= delivered + slots; });
+                        readerWaits = false;
+                    }
+                    if (stopping) return;
+                    from = read;
+                    room = std::min(batch, delivered + slots - read);
+                }
+                // These slots are free: no other thread looks at them until `read` passes them.
+                std::size_t got = 0;
+                bool more = true;
+                while (got < room && (more = fires.next(ring[(from + got) % slots].feature))) ++got;
+                std::lock_guard<std::mutex> lock(mutex);
+                read += got;
+                if (!more) readingDone = true;
+                wakePlanners();
+                if (readingDone) {
+                    for (Planner& sleeper : planners) sleeper.wake.notify_one();
+                    if (delivererWaitsFor && deliverable(*delivererWaitsFor)) outcomesReady.notify_one();
+                    return;
+                }
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    };
+
+    const auto plan = [&](unsigned index) {
         try {
             Worker worker(settings.messageStream);
             worker.terrain = terrains.empty() ? nullptr : terrains[index].get();
             worker.renderer = renderer ? &*renderer : nullptr;
+            FireReader::RecordMaker records(fires);
+            Planner& self = planners[index];
+            Slot* done = nullptr;
             for (;;) {
-                std::size_t fire = 0;
+                Slot* slot = nullptr;
+                Work* work = nullptr;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    ++waitingForSlot;
-                    slotFree.wait(lock, [&] { return stopping || nextFire >= count || nextFire < delivered + slots; });
-                    --waitingForSlot;
-                    if (stopping || nextFire >= count) return;
-                    fire = nextFire++;
+                    if (done != nullptr) {
+                        done->planned = true;
+                        if (delivererWaitsFor && deliverable(*delivererWaitsFor)) outcomesReady.notify_one();
+                    }
+                    while (!canPlan(index)) {
+                        self.sleeping = true;
+                        self.wake.wait(lock);
+                        self.sleeping = false;
+                    }
+                    if (stopping || nextToPlan >= read) return;
+                    const std::size_t fire = nextToPlan++;
+                    slot = &ring[fire % slots];
+                    work = self.free.back();
+                    self.free.pop_back();
+                    slot->work = work;
                 }
-                // The slot's earlier outcome has been delivered and is not ready: no other thread
-                // looks at it until this one marks the slot ready again.
-                Slot& slot = waiting[fire % slots];
-                slot.outcome = FireOutcome();
-                FireOutcome outcome = planner.plan(fires.fires[fire], worker);
-                std::lock_guard<std::mutex> lock(mutex);
-                slot.outcome = std::move(outcome);
-                slot.ready = true;
-                if (fire == delivered) outcomeReady.notify_one();
+                // The slot's fire is read and not planned, the Work this thread's own: no other
+                // thread looks at either until this one marks the slot planned.
+                work->outcome = FireOutcome();
+                work->record = records.make(slot->feature);
+                work->outcome = planner.plan(work->record, worker);
+                done = slot;
             }
         } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!workerFailure) workerFailure = std::current_exception();
-            stopping = true;
-            outcomeReady.notify_one();
-            slotFree.notify_all();
+            fail(std::current_exception());
         }
     };
 
@@ -264,36 +356,55 @@ void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, co
         {
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
+            for (Planner& sleeper : planners) sleeper.wake.notify_one();
         }
-        slotFree.notify_all();
+        slotsFree.notify_all();
         for (std::thread& thread : pool) thread.join();
         pool.clear();
     };
+    std::size_t fire = 0;
     try {
-        pool.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work, i);
-        for (std::size_t fire = 0; fire < count; ++fire) {
-            Slot& slot = waiting[fire % slots];
+        pool.reserve(threads + 1);
+        pool.emplace_back(readAll);
+        for (unsigned i = 0; i < threads; ++i) pool.emplace_back(plan, i);
+        for (;;) {
+            std::size_t ready = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                outcomeReady.wait(lock, [&] { return workerFailure || slot.ready; });
-                if (workerFailure) std::rethrow_exception(workerFailure);
+                // Outcomes planned are delivered one after another; the wait is for a batch.
+                if (!ring[fire % slots].planned && !deliverable(fire)) {
+                    delivererWaitsFor = fire;
+                    outcomesReady.wait(lock, [&] { return deliverable(fire); });
+                    delivererWaitsFor.reset();
+                }
+                if (failure) std::rethrow_exception(failure);
+                while (ready < batch && fire + ready < read && ring[(fire + ready) % slots].planned) ++ready;
             }
-            deliver(slot.outcome);
-            bool wake = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                slot.ready = false;
-                delivered = fire + 1;
-                wake = waitingForSlot > 0;
+            if (ready == 0) break;
+            // Planned outcomes stay as they are until their Works are given back.
+            for (std::size_t i = 0; i < ready; ++i) deliver(ring[(fire + i) % slots].work->outcome);
+            std::lock_guard<std::mutex> lock(mutex);
+            for (std::size_t i = 0; i < ready; ++i) {
+                Slot& slot = ring[(fire + i) % slots];
+                Planner& owner = planners[slot.work->planner];
+                owner.free.push_back(slot.work);
+                slot.work = nullptr;
+                slot.planned = false;
+                if (owner.sleeping && nextToPlan < read) {
+                    owner.sleeping = false;
+                    owner.wake.notify_one();
+                }
             }
-            if (wake) slotFree.notify_one();
+            fire += ready;
+            delivered = fire;
+            if (readerWaits && read + batch <= delivered + slots) slotsFree.notify_one();
         }
     } catch (...) {
         stopAndJoin();
         throw;
     }
     stopAndJoin();
+    return fire;
 }
 
 }  // namespace firepoint::tools

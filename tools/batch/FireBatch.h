@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FireList.h"
+#include "FireReader.h"
 #include "MissionFile.h"
 #include "PlannedRoute.h"
 #include "FirePlanning.h"
@@ -53,14 +54,15 @@ struct FireFields {
     std::vector<std::string> columns;
 };
 
-FireFields describeFireFields(const FireList& fires);
+FireFields describeFireFields(const std::vector<FireColumn>& columns);
 
 /// Columns that would override a target property but differ from its name in letter case only,
 /// and so are kept as plain attributes; one warning line each.
-std::vector<std::string> overrideLetterCaseWarnings(const FireList& fires);
+std::vector<std::string> overrideLetterCaseWarnings(const std::vector<FireColumn>& columns);
 
 /// What became of one fire.
 struct FireOutcome {
+    /// The fire as read; valid while the outcome is delivered.
     const FireRecord* fire = nullptr;
     /// The planned route; empty when the fire could not be planned.
     std::optional<PlannedRoute> route;
@@ -85,14 +87,16 @@ struct FireOutcome {
 /// attributes override ("rectWidth", "rectHeight", "rectRotate", "rectClockwise", and
 /// "relativeHeight" and "preTurnAngle" through the target's accessors).
 ///
-/// `deliver` is called on the calling thread once for every fire, in the list's order, while
-/// later fires are still being planned; only a few outcomes per thread wait at any time, so
-/// memory does not grow with the list. The planner's failure lines are caught on the thread
-/// that plans and become the fire's `problem`. An exception from `deliver` stops the planning
-/// and is rethrown once every thread has ended. Throws `std::runtime_error` before planning
-/// when the terrain model cannot be opened.
-void planFireBatch(const FireList& fires, const MissionFile& missionTemplate, const FireFields& fields,
-                   vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
-                   const std::function<void(FireOutcome&)>& deliver);
+/// Reading, planning and delivering overlap: one thread reads the fires, `settings.threads`
+/// turn them into records and plan them, and `deliver` is called on the calling thread once
+/// for every fire, in the list's order. Only a few fires per thread are in hand at any time,
+/// read or planned, so memory does not grow with the list. The planner's failure lines are
+/// caught on the thread that plans and become the fire's `problem`. An exception from
+/// `deliver`, from reading or from the terrain stops the batch and is rethrown once every
+/// thread has ended. Throws `std::runtime_error` before planning when the terrain model cannot
+/// be opened. Returns the number of fires delivered.
+std::size_t planFireBatch(FireReader& fires, const MissionFile& missionTemplate, const FireFields& fields,
+                          vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
+                          const std::function<void(FireOutcome&)>& deliver);
 
 }  // namespace firepoint::tools

@@ -15,6 +15,7 @@
 #include "ExitStatus.h"
 #include "FireBatch.h"
 #include "FireList.h"
+#include "FireReader.h"
 #include "MissionFile.h"
 #include "OutputFile.h"
 #include "RouteExport.h"
@@ -27,7 +28,8 @@ constexpr const char* kProgram = kProgramName;
 // A line that updates in place while a person watches; nothing at all for a pipe or a file.
 class Progress {
 public:
-    Progress(std::size_t total, std::FILE* stream)
+    /// `total` when the list's length is known before its fires are read.
+    Progress(std::optional<std::size_t> total, std::FILE* stream)
         : total_(total), stream_(stream), shown_(isatty(fileno(stream)) != 0) {}
 
     void update(std::size_t done) {
@@ -35,7 +37,11 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (done != total_ && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
-        std::fprintf(stream_, "\r%s: planned %zu of %zu fires", kProgram, done, total_);
+        if (total_) {
+            std::fprintf(stream_, "\r%s: planned %zu of %zu fires", kProgram, done, *total_);
+        } else {
+            std::fprintf(stream_, "\r%s: planned %zu fires", kProgram, done);
+        }
         std::fflush(stream_);
         visible_ = true;
     }
@@ -53,7 +59,7 @@ public:
     }
 
 private:
-    std::size_t total_;
+    std::optional<std::size_t> total_;
     std::FILE* stream_;
     bool shown_;
     bool visible_ = false;
@@ -122,21 +128,22 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                      missionTemplate.c_str(), fireList.c_str());
     }
 
-    std::optional<FireList> fires;
+    // The fires are read while they are planned; only the columns and their kinds come first.
+    std::optional<FireReader> fires;
     try {
-        fires.emplace(readFires(fireList));
+        fires.emplace(fireList);
     } catch (const std::exception& error) {
         std::fprintf(err, "%s: %s\n", kProgram, error.what());
         return kExitError;
     }
-    for (const std::string& warning : overrideLetterCaseWarnings(*fires)) {
+    for (const std::string& warning : overrideLetterCaseWarnings(fires->columns())) {
         std::fprintf(err, "%s: %s: warning: %s\n", kProgram, fireList.c_str(), warning.c_str());
     }
-    if (fires->fires.empty()) {
-        std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, fireList.c_str());
-    }
+    const auto warnEmpty = [&] { std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, fireList.c_str()); };
+    const bool emptyKnown = fires->count() && *fires->count() == 0;
+    if (emptyKnown) warnEmpty();
 
-    const FireFields fields = describeFireFields(*fires);
+    const FireFields fields = describeFireFields(fires->columns());
     BatchSettings settings;
     settings.threads = options.threads;
     settings.terrainPath = options.dem.value_or(std::string());
@@ -151,7 +158,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     const bool toStandardOutput = output == kStandardOutputName;
     std::size_t planned = 0;
     std::size_t notPlanned = 0;
-    Progress progress(fires->fires.size(), err);
+    Progress progress(fires->count(), err);
     try {
         std::unique_ptr<OutputFile> file;
         std::unique_ptr<BatchOutput> writer;
@@ -166,7 +173,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                                                    options.dem.has_value(), fields);
             settings.renderAs = writer->renderAs();
         }
-        planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
+        const std::size_t delivered = planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
             std::string problem = outcome.problem;
             if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
             if (!outcome.route || !problem.empty()) {
@@ -194,6 +201,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             }
             progress.update(planned + notPlanned);
         });
+        if (delivered == 0 && !emptyKnown) warnEmpty();
         if (writer) writer->finish();
         if (file) file->commit();
     } catch (const std::exception& error) {
