@@ -341,7 +341,10 @@ TEST(RouteText, SevenDecimalCoordinatesAreGdalsText) {
     std::vector<double> values = {0.0,          -0.0,          180.0,        -180.0,      179.9999999,
                                   -179.99999995, 38.6999999,   -120.0000001, 12345.0000001, 99999.9999999,
                                   9.99999995,   0.00000004,    -0.00000005,  1e-300,      123456789.123,
-                                  1e50,         -1e51,         2e15 + 0.5,   750.0,       66.32};
+                                  1e50,         -1e51,         2e15 + 0.5,   750.0,       66.32,
+                                  // Halves at the seventh decimal: ties, which round to even.
+                                  0.00390625,   -12.00390625,  179.99609375, 1.5e-7,      -2.5e-7,
+                                  -1e-9,        99999999.0,    100000000.5,  123456.78125};
     std::mt19937_64 random(20261222);
     std::uniform_real_distribution<double> anywhere(-180.0, 180.0);
     std::uniform_int_distribution<int> tail(0, 99);
@@ -353,6 +356,7 @@ TEST(RouteText, SevenDecimalCoordinatesAreGdalsText) {
         values.push_back(onGrid + (tail(random) - 50) * 1e-12);
         values.push_back(std::round(value * 1e2) / 1e2 + (tail(random) - 50) * 1e-9);
         values.push_back(std::ldexp(value, tail(random) / 4));
+        values.push_back(std::round(value * 256.0) / 256.0);
     }
     int mismatches = 0;
     for (const double value : values) {

@@ -17,6 +17,9 @@ namespace {
 using text::appendCsvReal;
 using text::appendInteger;
 
+// About what a row's text takes beside its extra values.
+constexpr std::size_t kRowBytes = 120;
+
 // Whether a cell may need GDAL's quoting: a superset of the characters its CSV escaping
 // quotes for, so that every other cell is written as it is without asking GDAL.
 bool mayNeedQuoting(std::string_view cell) {
@@ -77,6 +80,8 @@ void CsvRouteText::append(std::string& out, const PlannedRoute& route,
 
     const auto appendWhole = [](std::string& to, long long value) { appendInteger(to, value); };
     const auto appendReal = [](std::string& to, double value) { appendCsvReal(to, value); };
+    // Room for the whole text at once, not grown piece by piece.
+    out.reserve(out.size() + route.points.size() * (kRowBytes + extras.size()));
     const auto appendString = [](std::string& to, const std::string& value) { appendStringCell(to, value.c_str()); };
     for (const RoutePoint& point : route.points) {
         text::appendCsvPosition(out, point.place.longitude, point.place.latitude, point.place.height);

@@ -72,6 +72,9 @@ void appendPositions(std::string& out, const OGRLineString& line) {
     out += " ]";
 }
 
+// About what a feature's text takes beside its extra values.
+constexpr std::size_t kFeatureBytes = 420;
+
 // GDAL's RFC 7946 writer runs every geometry through its own antimeridian cutting, which acts
 // only within this many degrees of the antimeridian (its DATELINEOFFSET).
 constexpr double kGdalDatelineOffsetDegrees = 10.0;
@@ -175,6 +178,8 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
         }
     }
 
+    // Room for the whole text at once, not grown piece by piece.
+    out.reserve(out.size() + (route.points.size() + 1) * (kFeatureBytes + extras.size()));
     const auto appendString = [](std::string& to, const std::string& value) { appendStringValue(to, value.c_str()); };
     const auto appendWhole = [](std::string& to, long long value) { appendInteger(to, value); };
     const auto appendReal = [](std::string& to, double value) { appendJsonReal(to, value); };

@@ -92,6 +92,43 @@ std::size_t dropTrailingZeros(const char* text, std::size_t length) {
     return text[length - 1] == '.' ? length + 1 : length;
 }
 
+// Seven decimals: the scale, and the magnitude below which the scaled value's whole part fits a
+// double's 53 bits exactly.
+constexpr double kSevenDecimalScale = 1e7;
+constexpr double kScaledExactlyBelow = 1e8;
+// A scaled value this close to a half is left to to_chars, which rounds the exact binary value;
+// the fast path's own error is some 1e-16.
+constexpr double kNearHalf = 1e-6;
+
+// `value` in fixed notation with seven decimals, rounded as std::to_chars rounds it (the exact
+// binary value to nearest), without its cost for the coordinates routes hold: the product with
+// 1e7 and, by a fused multiply-add, its exact rounding error give the exact scaled value's place
+// between two integers. Returns the length written to `buffer`.
+std::size_t sevenDecimals(char* buffer, double value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude < kScaledExactlyBelow) {
+        const double scaled = magnitude * kSevenDecimalScale;
+        const double error = std::fma(magnitude, kSevenDecimalScale, -scaled);
+        const double whole = std::floor(scaled);
+        const double fraction = (scaled - whole) + error;
+        if (std::fabs(fraction - 0.5) > kNearHalf) {
+            const auto units = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1u : 0u);
+            char* at = buffer;
+            if (std::signbit(value)) *at++ = '-';
+            at = std::to_chars(at, buffer + kBufferSize, units / 10000000u).ptr;
+            *at++ = '.';
+            unsigned long long decimals = units % 10000000u;
+            for (int digit = 6; digit >= 0; --digit) {
+                at[digit] = static_cast<char>('0' + decimals % 10u);
+                decimals /= 10u;
+            }
+            return static_cast<std::size_t>(at + 7 - buffer);
+        }
+    }
+    const auto written = std::to_chars(buffer, buffer + kBufferSize - 1, value, std::chars_format::fixed, 7);
+    return static_cast<std::size_t>(written.ptr - buffer);
+}
+
 }  // namespace
 
 void appendShortest(std::string& out, double value) {
@@ -119,8 +156,7 @@ void appendSevenDecimalCoordinate(std::string& out, double value) {
         return;
     }
     char buffer[kBufferSize];
-    const auto written = std::to_chars(buffer, buffer + kBufferSize - 1, value, std::chars_format::fixed, 7);
-    std::size_t length = static_cast<std::size_t>(written.ptr - buffer);
+    std::size_t length = sevenDecimals(buffer, value);
     length = trimBinaryNoise(buffer, length);
     length = dropTrailingZeros(buffer, length);
     out.append(buffer, length);
