@@ -7,6 +7,12 @@
 #include <stdexcept>
 
 namespace firepoint::tools {
+namespace {
+
+// Bytes gathered before they are written.
+constexpr std::size_t kWriteBytes = std::size_t{1} << 18;
+
+}  // namespace
 
 BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool withClearance,
                          const FireFields& fields)
@@ -16,6 +22,7 @@ BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool w
         return;
     }
     frame_ = routeTextFrame(format, withClearance, fields.fields);
+    pending_.reserve(kWriteBytes + (kWriteBytes >> 2));
     text_ = VSIFOpenL(gdalPath.c_str(), "wb");
     if (text_ == nullptr) throw std::runtime_error("cannot create " + OutputFile::shownName(gdalPath) + ": " + std::strerror(errno));
     writeText(frame_.header);
@@ -31,10 +38,16 @@ std::optional<RouteFormat> BatchOutput::renderAs() const {
 }
 
 void BatchOutput::writeText(const std::string& text) {
-    if (text.empty()) return;
-    if (VSIFWriteL(text.data(), 1, text.size(), text_) != text.size()) {
+    pending_ += text;
+    if (pending_.size() >= kWriteBytes) flush();
+}
+
+void BatchOutput::flush() {
+    if (pending_.empty()) return;
+    if (VSIFWriteL(pending_.data(), 1, pending_.size(), text_) != pending_.size()) {
         throw std::runtime_error("cannot write " + OutputFile::shownName(path_) + ": " + std::strerror(errno));
     }
+    pending_.clear();
 }
 
 void BatchOutput::add(const FireOutcome& outcome) {
@@ -55,6 +68,7 @@ void BatchOutput::finish() {
         return;
     }
     writeText(frame_.footer);
+    flush();
     VSILFILE* text = text_;
     text_ = nullptr;
     if (VSIFCloseL(text) != 0) throw std::runtime_error("cannot finish " + OutputFile::shownName(path_) + ": " + std::strerror(errno));

@@ -36,13 +36,17 @@ public:
     void finish();
 
 private:
+    // Texts are gathered and written in large pieces: a system call per route, or per few
+    // kilobytes, costs more than the copy.
     void writeText(const std::string& text);
+    void flush();
 
     RouteFormat format_;
     std::string path_;
     std::unique_ptr<RouteWriter> writer_;
     RouteTextFrame frame_;
     VSILFILE* text_ = nullptr;
+    std::string pending_;
     bool anyRoute_ = false;
 };
 

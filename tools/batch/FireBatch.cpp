@@ -4,7 +4,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -29,7 +28,7 @@ constexpr char kRenamedPrefix[] = "fire_";
 
 // Fires in hand per planning thread, read or planned: enough to ride out a slow route or a slow
 // write, few enough that memory stays flat however long the list is.
-constexpr std::size_t kOutcomesWaitingPerThread = 32;
+constexpr std::size_t kOutcomesWaitingPerThread = 64;
 
 // Fires a sleeping thread waits for before it is woken.
 constexpr std::size_t kFiresPerWakeUp = 16;
