@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "CaseFolding.h"
 #include "FirePlanning.h"
+#include "FireRing.h"
 #include "GdalMessages.h"
 #include "MissionFile.h"
 #include "TerrainModel.h"
@@ -28,10 +25,7 @@ constexpr char kRenamedPrefix[] = "fire_";
 
 // Fires in hand per planning thread, read or planned: enough to ride out a slow route or a slow
 // write, few enough that memory stays flat however long the list is.
-constexpr std::size_t kOutcomesWaitingPerThread = 64;
-
-// Fires a sleeping thread waits for before it is woken.
-constexpr std::size_t kFiresPerWakeUp = 16;
+constexpr std::size_t kFiresInHandPerThread = 64;
 
 Kind storedKind(Kind kind) {
     switch (kind) {
@@ -178,7 +172,10 @@ std::size_t planFireBatch(FireReader& fires, const MissionFile& missionTemplate,
                           vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings,
                           const std::function<void(FireOutcome&)>& deliver) {
     unsigned threads = std::max(settings.threads, 1u);
-    if (fires.count()) threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(*fires.count(), 1)));
+    // No more planners than fires, where their number is known.
+    if (fires.count()) {
+        threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(*fires.count(), 1)));
+    }
     // GDAL datasets are not shared between threads: every thread reads its own handle.
     std::vector<std::unique_ptr<TerrainModel>> terrains;
     if (!settings.terrainPath.empty()) {
@@ -189,221 +186,22 @@ std::size_t planFireBatch(FireReader& fires, const MissionFile& missionTemplate,
     if (settings.renderAs) renderer.emplace(*settings.renderAs, !settings.terrainPath.empty(), fields.fields);
     const FirePlanner planner(missionTemplate, fields, replan, settings);
 
-    // Fires pass through a ring of slots. The reading thread puts each feature it reads into the
-    // next free slot; a planning thread makes it a record and plans it, in a `Work` of its own
-    // that the slot points to; the calling thread hands the outcome to `deliver` and gives the
-    // Work back to the thread that made it. Memory is freed on the thread that took it: features
-    // by the reader when it fills the slot again, records and routes by their planner when it
-    // plans into the Work again. Freeing another thread's blocks would have every thread wait
-    // for the allocator's locks.
-    struct Work {
-        FireRecord record;
-        FireOutcome outcome;
-        unsigned planner = 0;
-    };
-    struct Slot {
-        FireFeature feature;
-        Work* work = nullptr;
-        bool planned = false;
-    };
-    struct Planner {
-        std::vector<Work> works;
-        std::vector<Work*> free;
-        std::condition_variable wake;
-        bool sleeping = false;
-    };
-    const std::size_t slots = kOutcomesWaitingPerThread * threads;
-    // Threads are woken for a batch of fires, not for each one, and take the lock once for a
-    // batch where they can: a wake-up (a system call and a switch) and a contended lock are
-    // shared by many fires.
-    const std::size_t batch = std::min(kFiresPerWakeUp, slots / 2);
-    std::vector<Slot> ring(slots);
-    std::vector<Planner> planners(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-        planners[i].works.resize(kOutcomesWaitingPerThread);
-        for (Work& work : planners[i].works) {
-            work.planner = i;
-            planners[i].free.push_back(&work);
-        }
-    }
-    std::mutex mutex;
-    std::condition_variable outcomesReady;  // for the calling thread
-    std::condition_variable slotsFree;      // for the reading thread
-    std::size_t read = 0;
-    bool readingDone = false;
-    std::size_t nextToPlan = 0;
-    std::size_t delivered = 0;
-    bool readerWaits = false;
-    std::optional<std::size_t> delivererWaitsFor;
-    bool stopping = false;
-    std::exception_ptr failure;
-
-    // Whether the calling thread, waiting for fire `fire`, has enough to do: that fire and the
-    // last of the batch from it planned, or the list's end. Under the lock.
-    const auto deliverable = [&](std::size_t fire) {
-        if (failure || (readingDone && fire >= read)) return true;
-        if (!ring[fire % slots].planned) return false;
-        std::size_t last = fire + batch - 1;
-        if (readingDone) last = std::min(last, read - 1);
-        return ring[last % slots].planned;
-    };
-    // Whether planner `index` has a fire to take and a Work to take it in, or is done. Under the
-    // lock.
-    const auto canPlan = [&](unsigned index) {
-        if (stopping) return true;
-        return nextToPlan < read ? !planners[index].free.empty() : readingDone;
-    };
-    // Wakes sleeping planners that can take a fire, as many as there are fires to take. Under the lock.
-    const auto wakePlanners = [&] {
-        std::size_t waiting = read - nextToPlan;
-        for (Planner& sleeper : planners) {
-            if (waiting == 0) break;
-            if (sleeper.sleeping && !sleeper.free.empty()) {
-                sleeper.sleeping = false;
-                sleeper.wake.notify_one();
-                --waiting;
-            }
-        }
-    };
-    const auto fail = [&](std::exception_ptr error) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!failure) failure = error;
-        stopping = true;
-        for (Planner& sleeper : planners) sleeper.wake.notify_one();
-        outcomesReady.notify_one();
-        slotsFree.notify_one();
-    };
-
-    const auto readAll = [&] {
-        try {
-            for (;;) {
-                std::size_t from = 0;
-                std::size_t room = 0;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    if (read + batch > delivered + slots) {
-                        readerWaits = true;
-                        slotsFree.wait(lock, [&] { return stopping || read + batch <= delivered + slots; });
-                        readerWaits = false;
-                    }
-                    if (stopping) return;
-                    from = read;
-                    room = std::min(batch, delivered + slots - read);
-                }
-                // These slots are free: no other thread looks at them until `read` passes them.
-                std::size_t got = 0;
-                bool more = true;
-                while (got < room && (more = fires.next(ring[(from + got) % slots].feature))) ++got;
-                std::lock_guard<std::mutex> lock(mutex);
-                read += got;
-                if (!more) readingDone = true;
-                wakePlanners();
-                if (readingDone) {
-                    for (Planner& sleeper : planners) sleeper.wake.notify_one();
-                    if (delivererWaitsFor && deliverable(*delivererWaitsFor)) outcomesReady.notify_one();
-                    return;
-                }
-            }
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    };
-
-    const auto plan = [&](unsigned index) {
-        try {
-            Worker worker(settings.messageStream);
-            worker.terrain = terrains.empty() ? nullptr : terrains[index].get();
-            worker.renderer = renderer ? &*renderer : nullptr;
-            FireReader::RecordMaker records(fires);
-            Planner& self = planners[index];
-            Slot* done = nullptr;
-            for (;;) {
-                Slot* slot = nullptr;
-                Work* work = nullptr;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    if (done != nullptr) {
-                        done->planned = true;
-                        if (delivererWaitsFor && deliverable(*delivererWaitsFor)) outcomesReady.notify_one();
-                    }
-                    while (!canPlan(index)) {
-                        self.sleeping = true;
-                        self.wake.wait(lock);
-                        self.sleeping = false;
-                    }
-                    if (stopping || nextToPlan >= read) return;
-                    const std::size_t fire = nextToPlan++;
-                    slot = &ring[fire % slots];
-                    work = self.free.back();
-                    self.free.pop_back();
-                    slot->work = work;
-                }
-                // The slot's fire is read and not planned, the Work this thread's own: no other
-                // thread looks at either until this one marks the slot planned.
-                work->outcome = FireOutcome();
-                work->record = records.make(slot->feature);
-                work->outcome = planner.plan(work->record, worker);
-                done = slot;
-            }
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    };
-
-    std::vector<std::thread> pool;
-    const auto stopAndJoin = [&] {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-            for (Planner& sleeper : planners) sleeper.wake.notify_one();
-        }
-        slotsFree.notify_all();
-        for (std::thread& thread : pool) thread.join();
-        pool.clear();
-    };
-    std::size_t fire = 0;
-    try {
-        pool.reserve(threads + 1);
-        pool.emplace_back(readAll);
-        for (unsigned i = 0; i < threads; ++i) pool.emplace_back(plan, i);
-        for (;;) {
-            std::size_t ready = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                // Outcomes planned are delivered one after another; the wait is for a batch.
-                if (!ring[fire % slots].planned && !deliverable(fire)) {
-                    delivererWaitsFor = fire;
-                    outcomesReady.wait(lock, [&] { return deliverable(fire); });
-                    delivererWaitsFor.reset();
-                }
-                if (failure) std::rethrow_exception(failure);
-                while (ready < batch && fire + ready < read && ring[(fire + ready) % slots].planned) ++ready;
-            }
-            if (ready == 0) break;
-            // Planned outcomes stay as they are until their Works are given back.
-            for (std::size_t i = 0; i < ready; ++i) deliver(ring[(fire + i) % slots].work->outcome);
-            std::lock_guard<std::mutex> lock(mutex);
-            for (std::size_t i = 0; i < ready; ++i) {
-                Slot& slot = ring[(fire + i) % slots];
-                Planner& owner = planners[slot.work->planner];
-                owner.free.push_back(slot.work);
-                slot.work = nullptr;
-                slot.planned = false;
-                if (owner.sleeping && nextToPlan < read) {
-                    owner.sleeping = false;
-                    owner.wake.notify_one();
-                }
-            }
-            fire += ready;
-            delivered = fire;
-            if (readerWaits && read + batch <= delivered + slots) slotsFree.notify_one();
-        }
-    } catch (...) {
-        stopAndJoin();
-        throw;
-    }
-    stopAndJoin();
-    return fire;
+    FireRing ring(threads, kFiresInHandPerThread);
+    return ring.run([&](FireFeature& feature) { return fires.next(feature); },
+                    [&](unsigned index) -> FireRing::Plan {
+                        // Each planning thread's own error handler, terrain handle and
+                        // coordinate transformations, kept for as long as it plans.
+                        auto worker = std::make_shared<Worker>(settings.messageStream);
+                        worker->terrain = terrains.empty() ? nullptr : terrains[index].get();
+                        worker->renderer = renderer ? &*renderer : nullptr;
+                        auto records = std::make_shared<FireReader::RecordMaker>(fires);
+                        return [&planner, worker, records](FireFeature& feature, FireRing::Work& work) {
+                            work.outcome = FireOutcome();
+                            work.record = records->make(feature);
+                            work.outcome = planner.plan(work.record, *worker);
+                        };
+                    },
+                    deliver);
 }
 
 }  // namespace firepoint::tools
