@@ -91,6 +91,14 @@ PlannedRoute hostileRoute(int number) {
     if (number % 3 != 1) {
         route.flightSeconds = 1234.5 + kHostileReals[static_cast<std::size_t>(number) % kHostileReals.size()];
     }
+    // The line's clearance is the least of its legs', and none where a leg lacks terrain.
+    for (int leg = 0; leg < (number % 4 < 2 ? 3 : 0); ++leg) {
+        LegClearance measured;
+        measured.kind = leg == 2 ? FlightLegKind::Transit : FlightLegKind::Route;
+        measured.leastClearance = kHostileReals[static_cast<std::size_t>(number + leg) % kHostileReals.size()] - leg;
+        if (number % 4 == 1 && leg == 1) measured.uncoveredSamples = 2;
+        route.legs.push_back(measured);
+    }
     return route;
 }
 

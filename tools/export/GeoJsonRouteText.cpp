@@ -219,7 +219,7 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
     out += msn::kPhotoTypeKey;
     out += "\": null, \"arrivalTime\": null";
     appendNullable(out, "flightTime", route.flightSeconds, appendReal);
-    if (withClearance_) out += ", \"clearance\": null";
+    if (withClearance_) appendNullable(out, "clearance", routeLineClearance(route), appendReal);
     out += extras;
     out += " }, \"geometry\": ";
     appendLineGeometry(out, route.points);
