@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "BatchOutput.h"
-#include "FireBatch.h"
-#include "FireReader.h"
-#include "MissionFile.h"
-#include "RouteExport.h"
+#include "batch/BatchOutput.h"
+#include "batch/FireBatch.h"
+#include "export/RouteExport.h"
+#include "fires/FireReader.h"
+#include "mission/MissionFile.h"
 #include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/PlannerDriverManager.h"
 
@@ -72,8 +72,12 @@ void* countedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocation(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return countedAllocation(size);
@@ -94,15 +98,33 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
     return countedAlignedAllocation(size, alignment);
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
     std::free(memory);
 }
@@ -153,8 +175,7 @@ Mission makeMission() {
 
 Plan makePlan(const Mission& mission) {
     return Plan("fire watch", Player("pilot", Vehicle("drone", 20.0)), Player(),
-                Entity("base", Geometry(), mission.origin),
-                Entity("landing", Geometry(), mission.destination));
+                Entity("base", Geometry(), mission.origin), Entity("landing", Geometry(), mission.destination));
 }
 
 Target makeTarget(const Mission& mission) {
@@ -179,8 +200,8 @@ public:
 
     void report(benchmark::State& state) const {
         const std::uint64_t used = heapAllocations.load(std::memory_order_relaxed) - start_;
-        state.counters["allocs_per_route"] = benchmark::Counter(
-            static_cast<double>(used), benchmark::Counter::kAvgIterations);
+        state.counters["allocs_per_route"] =
+            benchmark::Counter(static_cast<double>(used), benchmark::Counter::kAvgIterations);
     }
 
 private:
@@ -208,14 +229,11 @@ void BM_GeodesyFloor(benchmark::State& state) {
                                  spheroid.getDestination(top, halfWidth, 90.0, 0.0),
                                  spheroid.getDestination(bottom, halfWidth, 270.0, 0.0),
                                  spheroid.getDestination(bottom, halfWidth, 90.0, 0.0)};
-        double distances[8] = {spheroid.getDistance(beyondBottom, mission.origin),
-                               spheroid.getDistance(top, mission.destination),
-                               spheroid.getDistance(beyondTop, mission.origin),
-                               spheroid.getDistance(bottom, mission.destination),
-                               spheroid.getDistance(beyondRight, mission.origin),
-                               spheroid.getDistance(left, mission.destination),
-                               spheroid.getDistance(beyondLeft, mission.origin),
-                               spheroid.getDistance(right, mission.destination)};
+        double distances[8] = {
+            spheroid.getDistance(beyondBottom, mission.origin), spheroid.getDistance(top, mission.destination),
+            spheroid.getDistance(beyondTop, mission.origin),    spheroid.getDistance(bottom, mission.destination),
+            spheroid.getDistance(beyondRight, mission.origin),  spheroid.getDistance(left, mission.destination),
+            spheroid.getDistance(beyondLeft, mission.origin),   spheroid.getDistance(right, mission.destination)};
         benchmark::DoNotOptimize(corners);
         benchmark::DoNotOptimize(distances);
         benchmark::ClobberMemory();
@@ -230,9 +248,9 @@ void BM_BuildRectAroundFire(benchmark::State& state) {
     const double rectRotate = kRectRotateDegrees * kPi / 180.0;
     const AllocationCount allocations;
     for (auto _ : state) {
-        std::vector<Waypoint> route = planner.buildRectAroundFire(
-            mission.fire, mission.origin, mission.destination, 35.0, kRelativeHeight, kRectWidth,
-            kRectHeight, rectRotate, true);
+        std::vector<Waypoint> route =
+            planner.buildRectAroundFire(mission.fire, mission.origin, mission.destination, 35.0, kRelativeHeight,
+                                        kRectWidth, kRectHeight, rectRotate, true);
         benchmark::DoNotOptimize(route.data());
         benchmark::ClobberMemory();
     }
@@ -334,9 +352,10 @@ const BatchInput& batchInput() {
             // A 100 × 100 grid over the foothills, about 500 m apart.
             const double latitude = 38.70 + 0.0045 * (i / 100);
             const double longitude = -120.80 + 0.0058 * (i % 100);
-            csv << "2026-08-" << (1 + i % 28 < 10 ? "0" : "") << 1 + i % 28 << "," << 100 + i % 2300 << ","
-                << latitude << "," << "lnh"[i % 3] << "," << longitude << "," << 0.5 + (i % 400) * 0.25 << ","
-                << (i % 2 == 0 ? "N" : "A") << "\n";
+            csv << "2026-08-" << (1 + i % 28 < 10 ? "0" : "") << 1 + i % 28 << "," << 100 + i % 2300 << "," << latitude
+                << ","
+                << "lnh"[i % 3] << "," << longitude << "," << 0.5 + (i % 400) * 0.25 << "," << (i % 2 == 0 ? "N" : "A")
+                << "\n";
         }
         csv.close();
         // The host's way to the planner: register the driver, call its entry.
@@ -417,8 +436,12 @@ void runFireBatch(benchmark::State& state, bool write) {
     state.counters["threads_used"] = static_cast<double>(state.range(0));
 }
 
-void BM_FireBatch(benchmark::State& state) { runFireBatch(state, true); }
-void BM_FireBatchPlanOnly(benchmark::State& state) { runFireBatch(state, false); }
+void BM_FireBatch(benchmark::State& state) {
+    runFireBatch(state, true);
+}
+void BM_FireBatchPlanOnly(benchmark::State& state) {
+    runFireBatch(state, false);
+}
 
 // 1, 2, 4, ... and every hardware thread.
 void batchThreadCounts(benchmark::internal::Benchmark* benchmark) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "MissionFile.h"
+#include "mission/MissionFile.h"
 
 namespace {
 

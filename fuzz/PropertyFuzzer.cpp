@@ -22,12 +22,13 @@ namespace {
 using vek::qor::qnt::Property;
 
 [[noreturn]] void fault(const char* what, const std::string& text) {
-    std::fprintf(stderr, "Property fault: %s for the text \"%s\" (%zu bytes)\n", what,
-                 text.c_str(), text.size());
+    std::fprintf(stderr, "Property fault: %s for the text \"%s\" (%zu bytes)\n", what, text.c_str(), text.size());
     std::abort();
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // sign? digits ('.' digits?)? or '.' digits, then an optional exponent: decimal and nothing else.
 bool isDecimalNumber(const std::string& text) {
@@ -95,8 +96,7 @@ void checkText(const std::string& text) {
     if (property.kind() != Property::Kind::String) fault("a text is not a string", text);
     if (property.getAsString() != text) fault("the text does not read back unchanged", text);
     const OGRField* raw = property.rawValueRef();
-    if (raw == nullptr || raw->String == nullptr ||
-        std::strcmp(raw->String, text.c_str()) != 0) {
+    if (raw == nullptr || raw->String == nullptr || std::strcmp(raw->String, text.c_str()) != 0) {
         fault("the OGR view does not show the text", text);
     }
 
@@ -127,9 +127,8 @@ void checkText(const std::string& text) {
         if (!readOrRefuse([&] { reread = again.getAsDateTime(); })) {
             fault("a date-time does not read back from its own text", text);
         }
-        if (reread.tm_year != time.tm_year || reread.tm_mon != time.tm_mon ||
-            reread.tm_mday != time.tm_mday || reread.tm_hour != time.tm_hour ||
-            reread.tm_min != time.tm_min || reread.tm_sec != time.tm_sec) {
+        if (reread.tm_year != time.tm_year || reread.tm_mon != time.tm_mon || reread.tm_mday != time.tm_mday ||
+            reread.tm_hour != time.tm_hour || reread.tm_min != time.tm_min || reread.tm_sec != time.tm_sec) {
             fault("a date-time changes through its own text", text);
         }
         compareEveryWay(property, asTime);
@@ -153,8 +152,7 @@ void checkText(const std::string& text) {
         if (!(asReal == real)) fault("a double property differs from its value", text);
         const Property written(std::string(asReal.getAsString()));
         double reread = 0.0;
-        if (!readOrRefuse([&] { reread = written.getAsDouble(); }) ||
-            std::memcmp(&reread, &real, sizeof real) != 0) {
+        if (!readOrRefuse([&] { reread = written.getAsDouble(); }) || std::memcmp(&reread, &real, sizeof real) != 0) {
             fault("a double does not read back from its own text", text);
         }
         compareEveryWay(property, asReal);

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   clang libclang-rt-dev
   libgdal-dev gdal-bin
   libgeographiclib-dev

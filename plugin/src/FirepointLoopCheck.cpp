@@ -68,14 +68,17 @@ std::optional<LoopProblem> findLoopProblem(const Target& target) {
     }
     if (const std::optional<double> relativeHeight = numberOf(target.relativeHeight());
         relativeHeight && !(*relativeHeight > 0.0 && *relativeHeight <= kMaxHeightMetres)) {
-        return LoopProblem{kRelativeHeightKey,
-                           outOfRange("a height above the fire of more than 0 and at most 20000 metres, so that the "
-                                      "loop flies above it",
-                                      *relativeHeight)};
+        return LoopProblem{
+            kRelativeHeightKey,
+            outOfRange(
+                "a height above the fire of more than 0 and at most 20000 metres, so that the "
+                "loop flies above it",
+                *relativeHeight)};
     }
     if (const std::optional<double> preTurnAngle = numberOf(target.preTurnAngle());
         preTurnAngle && !(std::fabs(*preTurnAngle) <= kMaxAngleDegrees)) {
-        return LoopProblem{kPreTurnAngleKey, outOfRange("an angle within +-1e6 degrees", *preTurnAngle)};
+        return LoopProblem{kPreTurnAngleKey,
+                           outOfRange("an angle within +-1e6 degrees", *preTurnAngle)};
     }
     const Geometry fire = target.shape();
     for (const Coordinate& vertex : fire.vertices()) {
@@ -90,12 +93,14 @@ std::optional<LoopProblem> findLoopProblem(const Target& target) {
     const double reach = height * 0.5 + kPrePointOffsetMetres;
     for (const double bearing : {0.0, 180.0}) {
         const Coordinate end = spheroid.getDestination(centre, reach, bearing, 0.0);
-        const double turn = std::remainder(spheroid.toGeographic(end).longitude - place.longitude, 360.0);
+        const double turn =
+            std::remainder(spheroid.toGeographic(end).longitude - place.longitude, 360.0);
         if (std::fabs(turn) <= 90.0) continue;
         std::ostringstream message;
         message.precision(12);
-        message << "latitude " << place.latitude << " is too close to the " << (bearing == 0.0 ? "North" : "South")
-                << " Pole: the loop reaches " << reach << " m " << (bearing == 0.0 ? "north" : "south")
+        message << "latitude " << place.latitude << " is too close to the "
+                << (bearing == 0.0 ? "North" : "South") << " Pole: the loop reaches " << reach
+                << " m " << (bearing == 0.0 ? "north" : "south")
                 << " of the fire (half of rectHeight, then " << kPrePointOffsetMetres
                 << " m to the pre-point) and would cross the pole";
         return LoopProblem{"fire", message.str()};

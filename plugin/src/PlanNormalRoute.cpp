@@ -56,8 +56,8 @@ std::vector<Waypoint> FirepointPlanner::planNormalRoute(
 
         const double rectRotate = rectRotateDegrees * 3.141592653589793 / 180.0;
 
-        return buildRectAroundFire(fire, origin, destination, turnAngle, relativeHeight,
-                                   rectWidth, rectHeight, rectRotate, rectClockwise);
+        return buildRectAroundFire(fire, origin, destination, turnAngle, relativeHeight, rectWidth,
+                                   rectHeight, rectRotate, rectClockwise);
     } catch (const std::exception& failure) {
         CPLError(CE_Debug, CPLE_None, kFailureLineFormat, localTimeStamp().c_str(), failure.what(),
                  kPlanningFunctionName);

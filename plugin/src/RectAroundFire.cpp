@@ -67,10 +67,12 @@ void makeCorner(Waypoint& slot, const LoopSlot& loopSlot) {
 
 }  // namespace
 
-std::vector<Waypoint> FirepointPlanner::buildRectAroundFire(
-    const Coordinate& fire, const Coordinate& origin, const Coordinate& destination,
-    double turnAngle, double relativeHeight, double rectWidth, double rectHeight,
-    double rectRotate, bool rectClockwise) {
+std::vector<Waypoint> FirepointPlanner::buildRectAroundFire(const Coordinate& fire,
+                                                            const Coordinate& origin,
+                                                            const Coordinate& destination,
+                                                            double turnAngle, double relativeHeight,
+                                                            double rectWidth, double rectHeight,
+                                                            double rectRotate, bool rectClockwise) {
     std::vector<Waypoint> route;
     route.reserve(kRoutePoints);
     route.resize(kLoopSlots);
@@ -96,16 +98,14 @@ std::vector<Waypoint> FirepointPlanner::buildRectAroundFire(
     const Coordinate rightBottom = spheroid.getDestination(bottom, halfWidth, kEast, 0.0);
 
     const LoopSlot clockwise[kLoopSlots] = {
-        {"topCor", &top, true},          {"rtCor", &rightTop, false},
-        {"rightCor", &right, true},      {"rbCor", &rightBottom, false},
-        {"bottomCor", &bottom, true},    {"lbCor", &leftBottom, false},
-        {"leftCor", &left, true},        {"ltCor", &leftTop, false},
+        {"topCor", &top, true},         {"rtCor", &rightTop, false},  {"rightCor", &right, true},
+        {"rbCor", &rightBottom, false}, {"bottomCor", &bottom, true}, {"lbCor", &leftBottom, false},
+        {"leftCor", &left, true},       {"ltCor", &leftTop, false},
     };
     const LoopSlot counterClockwise[kLoopSlots] = {
-        {"topCor", &top, true},          {"ltCor", &leftTop, false},
-        {"leftCor", &left, true},        {"lbCor", &leftBottom, false},
-        {"bottomCor", &bottom, true},    {"rbCor", &rightBottom, false},
-        {"rightCor", &right, true},      {"rtCor", &rightTop, false},
+        {"topCor", &top, true},        {"ltCor", &leftTop, false},   {"leftCor", &left, true},
+        {"lbCor", &leftBottom, false}, {"bottomCor", &bottom, true}, {"rbCor", &rightBottom, false},
+        {"rightCor", &right, true},    {"rtCor", &rightTop, false},
     };
     const LoopSlot* loopSlots = rectClockwise ? clockwise : counterClockwise;
     for (std::size_t i = 0; i < kLoopSlots; ++i) {

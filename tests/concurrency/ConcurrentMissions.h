@@ -51,8 +51,8 @@ struct MissionCase {
     double rectHeight;
     double rectRotateDegrees;
     bool rectClockwise;
-    double originBearing;  // from the fire, degrees
-    double originDistance; // metres
+    double originBearing;   // from the fire, degrees
+    double originDistance;  // metres
     double destinationBearing;
     double destinationDistance;
     double relativeHeight;
@@ -95,10 +95,10 @@ inline Mission makeMission(const MissionCase& c) {
         spheroid.getDestination(fire, c.originDistance, c.originBearing, -c.fireHeight);
     const Coordinate destination =
         spheroid.getDestination(fire, c.destinationDistance, c.destinationBearing, 0.0);
-    Mission mission{Plan("fire watch", Player("pilot", Vehicle("drone", c.minTurnAngle)),
-                         Player(), Entity("base", Geometry(), origin),
-                         Entity("landing", Geometry(), destination)),
-                    Target("fire", Geometry(GeometryType::PointZM, {fire}))};
+    Mission mission{
+        Plan("fire watch", Player("pilot", Vehicle("drone", c.minTurnAngle)), Player(),
+             Entity("base", Geometry(), origin), Entity("landing", Geometry(), destination)),
+        Target("fire", Geometry(GeometryType::PointZM, {fire}))};
     mission.target.relativeHeight() = c.relativeHeight;
     mission.target.preTurnAngle() = c.preTurnAngle;
     auto& properties = mission.target.properties();
@@ -160,7 +160,9 @@ inline std::string withoutStamp(const std::string& line) {
     return start == std::string::npos ? line : line.substr(start);
 }
 
-inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 inline bool sameProperty(const Property& a, const Property& b) {
     if (a.kind() != b.kind()) return false;
@@ -193,8 +195,8 @@ inline std::string routeDifference(const std::vector<Waypoint>& actual,
             !sameBits(pa.y, pe.y) || !sameBits(pa.z, pe.z) || !sameBits(pa.m, pe.m)) {
             difference.precision(17);
             difference << "point " << i << " is " << a.name() << " (" << pa.x << ", " << pa.y
-                       << ", " << pa.z << "), planned alone " << e.name() << " (" << pe.x
-                       << ", " << pe.y << ", " << pe.z << ")";
+                       << ", " << pa.z << "), planned alone " << e.name() << " (" << pe.x << ", "
+                       << pe.y << ", " << pe.z << ")";
             return difference.str();
         }
         const auto pointsA = a.properties();

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "FireList.h"
-#include "FireReader.h"
+#include "fires/FireList.h"
+#include "fires/FireReader.h"
 
 namespace firepoint::tools {
 namespace {
@@ -32,15 +32,14 @@ TEST(FireList, FindsCsvPositionsByHeaderNameAndKeepsEveryColumn) {
     // Columns in an order of their own, as hot-spot lists come; the third row's latitude is
     // not a number, the fourth lies beyond the pole, the fifth has a longitude off the globe
     // and the sixth none.
-    const std::string path = writeText(
-        "hotspots.csv",
-        "acq_date,latitude,frp,longitude,confidence,rectWidth\n"
-        "2026-08-01,38.7241,12.5,-120.6532,h,200\n"
-        "2026-08-01,38.8000,3.0,-120.5000,n,\n"
-        "2026-08-02,north,1.0,-120.4000,l,\n"
-        "2026-08-02,95.0,1.0,-120.4000,l,\n"
-        "2026-08-02,38.0,1.0,500,l,\n"
-        "2026-08-02,38.0,1.0,,l,\n");
+    const std::string path = writeText("hotspots.csv",
+                                       "acq_date,latitude,frp,longitude,confidence,rectWidth\n"
+                                       "2026-08-01,38.7241,12.5,-120.6532,h,200\n"
+                                       "2026-08-01,38.8000,3.0,-120.5000,n,\n"
+                                       "2026-08-02,north,1.0,-120.4000,l,\n"
+                                       "2026-08-02,95.0,1.0,-120.4000,l,\n"
+                                       "2026-08-02,38.0,1.0,500,l,\n"
+                                       "2026-08-02,38.0,1.0,,l,\n");
     const FireList list = readFires(path);
 
     ASSERT_EQ(list.fires.size(), 6u);
@@ -80,8 +79,8 @@ TEST(FireList, TransformsProjectedLayersToWgs84AndReadsHeights) {
     GDALAllRegister();
     const std::string path = ::testing::TempDir() + "fires-utm.gpkg";
     {
-        GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(
-            path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        GDALDataset* dataset =
+            GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         ASSERT_NE(dataset, nullptr);
         OGRSpatialReference utm;
         utm.importFromEPSG(32610);
@@ -110,9 +109,8 @@ TEST(FireList, TransformsProjectedLayersToWgs84AndReadsHeights) {
 }
 
 TEST(FireList, ReportsNonPointsByRow) {
-    const std::string path = writeText(
-        "drawn.geojson",
-        R"({"type":"FeatureCollection","features":[
+    const std::string path = writeText("drawn.geojson",
+                                       R"({"type":"FeatureCollection","features":[
           {"type":"Feature","properties":{"name":"a"},"geometry":{"type":"Point","coordinates":[-120.6,38.7]}},
           {"type":"Feature","properties":{"name":"b"},"geometry":{"type":"LineString","coordinates":[[-120.6,38.7],[-120.5,38.7]]}},
           {"type":"Feature","properties":{"name":"c"},"geometry":null}]})");
@@ -121,7 +119,6 @@ TEST(FireList, ReportsNonPointsByRow) {
     EXPECT_TRUE(list.fires[0].problem.empty());
     EXPECT_NE(list.fires[1].problem.find("not a point"), std::string::npos);
     EXPECT_NE(list.fires[2].problem.find("no position"), std::string::npos);
-
 }
 
 TEST(FireList, RefusalsGiveTheReason) {
@@ -177,14 +174,14 @@ TEST(FireList, PositionColumnsAreChosenByNameNotByOrder) {
 
 TEST(FireList, CsvCellsAreKeptAsWritten) {
     // A satellite hot-spot list as it is published, with columns added that need a type each.
-    const std::string path = writeText(
-        "firms.csv",
-        "latitude,longitude,bright_ti4,scan,track,acq_date,acq_time,satellite,instrument,confidence,version,"
-        "bright_ti5,frp,daynight,count,big,mixed,flag,plus,digits,name,rectClockwise\n"
-        "38.72412,-120.65321,367.62,0.39,0.36,2026-08-02,0942,N,VIIRS,n,2.0NRT,295.1,10.5,D,"
-        "1,5000000000,1,true,+5,0.12345678901234567,ridge,yes\n"
-        "38.80001,-120.50002,331.4,0.45,0.39,2026-08-02,1200,N,VIIRS,h,2.0NRT,290.63,3.08,N,"
-        "2,-7,2.5,false,6,1.5,,\n");
+    const std::string path =
+        writeText("firms.csv",
+                  "latitude,longitude,bright_ti4,scan,track,acq_date,acq_time,satellite,instrument,confidence,version,"
+                  "bright_ti5,frp,daynight,count,big,mixed,flag,plus,digits,name,rectClockwise\n"
+                  "38.72412,-120.65321,367.62,0.39,0.36,2026-08-02,0942,N,VIIRS,n,2.0NRT,295.1,10.5,D,"
+                  "1,5000000000,1,true,+5,0.12345678901234567,ridge,yes\n"
+                  "38.80001,-120.50002,331.4,0.45,0.39,2026-08-02,1200,N,VIIRS,h,2.0NRT,290.63,3.08,N,"
+                  "2,-7,2.5,false,6,1.5,,\n");
     const FireList list = readFires(path);
     ASSERT_EQ(list.fires.size(), 2u);
     using Kind = vek::qor::qnt::Property::Kind;
@@ -285,7 +282,7 @@ TEST(FireReader, ColumnsAndTheirKindsComeBeforeTheFirstFire) {
                                        "-120.3,38.3,,3,,,\n");
     FireReader reader(path);
     const std::vector<std::pair<std::string, Kind>> expected = {
-        {"lon", Kind::Real},    {"lat", Kind::Real},      {"count", Kind::Integer},   {"mixed", Kind::Real},
+        {"lon", Kind::Real},     {"lat", Kind::Real},     {"count", Kind::Integer}, {"mixed", Kind::Real},
         {"label", Kind::String}, {"blank", Kind::String}, {"big", Kind::Integer64}};
     ASSERT_EQ(reader.columns().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -311,11 +308,11 @@ TEST(FireReader, ColumnsAndTheirKindsComeBeforeTheFirstFire) {
 }
 
 TEST(FireReader, ColumnsOfSeveralLayersTakeTheKindThatHoldsAllTheirValues) {
-    const std::string path = writeGeoPackage(
-        "kinds.gpkg",
-        {{"north", {{"a", OFTInteger}, {"b", OFTInteger}, {"flag", OFTInteger}}, 3},
-         {"south", {{"a", OFTReal}, {"b", OFTString}, {"c", OFTInteger64}}, 2}},
-        4326);
+    const std::string path =
+        writeGeoPackage("kinds.gpkg",
+                        {{"north", {{"a", OFTInteger}, {"b", OFTInteger}, {"flag", OFTInteger}}, 3},
+                         {"south", {{"a", OFTReal}, {"b", OFTString}, {"c", OFTInteger64}}, 2}},
+                        4326);
     FireReader reader(path);
     const std::vector<std::pair<std::string, Kind>> expected = {
         {"a", Kind::Real}, {"b", Kind::String}, {"flag", Kind::Boolean}, {"c", Kind::Integer64}};

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "FlightTime.h"
-#include "MavlinkMission.h"
+#include "flight/FlightTime.h"
+#include "mavlink/MavlinkMission.h"
 
 namespace firepoint::tools {
 namespace {
 
 // Leg lengths (metres) of the mission below, from
 //   echo "lat1 lon1 lat2 lon2" | geod -I +ellps=WGS84 -f "%.9f" -F "%.6f"
-constexpr double kHomeToFirst = 5134.612136;     // 38.6952 -120.7001 -> 38.7232893 -120.6532
-constexpr double kFirstToSecond = 89.995981;     // -> 38.7241 -120.6532
-constexpr double kSecondToThird = 39.996984;     // -> 38.7244603 -120.6532
+constexpr double kHomeToFirst = 5134.612136;         // 38.6952 -120.7001 -> 38.7232893 -120.6532
+constexpr double kFirstToSecond = 89.995981;         // -> 38.7241 -120.6532
+constexpr double kSecondToThird = 39.996984;         // -> 38.7244603 -120.6532
 constexpr double kThirdToDestination = 5214.552170;  // -> 38.6952 -120.7001
 
 // Home and destination 540 m above the sea, the route at 762 m: a pre-point, the point over the

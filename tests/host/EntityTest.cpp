@@ -72,8 +72,8 @@ TEST(EntityTest, NonDefaultConstructorArgumentsAreStored) {
     const Waypoint byNumbers(1, 2, 3, 4, 128, 25.0, 2.5, 270.0, 7);
     EXPECT_EQ(byNumbers.position().x, 1);
     EXPECT_EQ(byNumbers.position().m, 4);
-    EXPECT_EQ(keysOf(byNumbers),
-              (std::vector<std::string>{"climbRate", "heading", "motionType", "sequence", "speed"}));
+    EXPECT_EQ(keysOf(byNumbers), (std::vector<std::string>{"climbRate", "heading", "motionType",
+                                                           "sequence", "speed"}));
     EXPECT_EQ(byNumbers.motionType().getAsGInt32(), 128);
     EXPECT_EQ(byNumbers.properties().at("speed").getAsDouble(), 25.0);
     EXPECT_EQ(byNumbers.properties().at("climbRate").getAsDouble(), 2.5);
@@ -89,12 +89,11 @@ TEST(EntityTest, NonDefaultConstructorArgumentsAreStored) {
     const Actpoint acting(Coordinate(1, 2, 3, 4), 128, 3, EulerAngles(0, -90, 0), 2,
                           Coordinate(9, 8, 7, 6));
     EXPECT_EQ(acting.kind(), Entity::Kind::Actpoint);
-    EXPECT_EQ(keysOf(acting), (std::vector<std::string>{"action", "aimPoint", "gimbal",
-                                                         "motionType", "sequence"}));
+    EXPECT_EQ(keysOf(acting),
+              (std::vector<std::string>{"action", "aimPoint", "gimbal", "motionType", "sequence"}));
     EXPECT_EQ(acting.properties().at("action").getAsGInt32(), 3);
     EXPECT_EQ(acting.properties().at("gimbal").getAsDoubles(), (std::vector<double>{0, -90, 0}));
-    EXPECT_EQ(acting.properties().at("aimPoint").getAsDoubles(),
-              (std::vector<double>{9, 8, 7, 6}));
+    EXPECT_EQ(acting.properties().at("aimPoint").getAsDoubles(), (std::vector<double>{9, 8, 7, 6}));
 
     // The numeric form of the Actpoint constructor reaches the same storage.
     const Actpoint byNumbersAct(1, 2, 3, 4, 0, 0, EulerAngles(), -1, Coordinate(9, 8, 7, 6));

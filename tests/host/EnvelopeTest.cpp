@@ -101,6 +101,7 @@ TEST(EnvelopeTest, AxisIsSetUnlessABoundHoldsItsEmptyValue) {
         double upper;
         bool set;
     };
+    // clang-format off
     const Case cases[] = {
         {"ordinary range", 0, 10, true},
         {"empty values", kInf, -kInf, false},
@@ -116,6 +117,7 @@ TEST(EnvelopeTest, AxisIsSetUnlessABoundHoldsItsEmptyValue) {
         {"NaN lower, empty upper", kNaN, -kInf, false},
         {"empty lower, NaN upper", kInf, kNaN, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         for (std::size_t axis = 0; axis < 4; ++axis) {
             SCOPED_TRACE(std::string(c.name) + ", axis " + "XYZM"[axis]);
@@ -150,6 +152,7 @@ TEST(EnvelopeTest, Contains) {
     const Bounds flat = {0, 10, 0, 5, kInf, -kInf, kInf, -kInf};
     const Bounds flatInside = {2, 8, 1, 4, kInf, -kInf, kInf, -kInf};
     const Bounds withZInside = {2, 8, 1, 4, 120, 180, 1500, 1600};
+    // clang-format off
     const PairCase cases[] = {
         {"box contains itself", kBox, kBox, true},
         {"equal bounds count as contained", kBox, {0, 10, 0, 5, 100, 200, 1000, 2000}, true},
@@ -177,6 +180,7 @@ TEST(EnvelopeTest, Contains) {
         {"NaN in other", kBox, boxWith(6, kNaN), false},
         {"NaN box does not contain empty", boxWith(0, kNaN), kEmpty, false},
     };
+    // clang-format on
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(envelopeOf(c.receiver).Contains(envelopeOf(c.other)), c.expected);
@@ -185,6 +189,7 @@ TEST(EnvelopeTest, Contains) {
 
 TEST(EnvelopeTest, Intersects) {
     const Bounds flat = {0, 10, 0, 5, kInf, -kInf, kInf, -kInf};
+    // clang-format off
     const PairCase cases[] = {
         {"identical boxes", kBox, kBox, true},
         {"partial overlap", kBox, {5, 15, 2, 8, 150, 250, 1500, 2500}, true},
@@ -204,6 +209,7 @@ TEST(EnvelopeTest, Intersects) {
         {"NaN in receiver", boxWith(1, kNaN), kBox, false},
         {"NaN in other", kBox, boxWith(4, kNaN), false},
     };
+    // clang-format on
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(envelopeOf(c.receiver).Intersects(envelopeOf(c.other)), c.expected);
@@ -224,6 +230,7 @@ TEST(EnvelopeTest, Intersect) {
     const Bounds reachingUp = {0, kInf, 1, kInf, 2, kInf, 3, kInf};
     const Bounds unsetLow = {-kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf};
     const Bounds reachingDown = {-kInf, 5, -kInf, 6, -kInf, 7, -kInf, 8};
+    // clang-format off
     const Case cases[] = {
         {"identical", kBox, kBox, kBox},
         {"overlap takes larger lower and smaller upper bounds", kBox,
@@ -241,6 +248,7 @@ TEST(EnvelopeTest, Intersect) {
         {"receiver without set axis copies other (-inf)", unsetLow, reachingDown,
          reachingDown},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Envelope receiver = envelopeOf(c.receiver);
@@ -257,6 +265,7 @@ TEST(EnvelopeTest, MergeEnvelope) {
         Bounds expected;
     };
     const Bounds flat = {0, 10, 0, 5, kInf, -kInf, kInf, -kInf};
+    // clang-format off
     const Case cases[] = {
         {"into empty", kEmpty, kBox, kBox},
         {"flat into empty keeps z and m empty", kEmpty, flat, flat},
@@ -270,6 +279,7 @@ TEST(EnvelopeTest, MergeEnvelope) {
         {"NaN in receiver is replaced", boxWith(0, kNaN), kBox, kBox},
         {"NaN in other is taken", kBox, boxWith(3, kNaN), boxWith(3, kNaN)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Envelope receiver = envelopeOf(c.receiver);

@@ -11,9 +11,9 @@
 
 namespace {
 
+using ::testing::HasSubstr;
 using vek::qor::qnt::GeoPosition;
 using vek::qor::qnt::GeoSpheroid;
-using ::testing::HasSubstr;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
@@ -29,9 +29,13 @@ double millimetreInLongitude(double latitude) {
 
 // Difference of two longitudes folded into [-180, 180]: the grid is not wrapped, so a route
 // across the antimeridian reads back as 180.2 where the reference says -179.8.
-double longitudeDifference(double a, double b) { return std::remainder(a - b, 360.0); }
+double longitudeDifference(double a, double b) {
+    return std::remainder(a - b, 360.0);
+}
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Reference values of the direct problem on WGS 84, from PROJ's geod (its own C geodesic
 // code), one line per case:
@@ -52,14 +56,12 @@ const DirectCase kDirectCases[] = {
     {"high latitude", 80, 20, 45, 50000, 80.311509467903, 21.881388427471},
     {"across the antimeridian", -20, 179.9, 90, 30000, -19.999768127703, -179.813322446205},
     {"thousands of km", 40, -74, 50, 5500000, 52.433070809161, -1.722328059115},
-    {"thousands of km, southern", -33.9, 18.4, 200, 8000000, -66.258072217226,
-     -107.890593219970},
+    {"thousands of km, southern", -33.9, 18.4, 200, 8000000, -66.258072217226, -107.890593219970},
     {"40 m north", 30.5, 114.3, 0, 40, 30.500360812466, 114.300000000000},
     {"60 m east", 30.5, 114.3, 90, 60, 30.499999998502, 114.300625006984},
     {"40 m south", 30.5, 114.3, 180, 40, 30.499639187514, 114.300000000000},
     {"60 m west", 30.5, 114.3, 270, 60, 30.499999998502, 114.299374993016},
-    {"negative distance goes backwards", 30.5, 114.3, 90, -50, 30.499999998960,
-     114.299479160847},
+    {"negative distance goes backwards", 30.5, 114.3, 90, -50, 30.499999998960, 114.299479160847},
 };
 
 TEST(GeoSpheroidTest, DestinationMatchesIndependentReference) {
@@ -118,9 +120,9 @@ TEST(GeoSpheroidTest, GridRoundTripReturnsTheInput) {
         double latitude;
         double height;
     };
-    const Case cases[] = {{0, 0, 0},           {114.3, 30.5, 35},   {-74, 40, -10},
-                          {179.999, -60, 1e4}, {200, 10, 0},        {-540, -20, 0},
-                          {10, 89.9, 0},       {-10, -89.999, 0},   {0.0001, 1e-7, 0}};
+    const Case cases[] = {{0, 0, 0},           {114.3, 30.5, 35}, {-74, 40, -10},
+                          {179.999, -60, 1e4}, {200, 10, 0},      {-540, -20, 0},
+                          {10, 89.9, 0},       {-10, -89.999, 0}, {0.0001, 1e-7, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.longitude << ", " << c.latitude);
         const Coordinate grid = spheroid.fromGeographic(c.longitude, c.latitude, c.height);
@@ -211,8 +213,10 @@ TEST(GeoSpheroidTest, LatitudeAtOrBeyondAPoleIsRefused) {
         double latitude;
         const char* named;
     };
-    const Case cases[] = {{90.0, "latitude 90 "},      {-90.0, "latitude -90 "},
-                          {90.5, "latitude 90.5"},     {-123.25, "latitude -123.25"},
+    const Case cases[] = {{90.0, "latitude 90 "},
+                          {-90.0, "latitude -90 "},
+                          {90.5, "latitude 90.5"},
+                          {-123.25, "latitude -123.25"},
                           {HUGE_VAL, "latitude inf"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.latitude);

@@ -23,7 +23,9 @@ using namespace vek::qor::msn;
 void replanA(Planner&, Plan&, Target&, bool, std::function<int(double, const char*, void*)>) {}
 void replanB(Planner&, Plan&, Target&, bool, std::function<int(double, const char*, void*)>) {}
 
-PlannerDriverManager& registry() { return PlannerDriverManager::getInstance(); }
+PlannerDriverManager& registry() {
+    return PlannerDriverManager::getInstance();
+}
 
 // Takes back whatever a test registered, on every way out of it.
 class RegistryTest : public ::testing::Test {
@@ -187,8 +189,8 @@ TEST_F(RegistryTest, LookUpsRaceWithRegistrationsOfOtherNames) {
             int lookups = 0;
             while (writersDone.load() < kWriters || lookups < 200) {
                 const int i = (lookups + r) % kStable;
-                PlannerDriver* found = registry().getDriverByName(
-                    CPLString("hostteststable" + std::to_string(i)));
+                PlannerDriver* found =
+                    registry().getDriverByName(CPLString("hostteststable" + std::to_string(i)));
                 if (found != stable[static_cast<std::size_t>(i)]) ++missing;
                 for (const CPLString& name : registry().driverNames()) {
                     if (name.empty()) ++wrongName;
@@ -204,8 +206,8 @@ TEST_F(RegistryTest, LookUpsRaceWithRegistrationsOfOtherNames) {
     EXPECT_EQ(refused.load(), 0);
     for (int w = 0; w < kWriters; ++w) {
         for (int k = 0; k < 5; ++k) {
-            EXPECT_EQ(registry().getDriverByName(CPLString("HostTestChurn" + std::to_string(w) +
-                                                           "_" + std::to_string(k))),
+            EXPECT_EQ(registry().getDriverByName(
+                          CPLString("HostTestChurn" + std::to_string(w) + "_" + std::to_string(k))),
                       nullptr);
         }
     }

@@ -218,12 +218,12 @@ TEST_F(RouteFileTest, SavedRouteIsGeoJsonThatOgrReadsBack) {
                             {"topCor", -179.9998, 30.5004, 150.5}};
     std::vector<Waypoint> points;
     for (const Point& place : places) {
-        Coordinate position = spheroid.fromGeographic(place.longitude, place.latitude,
-                                                      place.height);
+        Coordinate position =
+            spheroid.fromGeographic(place.longitude, place.latitude, place.height);
         // Positions the planner computes on the grid are not wrapped at 180°.
         if (place.longitude < 0) {
-            position = spheroid.fromGeographic(place.longitude + 360.0, place.latitude,
-                                               place.height);
+            position =
+                spheroid.fromGeographic(place.longitude + 360.0, place.latitude, place.height);
         }
         Waypoint point(position);
         point.name() = place.name;

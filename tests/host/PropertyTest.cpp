@@ -75,10 +75,8 @@ TEST(PropertyTest, GreaterIsNeitherLessNorEqualAndNotEqualNegatesEqual) {
         {"texts by bytes: abc < abd", Property("abc"), Operand(Property("abd")), true, false,
          false},
         {"texts by bytes: b > a", Property("b"), Operand(Property("a")), false, false, true},
-        {"text and number are unordered", Property("x"), Operand(Property(5)), false, false,
-         true},
-        {"two empty properties are equal", Property(), Operand(Property()), false, true,
-         false},
+        {"text and number are unordered", Property("x"), Operand(Property(5)), false, false, true},
+        {"two empty properties are equal", Property(), Operand(Property()), false, true, false},
         {"empty and 0 are unordered", Property(), Operand(Property(0)), false, false, true},
         {"lists element by element", Property(std::vector<double>{1, 2}),
          Operand(Property(std::vector<double>{1, 3})), true, false, false},
@@ -89,12 +87,11 @@ TEST(PropertyTest, GreaterIsNeitherLessNorEqualAndNotEqualNegatesEqual) {
         {"5 vs int 7", Property(5), Operand(7), true, false, false},
         {"2.5 vs int 2", Property(2.5), Operand(2), false, false, true},
         {"text \"5\" vs int 5 is unordered", Property("5"), Operand(5), false, false, true},
-        {"2^62 vs 64-bit 2^62+1", Property(GIntBig(1) << 62), Operand((GIntBig(1) << 62) + 1),
-         true, false, false},
-        {"double 2^53 vs 64-bit 2^53+1, compared exactly",
-         Property(static_cast<double>(twoTo53)), Operand(twoTo53 + 1), true, false, false},
-        {"64-bit -1 vs 64-bit -1", Property(GIntBig(-1)), Operand(GIntBig(-1)), false, true,
-         false},
+        {"2^62 vs 64-bit 2^62+1", Property(GIntBig(1) << 62), Operand((GIntBig(1) << 62) + 1), true,
+         false, false},
+        {"double 2^53 vs 64-bit 2^53+1, compared exactly", Property(static_cast<double>(twoTo53)),
+         Operand(twoTo53 + 1), true, false, false},
+        {"64-bit -1 vs 64-bit -1", Property(GIntBig(-1)), Operand(GIntBig(-1)), false, true, false},
         {"1 vs double 0.5", Property(1), Operand(0.5), false, false, true},
         {"1 vs double NaN is unordered", Property(1), Operand(kNaN), false, false, true},
         {"text vs double is unordered", Property("a"), Operand(1.0), false, false, true},
@@ -171,7 +168,8 @@ TEST(PropertyTest, AsDouble) {
         {"list", Property(std::vector<double>{1.0}), true, 0},
         {"empty property", Property(), true, 0},
     };
-    checkConversions(cases, [](const Property& p) { return p.getAsDouble(); }, "double");
+    checkConversions(
+        cases, [](const Property& p) { return p.getAsDouble(); }, "double");
 }
 
 TEST(PropertyTest, AsIntegersOnlyFromWholeNumbersInRange) {
@@ -197,8 +195,8 @@ TEST(PropertyTest, AsIntegersOnlyFromWholeNumbersInRange) {
         {"two signs", Property("+-5"), true, 0},
         {"empty property", Property(), true, 0},
     };
-    checkConversions(int32Cases, [](const Property& p) { return p.getAsGInt32(); },
-                     "32-bit integer");
+    checkConversions(
+        int32Cases, [](const Property& p) { return p.getAsGInt32(); }, "32-bit integer");
 
     const std::vector<ConversionCase<GIntBig>> int64Cases = {
         {"64-bit", Property(GIntBig(1) << 40), false, GIntBig(1) << 40},
@@ -213,25 +211,37 @@ TEST(PropertyTest, AsIntegersOnlyFromWholeNumbersInRange) {
         {"text out of range", Property("9223372036854775808"), true, 0},
         {"empty property", Property(), true, 0},
     };
-    checkConversions(int64Cases, [](const Property& p) { return p.getAsGInt64(); },
-                     "64-bit integer");
+    checkConversions(
+        int64Cases, [](const Property& p) { return p.getAsGInt64(); }, "64-bit integer");
 }
 
 TEST(PropertyTest, AsBoolean) {
     const std::vector<ConversionCase<bool>> cases = {
-        {"true", Property("true"), false, true},   {"False", Property("False"), false, false},
-        {"yes", Property("yes"), false, true},     {"YES", Property("YES"), false, true},
-        {"No", Property("No"), false, false},      {"On", Property("On"), false, true},
-        {"OFF", Property("OFF"), false, false},    {"text 1", Property("1"), false, true},
-        {"text 0", Property("0"), false, false},   {"boolean", Property(true), false, true},
-        {"integer 0", Property(0), false, false},  {"integer 1", Property(1), false, true},
-        {"double 1.0", Property(1.0), false, true}, {"64-bit 0", Property(GIntBig(0)), false, false},
-        {"integer 2", Property(2), true, false},   {"double 0.5", Property(0.5), true, false},
-        {"text 2", Property("2"), true, false},    {"y", Property("y"), true, false},
-        {"truex", Property("truex"), true, false}, {" yes", Property(" yes"), true, false},
-        {"empty text", Property(""), true, false}, {"empty property", Property(), true, false},
+        {"true", Property("true"), false, true},
+        {"False", Property("False"), false, false},
+        {"yes", Property("yes"), false, true},
+        {"YES", Property("YES"), false, true},
+        {"No", Property("No"), false, false},
+        {"On", Property("On"), false, true},
+        {"OFF", Property("OFF"), false, false},
+        {"text 1", Property("1"), false, true},
+        {"text 0", Property("0"), false, false},
+        {"boolean", Property(true), false, true},
+        {"integer 0", Property(0), false, false},
+        {"integer 1", Property(1), false, true},
+        {"double 1.0", Property(1.0), false, true},
+        {"64-bit 0", Property(GIntBig(0)), false, false},
+        {"integer 2", Property(2), true, false},
+        {"double 0.5", Property(0.5), true, false},
+        {"text 2", Property("2"), true, false},
+        {"y", Property("y"), true, false},
+        {"truex", Property("truex"), true, false},
+        {" yes", Property(" yes"), true, false},
+        {"empty text", Property(""), true, false},
+        {"empty property", Property(), true, false},
     };
-    checkConversions(cases, [](const Property& p) { return p.getAsBoolean(); }, "boolean");
+    checkConversions(
+        cases, [](const Property& p) { return p.getAsBoolean(); }, "boolean");
 }
 
 TEST(PropertyTest, AsString) {
@@ -244,8 +254,8 @@ TEST(PropertyTest, AsString) {
         {"date-time", Property(dateTime(2021, 3, 4, 5, 6, 7)), false, "2021-03-04T05:06:07"},
         {"empty property", Property(), true, ""},
     };
-    checkConversions(cases, [](const Property& p) { return std::string(p.getAsString()); },
-                     "string");
+    checkConversions(
+        cases, [](const Property& p) { return std::string(p.getAsString()); }, "string");
 }
 
 TEST(PropertyTest, MessageNamesTheValueAndTheWantedKind) {
@@ -449,11 +459,23 @@ const std::vector<ViewCase>& viewCases() {
         {"long text", [] { return Property(kLongText); }},
         {"date-time", [] { return Property(dateTime(1990, 1, 1, 0, 0, 0)); }},
         {"bytes", [] { return Property(std::vector<GByte>(40, 7)); }},
-        {"16-bit list", [] { return Property(std::vector<GInt16>{-1, 2, 30000}); }},
+        {"16-bit list",
+         [] {
+             return Property(std::vector<GInt16>{-1, 2, 30000});
+         }},
         {"32-bit list", [] { return Property(std::vector<GInt32>(20, -9)); }},
-        {"double list", [] { return Property(std::vector<double>{0.5, 1.5, 2.5, 3.5}); }},
-        {"64-bit list", [] { return Property(std::vector<GIntBig>{GIntBig(1) << 50, -1}); }},
-        {"text list", [] { return Property(stringList({kLongText.c_str(), "VL;IR", ""})); }},
+        {"double list",
+         [] {
+             return Property(std::vector<double>{0.5, 1.5, 2.5, 3.5});
+         }},
+        {"64-bit list",
+         [] {
+             return Property(std::vector<GIntBig>{GIntBig(1) << 50, -1});
+         }},
+        {"text list",
+         [] {
+             return Property(stringList({kLongText.c_str(), "VL;IR", ""}));
+         }},
     };
     return cases;
 }

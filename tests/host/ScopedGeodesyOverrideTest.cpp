@@ -16,8 +16,8 @@ class FixedGeodesy : public ScopedGeodesyOverride {
 public:
     FixedGeodesy(double x, double distance) : x_(x), distance_(distance) {}
 
-    Coordinate destination(const GeoSpheroid& spheroid, const Coordinate& start,
-                           double distance, double bearing, double height) override {
+    Coordinate destination(const GeoSpheroid& spheroid, const Coordinate& start, double distance,
+                           double bearing, double height) override {
         ++calls;
         lastSpheroid = &spheroid;
         lastStart = start;

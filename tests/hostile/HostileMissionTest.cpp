@@ -66,6 +66,7 @@ TEST_F(HostileMission, EndsWithItsStatusAMessageAndNoPartialFile) {
         };
     };
     const auto example = text(mission(kFire));
+    // clang-format off
     const Case cases[] = {
         // Numbers JSON has no words for, and one no double holds.
         {"NaN", text(mission("[NaN, 38.7241, 612.0]")), kError, {"@:1:11: JSON syntax error"}},
@@ -143,6 +144,7 @@ TEST_F(HostileMission, EndsWithItsStatusAMessageAndNoPartialFile) {
              return std::vector<std::string>{"-o", (folder / "route.gpkg").string(), "--svg", "/proc/self/route.svg"};
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& entry : fs::directory_iterator(scratch_)) fs::remove_all(entry.path());
@@ -178,8 +180,12 @@ TEST_F(HostileMission, EndsWithItsStatusAMessageAndNoPartialFile) {
 // written as the text of a JSON string.
 TEST_F(HostileMission, XmlOutputsStayWellFormedWhateverTheMissionIsCalled) {
     const char* const names[] = {
-        R"(control \u0001 byte)",       R"(escape \u001b[31m red)",     R"(non-character \ufffe)",
-        R"(non-character \uffff)",      R"(non-character \ufdd0)",      R"(markup <b>&amp;</b> \"quoted\" 'too')",
+        R"(control \u0001 byte)",
+        R"(escape \u001b[31m red)",
+        R"(non-character \ufffe)",
+        R"(non-character \uffff)",
+        R"(non-character \ufdd0)",
+        R"(markup <b>&amp;</b> \"quoted\" 'too')",
         R"(beyond the basic plane \ud83d\udd25)",
     };
     for (const char* name : names) {

@@ -1,8 +1,8 @@
 // The mission files are read back here with readers written against the file formats alone.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "FlightPath.h"
-#include "MavlinkMission.h"
+#include "mavlink/FlightPath.h"
+#include "mavlink/MavlinkMission.h"
 
 namespace firepoint::tools {
 namespace {
@@ -83,8 +83,7 @@ void expectNoNullAndOnlyFiniteNumbers(const nlohmann::json& value, const std::st
 }
 
 TEST(MavlinkMission, PlanFileHoldsTheItemsInFlightOrder) {
-    const nlohmann::json plan = nlohmann::json::parse(
-        formatPlanFile(threePointRequest(), PlanFileSettings{}));
+    const nlohmann::json plan = nlohmann::json::parse(formatPlanFile(threePointRequest(), PlanFileSettings{}));
     EXPECT_EQ(plan.at("fileType"), "Plan");
     EXPECT_EQ(plan.at("version"), 1);
     EXPECT_TRUE(plan.at("geoFence").at("polygons").empty());
@@ -234,20 +233,30 @@ TEST(MavlinkMission, LevelTransitAndArrivalClimbAndDescendOnlyOverTheirEnds) {
         const char* what;
         std::optional<double> transit;
         std::optional<double> arrival;
-        std::vector<int> commands;     // of the positioned items, in order
+        std::vector<int> commands;      // of the positioned items, in order
         std::vector<double> altitudes;  // of the same items
         double homeAltitude = 540.0;
     };
     const Case cases[] = {
         {"as the straight legs", {}, {}, {195, 22, 16, 19, 19, 16, 21}, {612, 762, 762, 762, 762, 762, 540}},
-        {"transit over a ridge", 900.0, {}, {195, 22, 16, 16, 19, 19, 16, 21},
+        {"transit over a ridge",
+         900.0,
+         {},
+         {195, 22, 16, 16, 19, 19, 16, 21},
          {612, 900, 900, 762, 762, 762, 762, 540}},
-        {"arrival over a ridge", {}, 950.0, {195, 22, 16, 19, 19, 16, 16, 21},
+        {"arrival over a ridge",
+         {},
+         950.0,
+         {195, 22, 16, 19, 19, 16, 16, 21},
          {612, 762, 762, 762, 762, 950, 950, 540}},
         // Level at the take-off altitude over a high origin, which already clears the ridge: still
         // no slope down to preCor.
-        {"transit below the take-off altitude", 800.0, {}, {195, 22, 16, 16, 19, 19, 16, 21},
-         {612, 850, 850, 762, 762, 762, 762, 540}, 700.0},
+        {"transit below the take-off altitude",
+         800.0,
+         {},
+         {195, 22, 16, 16, 19, 19, 16, 21},
+         {612, 850, 850, 762, 762, 762, 762, 540},
+         700.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,7 +284,8 @@ TEST(MavlinkMission, LevelTransitAndArrivalClimbAndDescendOnlyOverTheirEnds) {
         EXPECT_EQ(path.legs.front().kind, FlightLegKind::TakeOff);
         EXPECT_EQ(path.legs.back().kind, FlightLegKind::Landing);
         const auto countOf = [&](FlightLegKind kind) {
-            return std::count_if(path.legs.begin(), path.legs.end(), [&](const FlightLeg& l) { return l.kind == kind; });
+            return std::count_if(path.legs.begin(), path.legs.end(),
+                                 [&](const FlightLeg& l) { return l.kind == kind; });
         };
         EXPECT_EQ(countOf(FlightLegKind::Transit), 1);
         EXPECT_EQ(countOf(FlightLegKind::Arrival), 1);

@@ -42,7 +42,8 @@ void planOnThisThread(ThreadOutcome& outcome) {
 TEST(ConcurrentPlanningTest, FailureLinesFromSeveralThreadsAtOnce) {
     std::vector<ThreadOutcome> outcomes(kThreads);
     std::vector<std::thread> threads;
-    for (ThreadOutcome& outcome : outcomes) threads.emplace_back(planOnThisThread, std::ref(outcome));
+    for (ThreadOutcome& outcome : outcomes)
+        threads.emplace_back(planOnThisThread, std::ref(outcome));
     for (std::thread& thread : threads) thread.join();
 
     const std::regex failureLine(std::string("^") + kStampPattern + R"( \[Failure\] -> .+ in )" +

@@ -59,6 +59,7 @@ TEST_F(EntryTest, FinishedOrderForEveryDirectionAndEntry) {
         double entryBearing;  // 0 top, 90 right, 180 bottom, 270 left
         Names names;
     };
+    // clang-format off
     const Case cases[] = {
         {true, 0.0, {"preCor", "fireCor", "topCor", "rtCor", "rightCor", "rbCor", "bottomCor",
                      "lbCor", "leftCor", "ltCor", "topCor_End"}},
@@ -77,11 +78,14 @@ TEST_F(EntryTest, FinishedOrderForEveryDirectionAndEntry) {
         {false, 90.0, {"preCor", "fireCor", "rightCor", "rtCor", "topCor", "ltCor", "leftCor",
                        "lbCor", "bottomCor", "rbCor", "rightCor_End"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.clockwise ? "clockwise, entry bearing " : "counter-clockwise, entry bearing ") +
-                     std::to_string(c.entryBearing));
+        SCOPED_TRACE(
+            (c.clockwise ? "clockwise, entry bearing " : "counter-clockwise, entry bearing ") +
+            std::to_string(c.entryBearing));
         const double opposite = std::fmod(c.entryBearing + 180.0, 360.0);
-        const std::vector<Waypoint> route = build(away(opposite), away(c.entryBearing), c.clockwise);
+        const std::vector<Waypoint> route =
+            build(away(opposite), away(c.entryBearing), c.clockwise);
         EXPECT_EQ(namesOf(route), c.names);
         ASSERT_EQ(route.size(), 11u);
         EXPECT_TRUE(samePosition(route[0].position(), beyond(opposite, kWidth, kHeight)));
@@ -126,6 +130,7 @@ TEST_F(EntryTest, LeastCostWinsAndTiesGoToTheLaterCandidate) {
         const char* entry;
         double prePointX;
     };
+    // clang-format off
     const Case cases[] = {
         {"all four equal", 100, 100, {500, 500, 500, 500, 500, 500, 500, 500}, "rightCor",
          kBeyondLeftX},
@@ -146,13 +151,13 @@ TEST_F(EntryTest, LeastCostWinsAndTiesGoToTheLaterCandidate) {
         {"zero width adds nothing to the sides", 0, 80, {500, 500, 600, 600, 530, 530, 600, 600},
          "leftCor", kBeyondRightX},
     };
+    // clang-format on
     const Coordinate origin(1.0, 2.0, 0.0, 0.0);
     const Coordinate destination(3.0, 4.0, 0.0, 0.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ScriptedCosts geodesy(c.distances);
-        const std::vector<Waypoint> route =
-            build(origin, destination, true, c.width, c.height);
+        const std::vector<Waypoint> route = build(origin, destination, true, c.width, c.height);
         ASSERT_EQ(geodesy.distances.size(), 8u);
         ASSERT_EQ(route.size(), 11u);
         EXPECT_EQ(route[2].name(), c.entry);
@@ -173,6 +178,7 @@ TEST_F(EntryTest, SharedPlacesAndUnmatchedEntries) {
         Names names;
         double preBearing;
     };
+    // clang-format off
     const Case cases[] = {
         {"zero width, clockwise, entry left", 0, 80, true, 270.0,
          {"preCor", "fireCor", "rightCor", "rbCor", "bottomCor", "lbCor", "leftCor", "ltCor",
@@ -187,6 +193,7 @@ TEST_F(EntryTest, SharedPlacesAndUnmatchedEntries) {
           "leftCor", "ltCor", "topCor_End"},
          0.0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const double opposite = std::fmod(c.entryBearing + 180.0, 360.0);
@@ -201,8 +208,8 @@ TEST_F(EntryTest, SharedPlacesAndUnmatchedEntries) {
 }
 
 TEST_F(EntryTest, AnEntryThatMatchesNoSlotKeepsTheLoopFromTheTop) {
-    const Names fromTheTop = {"preCor", "fireCor", "topCor", "rtCor", "rightCor", "rbCor",
-                              "bottomCor", "lbCor", "leftCor", "ltCor", "topCor_End"};
+    const Names fromTheTop = {"preCor",    "fireCor", "topCor",  "rtCor", "rightCor",  "rbCor",
+                              "bottomCor", "lbCor",   "leftCor", "ltCor", "topCor_End"};
     {
         SCOPED_TRACE("a fire without a place: every cost and every place NaN");
         const Coordinate nowhere(kNaN, kNaN, 650.0, 631065600.0);
@@ -299,8 +306,7 @@ TEST_F(EntryTest, TurnedLoopKeepsItsSideLengths) {
 
 TEST_F(EntryTest, NaNTurnLosesEveryPlaceButKeepsHeightsAndMeasures) {
     const std::vector<Waypoint> unturned = build(away(180.0), away(0.0), true);
-    const std::vector<Waypoint> turned =
-        build(away(180.0), away(0.0), true, kWidth, kHeight, kNaN);
+    const std::vector<Waypoint> turned = build(away(180.0), away(0.0), true, kWidth, kHeight, kNaN);
     ASSERT_EQ(turned.size(), 11u);
     for (std::size_t i = 0; i < turned.size(); ++i) {
         SCOPED_TRACE(turned[i].name());

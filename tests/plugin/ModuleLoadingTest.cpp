@@ -60,8 +60,12 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
 void operator delete(void* block) noexcept {
     noteRelease(block);
     std::free(block);
@@ -100,7 +104,9 @@ void watch(const void* address) {
     watchedBlockFreed = false;
     watchedAddress = static_cast<const char*>(address);
 }
-void unwatch() { watchedAddress = nullptr; }
+void unwatch() {
+    watchedAddress = nullptr;
+}
 
 // The entry's exported name, as the C++ ABI spells the declaration the host is built against.
 constexpr char kStaticReplanSymbol[] =
@@ -120,7 +126,9 @@ RegisterFunction registerFunction() {
         dlsym(module(), vek::qor::msn::kFirepointRegisterSymbol));
 }
 
-PlannerDriverManager& registry() { return PlannerDriverManager::getInstance(); }
+PlannerDriverManager& registry() {
+    return PlannerDriverManager::getInstance();
+}
 
 ProgressCallback failIfCalled() {
     return [](double, const char*, void*) -> int {
@@ -185,7 +193,8 @@ protected:
 
     Plan makePlan() const {
         return Plan("fire watch", Player("pilot", Vehicle("drone", 12.0)), Player(),
-                    Entity("base", Geometry(), origin_), Entity("landing", Geometry(), destination_));
+                    Entity("base", Geometry(), origin_),
+                    Entity("landing", Geometry(), destination_));
     }
     Target makeTarget() const {
         Target target("fire", Geometry(GeometryType::PointZM, {fire_}));
@@ -261,8 +270,8 @@ TEST_F(FirepointModuleTest, EntryPlansIntoTheGivenPlanOnAPlannerOfItsOwn) {
 
     const std::vector<Waypoint> route = plan.route().waypoints();
     ASSERT_EQ(route.size(), 11u);
-    const char* const names[] = {"preCor", "fireCor", "topCor", "rtCor", "rightCor", "rbCor",
-                                 "bottomCor", "lbCor", "leftCor", "ltCor", "topCor_End"};
+    const char* const names[] = {"preCor",    "fireCor", "topCor",  "rtCor", "rightCor",  "rbCor",
+                                 "bottomCor", "lbCor",   "leftCor", "ltCor", "topCor_End"};
     for (std::size_t i = 0; i < route.size(); ++i) EXPECT_EQ(route[i].name(), names[i]);
     EXPECT_EQ(route[1].kind(), Entity::Kind::Actpoint);
     EXPECT_EQ(plan.assitantRouteType().getAsString(), "DirectFixedAlt");

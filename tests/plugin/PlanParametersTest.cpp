@@ -38,8 +38,8 @@ protected:
 
 TEST_F(PlanParametersTest, WithoutKeysPlansTheDefaultLoopAndMarksTheRouteType) {
     const std::vector<Waypoint> route = planRoute();
-    const std::vector<Waypoint> defaults = planner.buildRectAroundFire(
-        fire, origin, destination, 10.0, 150.0, 120.0, 80.0, 0.0, true);
+    const std::vector<Waypoint> defaults =
+        planner.buildRectAroundFire(fire, origin, destination, 10.0, 150.0, 120.0, 80.0, 0.0, true);
     ASSERT_EQ(route.size(), 11u);
     EXPECT_EQ(namesOf(route), namesOf(defaults));
     for (std::size_t i = 0; i < route.size(); ++i) {
@@ -58,6 +58,7 @@ TEST_F(PlanParametersTest, KeysAreReadExactlyAndUsedWhateverTheirValue) {
         double height;
         bool clockwise;
     };
+    // clang-format off
     const Case cases[] = {
         {"no keys", {}, 120.0, 80.0, true},
         {"width converting to 0", {{"rectWidth", Property(0)}}, 0.0, 80.0, true},
@@ -72,10 +73,12 @@ TEST_F(PlanParametersTest, KeysAreReadExactlyAndUsedWhateverTheirValue) {
         {"counter-clockwise as text", {{"rectClockwise", Property("false")}}, 120.0, 80.0, false},
         {"clockwise as text", {{"rectClockwise", Property("true")}}, 120.0, 80.0, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Target fireTarget = makeFireTarget(fire);
-        for (const auto& [key, value] : c.properties) fireTarget.properties()[CPLString(key)] = value;
+        for (const auto& [key, value] : c.properties)
+            fireTarget.properties()[CPLString(key)] = value;
         RecordingGeodesy geodesy;
         const std::vector<Waypoint> route = planner.planNormalRoute(fireTarget, failIfCalled());
         ASSERT_EQ(route.size(), 11u);
@@ -95,6 +98,7 @@ TEST_F(PlanParametersTest, TurnValueIsThePreTurnUnlessBelowTheVehiclesMinimum) {
         double preTurnAngle;
         double expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"pre-turn above the minimum", 10.0, 25.0, 25.0},
         {"pre-turn below the minimum", 10.0, 5.0, 10.0},
@@ -102,6 +106,7 @@ TEST_F(PlanParametersTest, TurnValueIsThePreTurnUnlessBelowTheVehiclesMinimum) {
         {"pre-turn NaN", 10.0, kNaN, 10.0},
         {"minimum NaN", kNaN, 25.0, kNaN},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Plan turnPlan = makePlan(origin, destination, c.minTurnAngle);
@@ -139,8 +144,7 @@ public:
     enum class Fault { StdException, NotAnException };
     explicit FaultyGeodesy(Fault fault) : fault_(fault) {}
 
-    Coordinate destination(const GeoSpheroid&, const Coordinate&, double, double,
-                           double) override {
+    Coordinate destination(const GeoSpheroid&, const Coordinate&, double, double, double) override {
         if (fault_ == Fault::StdException) throw std::runtime_error("boom");
         throw 7;
     }
@@ -168,11 +172,21 @@ const FaultyGeodesy::Fault kThrowsStd = FaultyGeodesy::Fault::StdException;
 const FaultyGeodesy::Fault kThrowsInt = FaultyGeodesy::Fault::NotAnException;
 
 void leaveAsIs(Target&) {}
-void widthIsText(Target& t) { t.properties()[CPLString("rectWidth")] = "wide"; }
-void clockwiseIsText(Target& t) { t.properties()[CPLString("rectClockwise")] = "maybe"; }
-void noRelativeHeight(Target& t) { t.properties().erase(CPLString("relativeHeight")); }
-void noPreTurnAngle(Target& t) { t.properties().erase(CPLString("preTurnAngle")); }
-void pointWithoutVertex(Target& t) { t.shape() = Geometry(GeometryType::PointZM); }
+void widthIsText(Target& t) {
+    t.properties()[CPLString("rectWidth")] = "wide";
+}
+void clockwiseIsText(Target& t) {
+    t.properties()[CPLString("rectClockwise")] = "maybe";
+}
+void noRelativeHeight(Target& t) {
+    t.properties().erase(CPLString("relativeHeight"));
+}
+void noPreTurnAngle(Target& t) {
+    t.properties().erase(CPLString("preTurnAngle"));
+}
+void pointWithoutVertex(Target& t) {
+    t.shape() = Geometry(GeometryType::PointZM);
+}
 // An unreadable width as well: a target that is not a point is not read at all.
 void plainPoint(Target& t) {
     t.shape() = Geometry(GeometryType::Point, t.shape().vertices());
@@ -184,12 +198,13 @@ void pointWithHeightOnly(Target& t) {
 }
 void polygon(Target& t) {
     const Coordinate fire = t.shape().vertices().front();
-    t.shape() = Geometry(GeometryType::PolygonZM,
-                         {fire, Coordinate(fire.x + 10, fire.y, fire.z, fire.m),
-                          Coordinate(fire.x, fire.y + 10, fire.z, fire.m), fire});
+    t.shape() =
+        Geometry(GeometryType::PolygonZM, {fire, Coordinate(fire.x + 10, fire.y, fire.z, fire.m),
+                                           Coordinate(fire.x, fire.y + 10, fire.z, fire.m), fire});
 }
 
 TEST_F(PlanParametersTest, FailuresBecomeOneLineAndAnEmptyRoute) {
+    // clang-format off
     const FailureCase cases[] = {
         {"geodesy throws a std::exception", leaveAsIs, &kThrowsStd, Line::Failure, "boom",
          RouteType::Written},
@@ -211,6 +226,7 @@ TEST_F(PlanParametersTest, FailuresBecomeOneLineAndAnEmptyRoute) {
          RouteType::Untouched},
         {"polygon", polygon, nullptr, Line::None, nullptr, RouteType::Untouched},
     };
+    // clang-format on
     const std::regex failureLine(std::string("^(") + kStampPattern +
                                  R"() \[Failure\] -> (.+) in )" + kHookName + "$");
     const std::regex fatalLine(std::string("^") + kStampPattern +

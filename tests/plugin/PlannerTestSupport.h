@@ -128,7 +128,9 @@ protected:
 };
 
 /// Bit for bit, so that NaN positions compare and a rounding difference shows.
-inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 inline ::testing::AssertionResult samePosition(const Coordinate& actual,
                                                const Coordinate& expected) {
@@ -137,9 +139,9 @@ inline ::testing::AssertionResult samePosition(const Coordinate& actual,
         return ::testing::AssertionSuccess();
     }
     char text[256];
-    std::snprintf(text, sizeof text, "(%.17g, %.17g, %.17g, %.17g) is not (%.17g, %.17g, %.17g, %.17g)",
-                  actual.x, actual.y, actual.z, actual.m, expected.x, expected.y, expected.z,
-                  expected.m);
+    std::snprintf(text, sizeof text,
+                  "(%.17g, %.17g, %.17g, %.17g) is not (%.17g, %.17g, %.17g, %.17g)", actual.x,
+                  actual.y, actual.z, actual.m, expected.x, expected.y, expected.z, expected.m);
     return ::testing::AssertionFailure() << text;
 }
 

@@ -70,6 +70,7 @@ TEST_F(RectLoopTest, PointsLieAtTheirDistancesAndBearingsOnTheRealGeodesy) {
         Heading heading;
         double tolerance;
     };
+    // clang-format off
     const Leg legs[] = {
         {"topCor", "fire", kHeight / 2, Heading::North, kMillimetre},
         {"bottomCor", "fire", kHeight / 2, Heading::South, kMillimetre},
@@ -87,6 +88,7 @@ TEST_F(RectLoopTest, PointsLieAtTheirDistancesAndBearingsOnTheRealGeodesy) {
         {"preCor", "bottomCor", 50.0, Heading::South, kMillimetre},
         {"preCor", "fire", kHeight / 2 + 50.0, Heading::South, kMillimetre},
     };
+    // clang-format on
     for (const Leg& leg : legs) {
         SCOPED_TRACE(std::string(leg.point) + " from " + leg.from);
         const Coordinate to = points.at(leg.point).position();
@@ -136,6 +138,7 @@ TEST_F(RectLoopTest, CallsTheGeodesyInItsOrderWithItsArguments) {
         double bearing;
         double height;
     };
+    // clang-format off
     const ExpectedDestination expectedDestinations[] = {
         {"top", kFire, kHeight / 2, 0.0, kRelativeHeight},
         {"bottom", kFire, kHeight / 2, 180.0, kRelativeHeight},
@@ -150,38 +153,49 @@ TEST_F(RectLoopTest, CallsTheGeodesyInItsOrderWithItsArguments) {
         {"leftBottom", 1, kWidth / 2, 270.0, 0.0},
         {"rightBottom", 1, kWidth / 2, 90.0, 0.0},
     };
+    // clang-format on
     ASSERT_EQ(geodesy.destinations.size(), std::size(expectedDestinations));
     for (std::size_t i = 0; i < geodesy.destinations.size(); ++i) {
         const DestinationCall& call = geodesy.destinations[i];
         const ExpectedDestination& expected = expectedDestinations[i];
         SCOPED_TRACE(expected.point);
         EXPECT_EQ(call.spheroid, &planner.state->spheroid);
-        const Coordinate start = expected.start == kFire
-                                     ? fire
-                                     : geodesy.destinations[expected.start].result;
+        const Coordinate start =
+            expected.start == kFire ? fire : geodesy.destinations[expected.start].result;
         EXPECT_TRUE(samePosition(call.start, start));
         EXPECT_EQ(call.distance, expected.distance);
         EXPECT_EQ(call.bearing, expected.bearing);
         EXPECT_EQ(call.height, expected.height);
     }
 
-    enum Point { kTop, kBottom, kLeft, kRight, kBeyondTop, kBeyondBottom, kBeyondLeft, kBeyondRight };
+    enum Point {
+        kTop,
+        kBottom,
+        kLeft,
+        kRight,
+        kBeyondTop,
+        kBeyondBottom,
+        kBeyondLeft,
+        kBeyondRight
+    };
     struct ExpectedDistance {
         Point from;
         bool toOrigin;  // otherwise to the destination
     };
     // Per candidate: pre-point to origin, then entry to destination.
+    // clang-format off
     const ExpectedDistance expectedDistances[] = {
         {kBeyondBottom, true}, {kTop, false},   {kBeyondTop, true},   {kBottom, false},
         {kBeyondRight, true},  {kLeft, false},  {kBeyondLeft, true},  {kRight, false},
     };
+    // clang-format on
     ASSERT_EQ(geodesy.distances.size(), std::size(expectedDistances));
     for (std::size_t i = 0; i < geodesy.distances.size(); ++i) {
         SCOPED_TRACE("distance call " + std::to_string(i));
         const DistanceCall& call = geodesy.distances[i];
         EXPECT_EQ(call.spheroid, &planner.state->spheroid);
-        EXPECT_TRUE(samePosition(call.from,
-                                 geodesy.destinations[expectedDistances[i].from].result));
+        EXPECT_TRUE(
+            samePosition(call.from, geodesy.destinations[expectedDistances[i].from].result));
         EXPECT_TRUE(samePosition(call.to, expectedDistances[i].toOrigin ? origin : destination));
     }
 }
@@ -190,8 +204,8 @@ struct ExpectedValues {
     const char* name;
     Entity::Kind kind;
     int motionType;
-    double orbitRadius;  // NaN: not written
-    int orbitTime;       // 0: not written
+    double orbitRadius;     // NaN: not written
+    int orbitTime;          // 0: not written
     const char* photoType;  // nullptr: not written
 };
 
@@ -221,14 +235,14 @@ void expectValues(const Waypoint& point, const ExpectedValues& expected) {
     } else {
         ASSERT_TRUE(hasProperty(point, "photoType"));
         EXPECT_EQ(point.properties().at(CPLString("photoType")).kind(), Property::Kind::String);
-        EXPECT_EQ(point.properties().at(CPLString("photoType")).getAsString(),
-                  expected.photoType);
+        EXPECT_EQ(point.properties().at(CPLString("photoType")).getAsString(), expected.photoType);
     }
 }
 
 TEST_F(RectLoopTest, EachPointCarriesTheValuesOfItsRole) {
     using Kind = Entity::Kind;
     const std::vector<Waypoint> route = build();
+    // clang-format off
     const ExpectedValues expected[] = {
         {"preCor", Kind::Waypoint, 128, kNaN, 0, nullptr},
         {"fireCor", Kind::Actpoint, 32, kNaN, 3, "VL"},
@@ -242,20 +256,21 @@ TEST_F(RectLoopTest, EachPointCarriesTheValuesOfItsRole) {
         {"ltCor", Kind::Waypoint, 128, kNaN, 0, nullptr},
         {"topCor_End", Kind::Waypoint, 32, kTurnAngle, 1200, nullptr},
     };
+    // clang-format on
     ASSERT_EQ(route.size(), std::size(expected));
     for (std::size_t i = 0; i < route.size(); ++i) expectValues(route[i], expected[i]);
 
     // The point over the fire stands on the fire, at the loop's height, with the host's measure.
     const Coordinate overFire = route[1].position();
-    EXPECT_TRUE(samePosition(overFire, Coordinate(fire.x, fire.y, kRelativeHeight + fire.z,
-                                                  631065600.0)));
+    EXPECT_TRUE(
+        samePosition(overFire, Coordinate(fire.x, fire.y, kRelativeHeight + fire.z, 631065600.0)));
 }
 
 TEST_F(RectLoopTest, CounterClockwiseLoopRunsTheOtherWayRound) {
     const std::vector<std::string> names = namesOf(build(false));
-    const std::vector<std::string> expected = {
-        "preCor", "fireCor", "topCor", "ltCor", "leftCor", "lbCor",
-        "bottomCor", "rbCor", "rightCor", "rtCor", "topCor_End"};
+    const std::vector<std::string> expected = {"preCor",   "fireCor", "topCor",    "ltCor",
+                                               "leftCor",  "lbCor",   "bottomCor", "rbCor",
+                                               "rightCor", "rtCor",   "topCor_End"};
     EXPECT_EQ(names, expected);
 }
 

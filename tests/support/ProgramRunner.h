@@ -22,8 +22,7 @@ struct Outcome {
 /// sets one, standard input from /dev/null, and collects its exit status and both output
 /// streams (captured in files inside `scratch`, removed afterwards).
 Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment,
-                   const std::filesystem::path& scratch);
+                   const std::vector<std::string>& environment, const std::filesystem::path& scratch);
 
 /// As `runProgram`, calling `whileRunning` with the child's process id once it has started and
 /// before waiting for it, so that a test can signal it.

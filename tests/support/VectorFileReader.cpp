@@ -52,7 +52,8 @@ VectorFileRead readVectorFile(const std::filesystem::path& path) {
             feature.layer = file.layers.back();
             for (int i = 0; i < OGR_F_GetFieldCount(source); ++i) {
                 if (!OGR_F_IsFieldSetAndNotNull(source, i)) continue;
-                feature.fields[OGR_Fld_GetNameRef(OGR_F_GetFieldDefnRef(source, i))] = OGR_F_GetFieldAsString(source, i);
+                feature.fields[OGR_Fld_GetNameRef(OGR_F_GetFieldDefnRef(source, i))] =
+                    OGR_F_GetFieldAsString(source, i);
             }
             if (OGRGeometryH geometry = OGR_F_GetGeometryRef(source)) {
                 feature.geometry = wkbFlatten(OGR_G_GetGeometryType(geometry));

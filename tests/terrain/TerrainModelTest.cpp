@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TerrainModel.h"
+#include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
 namespace {
@@ -20,9 +20,8 @@ using Status = TerrainSample::Status;
 // A GeoTIFF written for the test: `columns` × `rows` cells of `cellSize` from (`west`, `north`)
 // in the reference system `epsg`, each cell holding `height(column, row)` at its centre.
 template <typename HeightOf>
-std::string writeRaster(const std::string& name, int epsg, double west, double north,
-                        double cellSize, int columns, int rows, HeightOf height,
-                        const double* noData = nullptr) {
+std::string writeRaster(const std::string& name, int epsg, double west, double north, double cellSize, int columns,
+                        int rows, HeightOf height, const double* noData = nullptr) {
     GDALAllRegister();
     const std::string path = ::testing::TempDir() + name;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
@@ -40,8 +39,7 @@ std::string writeRaster(const std::string& name, int epsg, double west, double n
     }
     GDALRasterBand* band = dataset->GetRasterBand(1);
     if (noData) band->SetNoDataValue(*noData);
-    EXPECT_EQ(band->RasterIO(GF_Write, 0, 0, columns, rows, cells.data(), columns, rows,
-                             GDT_Float64, 0, 0, nullptr),
+    EXPECT_EQ(band->RasterIO(GF_Write, 0, 0, columns, rows, cells.data(), columns, rows, GDT_Float64, 0, 0, nullptr),
               CE_None);
     GDALClose(dataset);
     return path;
@@ -52,11 +50,13 @@ std::string writeRaster(const std::string& name, int epsg, double west, double n
 constexpr double kWest = -120.70;
 constexpr double kNorth = 38.75;
 constexpr double kCell = 0.001;
-double plane(double column, double row) { return 500.0 + 10.0 * column + 5.0 * row; }
+double plane(double column, double row) {
+    return 500.0 + 10.0 * column + 5.0 * row;
+}
 
 TEST(TerrainModel, InterpolatesAKnownSlopeBilinearly) {
-    const std::string path = writeRaster("slope.tif", 4326, kWest, kNorth, kCell, 20, 20,
-                                         [](int c, int r) { return plane(c, r); });
+    const std::string path =
+        writeRaster("slope.tif", 4326, kWest, kNorth, kCell, 20, 20, [](int c, int r) { return plane(c, r); });
     const TerrainModel terrain(path);
     struct Case {
         const char* what;
@@ -71,8 +71,7 @@ TEST(TerrainModel, InterpolatesAKnownSlopeBilinearly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TerrainSample sample =
-            terrain.sample(kWest + c.column * kCell, kNorth - c.row * kCell);
+        const TerrainSample sample = terrain.sample(kWest + c.column * kCell, kNorth - c.row * kCell);
         ASSERT_EQ(sample.status, Status::Ok);
         // Within half a cell of the edge the edge cells extend outwards: clamp like the model.
         const double column = std::min(std::max(c.column - 0.5, 0.0), 19.0);
@@ -85,8 +84,8 @@ TEST(TerrainModel, TransformsFromWgs84IntoTheRastersSystem) {
     // UTM zone 10 north: 30 m cells around 500 km east, 4 290 km north (about -121.0, 38.75).
     const double west = 500000.0;
     const double north = 4290000.0;
-    const std::string path = writeRaster("utm.tif", 32610, west, north, 30.0, 40, 40,
-                                         [](int c, int r) { return plane(c, r); });
+    const std::string path =
+        writeRaster("utm.tif", 32610, west, north, 30.0, 40, 40, [](int c, int r) { return plane(c, r); });
     const TerrainModel terrain(path);
 
     OGRSpatialReference utm;
@@ -121,7 +120,8 @@ TEST(TerrainModel, KnowsItsCellSizeOnTheGround) {
     const double e2 = 0.00669437999014;
     const double latitude = kNorth - 10.5 * kCell;
     const double phi = latitude * M_PI / 180.0;
-    const double parallelCell = a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * kCell * M_PI / 180.0;
+    const double parallelCell =
+        a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * kCell * M_PI / 180.0;
     EXPECT_NEAR(TerrainModel(geographic).cellSizeMetres(kWest + 10.5 * kCell, latitude), parallelCell, 1e-3);
     // On the central meridian UTM's scale is 0.9996: a 30 m grid cell is 30 / 0.9996 m long on the ground.
     const TerrainModel utm(projected);
@@ -132,8 +132,8 @@ TEST(TerrainModel, KnowsItsCellSizeOnTheGround) {
 }
 
 TEST(TerrainModel, SamplesManyPlacesAsItSamplesOne) {
-    const std::string path = writeRaster("many.tif", 4326, kWest, kNorth, kCell, 20, 20,
-                                         [](int c, int r) { return plane(c, r); });
+    const std::string path =
+        writeRaster("many.tif", 4326, kWest, kNorth, kCell, 20, 20, [](int c, int r) { return plane(c, r); });
     const TerrainModel terrain(path);
     const std::vector<double> longitudes = {kWest + 3.25 * kCell, kWest - kCell, std::nan(""), kWest + 19.9 * kCell};
     const std::vector<double> latitudes = {kNorth - 7.5 * kCell, kNorth - kCell, kNorth, kNorth - 0.1 * kCell};
@@ -174,8 +174,7 @@ TEST(TerrainModel, SaysSoOutsideTheRasterAndOnNoData) {
         {"north of the raster", kWest + 5 * kCell, kNorth + 0.5 * kCell, Status::Outside},
         {"NaN longitude", std::nan(""), kNorth - 5 * kCell, Status::Outside},
         {"next to the no-data cell", kWest + 5.2 * kCell, kNorth - 5.7 * kCell, Status::NoData},
-        {"on the no-data cell's centre", kWest + 5.5 * kCell, kNorth - 5.5 * kCell,
-         Status::NoData},
+        {"on the no-data cell's centre", kWest + 5.5 * kCell, kNorth - 5.5 * kCell, Status::NoData},
         {"two cells away from it", kWest + 2.5 * kCell, kNorth - 2.5 * kCell, Status::Ok},
     };
     for (const Case& c : cases) {
@@ -187,8 +186,8 @@ TEST(TerrainModel, SaysSoOutsideTheRasterAndOnNoData) {
 TEST(TerrainModel, RefusesFilesItCannotUseWithTheReason) {
     const std::string noSrs = ::testing::TempDir() + "no-srs.tif";
     GDALAllRegister();
-    GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
-        noSrs.c_str(), 4, 4, 1, GDT_Float32, nullptr);
+    GDALDataset* dataset =
+        GetGDALDriverManager()->GetDriverByName("GTiff")->Create(noSrs.c_str(), 4, 4, 1, GDT_Float32, nullptr);
     double geoTransform[6] = {0, 1, 0, 0, 0, -1};
     dataset->SetGeoTransform(geoTransform);
     GDALClose(dataset);
@@ -218,8 +217,8 @@ TEST(TerrainModel, RefusesFilesItCannotUseWithTheReason) {
 }
 
 TEST(TerrainModel, CellsThatCannotBeReadAreAnErrorNotAPlaceOutside) {
-    const std::string whole = writeRaster("whole.tif", 4326, kWest, kNorth, kCell, 200, 200,
-                                          [](int c, int r) { return plane(c, r); });
+    const std::string whole =
+        writeRaster("whole.tif", 4326, kWest, kNorth, kCell, 200, 200, [](int c, int r) { return plane(c, r); });
     // The same file cut short, as an interrupted copy leaves it: its header still opens.
     const std::string path = ::testing::TempDir() + "cut-short.tif";
     {

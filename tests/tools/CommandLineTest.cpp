@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "ProgramRunner.h"
+#include "cli/CommandLine.h"
 
 namespace {
 
@@ -50,7 +50,9 @@ Captured runInProcess(const std::vector<std::string>& arguments) {
     return {status, out.text(), err.text()};
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
     const std::string mission = kExamples + "/sierra-foothills.json";
@@ -87,7 +89,8 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
          "--svg " + kExamples + "/../examples/sierra-foothills.json is the mission, which it would overwrite"},
         {{"--fires", mission, "--mission", kExamples + "/alpine-ridge-ccw.json", "-o", mission},
          "-o " + mission + " is --fires, which it would overwrite"},
-        {{"--fires", "f.csv", "--mission", mission, "-o", mission}, "-o " + mission + " is --mission, which it would overwrite"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", mission},
+         "-o " + mission + " is --mission, which it would overwrite"},
         {{mission, "--fire-height", "high"}, "--fire-height wants a number of metres, not high"},
         {{mission, "--fire-height", "30000"}, "--fire-height wants a height within +-20000 metres"},
         {{mission, "--fire-height", "10", "--dem", "d.tif"}, "--fire-height states the fires' ground height"},
@@ -97,8 +100,7 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
         const Captured run = runInProcess(c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(contains(run.err, "firepoint-plan: " + c.message))
-            << run.err;
+        EXPECT_TRUE(contains(run.err, "firepoint-plan: " + c.message)) << run.err;
         EXPECT_TRUE(contains(run.err, "Try 'firepoint-plan --help' for more information.\n")) << run.err;
     }
 }
@@ -139,8 +141,9 @@ TEST(CommandLine, FireWithoutHeightNeedsTerrainOrAStatedHeight) {
     const Captured refused = runInProcess({"--plugin", kModule, mission});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
-    EXPECT_TRUE(contains(refused.err, "m.json: /fire: gives no height; give --dem to take the terrain's height or "
-                                      "--fire-height to state it"))
+    EXPECT_TRUE(contains(refused.err,
+                         "m.json: /fire: gives no height; give --dem to take the terrain's height or "
+                         "--fire-height to state it"))
         << refused.err;
     const Captured stated = runInProcess({"--plugin", kModule, mission, "--fire-height", "612"});
     EXPECT_EQ(stated.status, 0) << stated.err;
@@ -161,10 +164,13 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     };
     const Case cases[] = {
         {{"--endurance", "50"}, 0, ""},
-        {{"--endurance", "30"}, 1,
+        {{"--endurance", "30"},
+         1,
          "not written: the mission flies 36 min 45 s, more than the 24 min 00 s that 30 min of endurance give "
          "with a 20 % reserve"},
-        {{"--endurance", "60", "--reserve", "50"}, 1, "more than the 30 min 00 s that 60 min of endurance give with a 50 % reserve"},
+        {{"--endurance", "60", "--reserve", "50"},
+         1,
+         "more than the 30 min 00 s that 60 min of endurance give with a 50 % reserve"},
         {{"--endurance", "40", "--reserve", "0"}, 0, ""},
     };
     for (const Case& c : cases) {
@@ -175,8 +181,9 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
         EXPECT_EQ(std::filesystem::exists(plan), c.status == 0);
-        EXPECT_TRUE(contains(run.out, "flight time: 36 min 45 s (2205 s from take-off to landing at 15 m/s), of it "
-                                      "holding 1243 s (56 %)"))
+        EXPECT_TRUE(contains(run.out,
+                             "flight time: 36 min 45 s (2205 s from take-off to landing at 15 m/s), of it "
+                             "holding 1243 s (56 %)"))
             << run.out;
         std::filesystem::remove(plan);
     }
@@ -189,15 +196,17 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     firepoint::testing::writeFile(slow, text);
     const Captured single = runInProcess({"--plugin", kModule, slow});
     EXPECT_EQ(single.status, 1) << single.err;
-    EXPECT_TRUE(contains(single.err, "slow.json: not written: the mission flies 42 min 48 s, more than the 36 min 00 s that "
-                                     "45 min of endurance give with a 20 % reserve"))
+    EXPECT_TRUE(contains(single.err,
+                         "slow.json: not written: the mission flies 42 min 48 s, more than the 36 min 00 s that "
+                         "45 min of endurance give with a 20 % reserve"))
         << single.err;
     const std::string fires = (scratch / "fires.csv").string();
     firepoint::testing::writeFile(fires, "lon,lat,height\n-120.6532,38.7241,612\n-120.70,38.70,540\n");
-    const Captured batch =
-        runInProcess({"--plugin", kModule, "--fires", fires, "--mission", slow, "-o", (scratch / "r.geojson").string()});
+    const Captured batch = runInProcess(
+        {"--plugin", kModule, "--fires", fires, "--mission", slow, "-o", (scratch / "r.geojson").string()});
     EXPECT_EQ(batch.status, 1) << batch.err;
-    EXPECT_TRUE(contains(batch.err, "fires.csv: row 1 (fireId 1): not planned: the mission flies 42 min 48 s")) << batch.err;
+    EXPECT_TRUE(contains(batch.err, "fires.csv: row 1 (fireId 1): not planned: the mission flies 42 min 48 s"))
+        << batch.err;
     EXPECT_FALSE(contains(batch.err, "row 2")) << batch.err;
     EXPECT_TRUE(contains(batch.out, "1 of 2 fires planned, 1 not")) << batch.out;
     std::filesystem::remove_all(scratch);

@@ -47,7 +47,9 @@ constexpr char kHotspots[] =
     "2026-08-03,n,38.7500,2.0,-120.6200,,false\n"
     "2026-08-03,h,38.7000,9.0,-120.6800,,\n";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 struct PointBack {
     std::map<std::string, std::string> fields;  // null fields absent
@@ -159,7 +161,8 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
         const fs::path output = scratch_ / name;
         const Outcome run = plan({"--fires", fires, "-o", output.string(), "--fire-height", "0"});
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_TRUE(contains(run.err, "hotspots.csv: row 2 (fireId 2): not planned: has latitude \"north\", which is not a number"))
+        EXPECT_TRUE(contains(
+            run.err, "hotspots.csv: row 2 (fireId 2): not planned: has latitude \"north\", which is not a number"))
             << run.err;
         EXPECT_TRUE(contains(run.err, "hotspots.csv: row 3 (fireId 3): not planned: has latitude 95")) << run.err;
         EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; routes written to " + output.string() + "\n");
@@ -173,10 +176,10 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
             const auto& fields = back.points[i].fields;
             EXPECT_EQ(fields.at("fireId"), planned[i / 11]);
             EXPECT_EQ(fields.at("index"), std::to_string(i % 11));
-            const std::string expected = i % 11 == 0 ? "preCor"
-                                     : i % 11 == 1  ? "fireCor"
-                                     : i % 11 == 10 ? back.points[i - 8].fields.at("name") + "_End"
-                                                    : fields.at("name");
+            const std::string expected = i % 11 == 0    ? "preCor"
+                                         : i % 11 == 1  ? "fireCor"
+                                         : i % 11 == 10 ? back.points[i - 8].fields.at("name") + "_End"
+                                                        : fields.at("name");
             EXPECT_EQ(fields.at("name"), expected);
             ASSERT_EQ(fields.count("acq_date"), 1u);
             ASSERT_EQ(fields.count("confidence"), 1u);
@@ -188,8 +191,9 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
         EXPECT_EQ(std::stod(back.points[11].fields.at("rectWidth")), 300.0);
         EXPECT_EQ(back.points[0].fields.count("rectWidth"), 0u) << "an empty cell stays null";
         // A CSV holds the points only; the other formats a line per route after or among them.
-        const std::vector<std::string> lines =
-            std::string(name) == "routes.csv" ? std::vector<std::string>{} : std::vector<std::string>{"1", "4", "5", "6"};
+        const std::vector<std::string> lines = std::string(name) == "routes.csv"
+                                                   ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"1", "4", "5", "6"};
         EXPECT_EQ(back.lineFires, lines);
     }
 
@@ -238,14 +242,18 @@ TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(contains(run.err, "drawn.geojson: row 2 (fireId 12): not planned: is a LINESTRING, not a point"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 3 (fireId 30), column rectWidth: not planned: the planner failed: ")) << run.err;
+    EXPECT_TRUE(
+        contains(run.err, "drawn.geojson: row 3 (fireId 30), column rectWidth: not planned: the planner failed: "))
+        << run.err;
     EXPECT_TRUE(contains(run.err, "wide")) << run.err;
     // The mission file's loop checks hold for every fire of a list, overrides included.
-    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 5 (fireId 40): not planned: fire: latitude 89.9999 is too "
-                                  "close to the North Pole"))
+    EXPECT_TRUE(contains(run.err,
+                         "drawn.geojson: row 5 (fireId 40): not planned: fire: latitude 89.9999 is too "
+                         "close to the North Pole"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "drawn.geojson: row 6 (fireId 41): not planned: rectWidth: expected a size from 0 "
-                                  "to 100000 metres, found -5"))
+    EXPECT_TRUE(contains(run.err,
+                         "drawn.geojson: row 6 (fireId 41): not planned: rectWidth: expected a size from 0 "
+                         "to 100000 metres, found -5"))
         << run.err;
 
     const auto routes = byFire(readOutput(output));
@@ -265,8 +273,9 @@ TEST_F(FireBatch, OneThreadAndFourWriteTheSameBytes) {
     std::ostringstream csv;
     csv << "id,lon,lat,height,rectRotate\n";
     for (int i = 0; i < 300; ++i) {
-        csv << i << "," << -121.0 + 0.003 * (i % 37) << "," << (i % 50 == 7 ? std::string("x") : std::to_string(38.0 + 0.002 * i))
-            << "," << 400 + i << "," << (i % 3 == 0 ? std::to_string(i % 90) : std::string()) << "\n";
+        csv << i << "," << -121.0 + 0.003 * (i % 37) << ","
+            << (i % 50 == 7 ? std::string("x") : std::to_string(38.0 + 0.002 * i)) << "," << 400 + i << ","
+            << (i % 3 == 0 ? std::to_string(i % 90) : std::string()) << "\n";
     }
     const std::string fires = file("many.csv", csv.str());
     const Outcome one = plan({"--fires", fires, "-o", (scratch_ / "one.geojson").string(), "--threads", "1"});
@@ -296,7 +305,8 @@ TEST_F(FireBatch, FireIdInTheOutputNameWritesOneWholeMissionPerPlannedFire) {
         }
         std::sort(written.begin(), written.end());
         const std::vector<std::string> expected = {std::string("fire-1") + extension, std::string("fire-4") + extension,
-                                                   std::string("fire-5") + extension, std::string("fire-6") + extension};
+                                                   std::string("fire-5") + extension,
+                                                   std::string("fire-6") + extension};
         EXPECT_EQ(written, expected);
         // Each file is the mission of its own fire: fire 4's loop is the wide one.
         const std::string wide = readFile(scratch_ / "missions" / (std::string("fire-4") + extension));
@@ -307,7 +317,8 @@ TEST_F(FireBatch, FireIdInTheOutputNameWritesOneWholeMissionPerPlannedFire) {
     }
     // Nothing but the missions: no folder of work files is left behind.
     std::size_t entries = 0;
-    for (const auto& entry : fs::directory_iterator(scratch_ / "missions")) entries += entry.is_regular_file() ? 1 : 100;
+    for (const auto& entry : fs::directory_iterator(scratch_ / "missions"))
+        entries += entry.is_regular_file() ? 1 : 100;
     EXPECT_EQ(entries, 8u);
 }
 
@@ -322,11 +333,14 @@ TEST_F(FireBatch, UsageAndInputErrorsStopBeforeAnyOutput) {
     const Case cases[] = {
         {{"--fires", fires, "-o", out}, "--fires needs --mission TEMPLATE.json"},
         {{"--fires", fires, "--mission", mission}, "--fires needs -o OUT"},
-        {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "r.plan").string()}, "a MAVLink mission holds one route"},
+        {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "r.plan").string()},
+         "a MAVLink mission holds one route"},
         {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "{fireId}.geojson").string()},
          "{fireId} names one MAVLink mission per fire"},
-        {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "0"}, "--threads wants a whole number from 1"},
-        {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "2x"}, "--threads wants a whole number from 1"},
+        {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "0"},
+         "--threads wants a whole number from 1"},
+        {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "2x"},
+         "--threads wants a whole number from 1"},
         {{"--fires", fires, "--mission", mission, "-o", out, "--min-clearance", "20"}, "--min-clearance needs --dem"},
         {{"--fires", fires, "--mission", mission, "-o", out, mission}, "with --fires the mission is the template"},
         {{"--mission", mission, mission}, "--mission is the template of --fires"},
@@ -353,11 +367,13 @@ TEST_F(FireBatch, TemplateFireAndMisspeltOverridesAreWarnedAbout) {
     const Outcome run = plan({"--fires", fires, "-o", (scratch_ / "r.geojson").string()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(contains(run.err, "template.json: /fire: warning: not used; every fire comes from ")) << run.err;
-    EXPECT_TRUE(contains(run.err, "f.csv: warning: column \"RectWidth\" differs from the target property \"rectWidth\""))
+    EXPECT_TRUE(
+        contains(run.err, "f.csv: warning: column \"RectWidth\" differs from the target property \"rectWidth\""))
         << run.err;
     // No height is invented: without a terrain or a stated height the fire is not planned.
-    EXPECT_TRUE(contains(run.err, "f.csv: row 1 (fireId 1): not planned: gives no height; give --dem to take the "
-                                  "terrain's height or --fire-height to state it"))
+    EXPECT_TRUE(contains(run.err,
+                         "f.csv: row 1 (fireId 1): not planned: gives no height; give --dem to take the "
+                         "terrain's height or --fire-height to state it"))
         << run.err;
     EXPECT_EQ(run.out, "0 of 1 fires planned, 1 not; routes written to " + (scratch_ / "r.geojson").string() + "\n");
 }

@@ -1,6 +1,6 @@
 // Drives the built firepoint-plan as a user does and reads its outputs back with OGR.
-#include <fcntl.h>
 #include <cpl_conv.h>
+#include <fcntl.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <spawn.h>
@@ -35,10 +35,12 @@ const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
 const std::string kModule = FIREPOINT_MODULE;
 const std::string kExamples = FIREPOINT_EXAMPLES_DIR;
 
-constexpr const char* kRouteNames[] = {"preCor",    "fireCor", "topCor", "rtCor",  "rightCor",  "rbCor",
+constexpr const char* kRouteNames[] = {"preCor",    "fireCor", "topCor",  "rtCor", "rightCor",  "rbCor",
                                        "bottomCor", "lbCor",   "leftCor", "ltCor", "topCor_End"};
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The table rows: lines that start with the point's index.
 std::vector<std::vector<std::string>> tableRows(const std::string& out) {
@@ -87,7 +89,6 @@ protected:
         }
         return names;
     }
-
 };
 
 TEST_F(FirepointPlan, ExamplesPlanWithTheModuleFoundBesideTheProgram) {
@@ -156,9 +157,13 @@ TEST_F(FirepointPlan, ModuleChoiceAndItsFailures) {
         {{mission}, {"FIREPOINT_PLUGIN=" + kModule}, 0, ""},
         {{mission}, {"FIREPOINT_PLUGIN=" + missing}, 2, "cannot open planner module " + missing + ": "},
         {{"--plugin", missing, mission}, {}, 2, "cannot open planner module " + missing + ": "},
-        {{"--plugin", FIREPOINT_NO_REGISTER_MODULE, mission}, {}, 2,
+        {{"--plugin", FIREPOINT_NO_REGISTER_MODULE, mission},
+         {},
+         2,
          std::string("planner module ") + FIREPOINT_NO_REGISTER_MODULE + " has no function Register_Firepoint"},
-        {{"--plugin", FIREPOINT_REGISTERS_NOTHING_MODULE, mission}, {}, 2,
+        {{"--plugin", FIREPOINT_REGISTERS_NOTHING_MODULE, mission},
+         {},
+         2,
          std::string("planner module ") + FIREPOINT_REGISTERS_NOTHING_MODULE +
              ": Register_Firepoint registered no \"Firepoint\" driver"},
         {{"--plugin", mission, mission}, {}, 2, "cannot open planner module " + mission + ": "},
@@ -214,8 +219,8 @@ TEST_F(FirepointPlan, EmptyRouteExitsOneWithTheReasonAndWritesNothing) {
     EXPECT_EQ(polygon.out, "");
 
     // A property the planner cannot read fails inside the planner, which says so through GDAL.
-    const Outcome failing = plan({missionWith("\"rectWidth\": 120", "\"rectWidth\": \"wide\""), "-o",
-                                  route.string(), "--svg", preview.string()});
+    const Outcome failing = plan({missionWith("\"rectWidth\": 120", "\"rectWidth\": \"wide\""), "-o", route.string(),
+                                  "--svg", preview.string()});
     EXPECT_EQ(failing.status, 1);
     EXPECT_TRUE(contains(failing.err, "firepoint-plan: planner: ")) << failing.err;
     EXPECT_TRUE(contains(failing.err, " [Failure] -> ")) << failing.err;
@@ -276,7 +281,7 @@ TEST_F(FirepointPlan, LetterCaseOfPlannerKeysIsWarnedAbout) {
 
 struct ReadBack {
     std::map<std::string, std::map<std::string, std::string>> points;  // by name: field → text
-    std::map<std::string, std::vector<double>> places;                   // by name: lon, lat, height
+    std::map<std::string, std::vector<double>> places;                 // by name: lon, lat, height
     int lines = 0;
     int lineVertices = 0;
 };
@@ -307,7 +312,8 @@ TEST_F(FirepointPlan, EveryExportFormatReadsBackWithPointsAttributesAndLine) {
                                               "orbitRadius", "orbitTime", "photoType"};
     auto named = [&](const std::string& prefix) {
         std::map<std::string, std::string> names;
-        for (const std::string& attribute : attributes) names[attribute] = attribute == "name" ? "name" : prefix + attribute;
+        for (const std::string& attribute : attributes)
+            names[attribute] = attribute == "name" ? "name" : prefix + attribute;
         return names;
     };
     struct Case {
@@ -364,7 +370,8 @@ TEST_F(FirepointPlan, EveryExportFormatReadsBackWithPointsAttributesAndLine) {
     const std::string kml = readFile(scratch_ / "route.kml");
     int absolute = 0;
     for (const std::string tag : {"Point", "LineString"}) {
-        for (std::size_t at = kml.find("<" + tag + ">"); at != std::string::npos; at = kml.find("<" + tag + ">", at + 1)) {
+        for (std::size_t at = kml.find("<" + tag + ">"); at != std::string::npos;
+             at = kml.find("<" + tag + ">", at + 1)) {
             const std::size_t end = kml.find("</" + tag + ">", at);
             ASSERT_NE(end, std::string::npos);
             EXPECT_TRUE(contains(kml.substr(at, end - at), "<altitudeMode>absolute</altitudeMode>")) << tag;
@@ -418,13 +425,13 @@ TEST_F(FirepointPlan, SvgPreviewIsWellFormedAndLabelled) {
 
 TEST_F(FirepointPlan, InstalledToolRunsWithoutSettings) {
     const fs::path prefix = scratch_ / "prefix";
-    const Outcome install = runProgram(FIREPOINT_CMAKE, {"--install", FIREPOINT_BUILD_DIR, "--prefix", prefix.string()},
-                                       {}, scratch_);
+    const Outcome install =
+        runProgram(FIREPOINT_CMAKE, {"--install", FIREPOINT_BUILD_DIR, "--prefix", prefix.string()}, {}, scratch_);
     ASSERT_EQ(install.status, 0) << install.err;
     const fs::path installed = prefix / "bin" / "firepoint-plan";
     ASSERT_TRUE(fs::exists(installed));
-    const Outcome run = runProgram(installed.string(), {kExamples + "/sierra-foothills.json"},
-                                   {"LD_LIBRARY_PATH="}, scratch_);
+    const Outcome run =
+        runProgram(installed.string(), {kExamples + "/sierra-foothills.json"}, {"LD_LIBRARY_PATH="}, scratch_);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(tableRows(run.out).size(), 11u);
 }

@@ -1,9 +1,9 @@
 // How the legs of a flight are sampled over the terrain: often enough for every cell in any
 // reference system, on the crest of a ridge that lies between two samples, straight-up legs at
 // the end that counts.
-#include <GeographicLib/Geodesic.hpp>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <GeographicLib/Geodesic.hpp>
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "FlightPath.h"
-#include "LegTerrain.h"
-#include "TerrainModel.h"
+#include "mavlink/FlightPath.h"
+#include "planning/LegTerrain.h"
+#include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
 namespace {
@@ -33,7 +33,8 @@ std::string writeRaster(const std::string& name, int epsg, double west, double n
     raster->SetSpatialRef(&srs);
     std::vector<double> cells(static_cast<std::size_t>(columns) * rows);
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) cells[static_cast<std::size_t>(row) * columns + column] = height(column, row);
+        for (int column = 0; column < columns; ++column)
+            cells[static_cast<std::size_t>(row) * columns + column] = height(column, row);
     }
     EXPECT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, columns, rows, cells.data(), columns, rows,
                                                  GDT_Float64, 0, 0, nullptr),
@@ -74,8 +75,8 @@ TEST(LegTerrain, SamplesEveryLegAtLeastTwicePerCellOnTheGround) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TerrainModel terrain(writeRaster(c.what, c.epsg, c.west, c.north, c.cell, 200, 200,
-                                               [](int, int) { return 100.0; }));
+        const TerrainModel terrain(
+            writeRaster(c.what, c.epsg, c.west, c.north, c.cell, 200, 200, [](int, int) { return 100.0; }));
         // The ends a fifth and three fifths into the raster, in its own system.
         OGRSpatialReference srs;
         srs.importFromEPSG(c.epsg);

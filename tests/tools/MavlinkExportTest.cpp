@@ -66,10 +66,9 @@ struct ItemExpected {
     double param3;
 };
 
-std::vector<ItemExpected> expectedItems(const std::vector<RoutePointSeen>& points,
-                                        const nlohmann::json& mission, bool counterClockwise) {
-    const auto& fire = mission.at("fire").is_array() ? mission.at("fire")
-                                                     : mission.at("fire").at("coordinates");
+std::vector<ItemExpected> expectedItems(const std::vector<RoutePointSeen>& points, const nlohmann::json& mission,
+                                        bool counterClockwise) {
+    const auto& fire = mission.at("fire").is_array() ? mission.at("fire") : mission.at("fire").at("coordinates");
     const auto& origin = mission.at("origin");
     const auto& destination = mission.at("destination");
     const double relativeHeight = mission.at("relativeHeight");
@@ -119,8 +118,8 @@ protected:
         const std::string example = std::string(FIREPOINT_EXAMPLES_DIR) + "/" + GetParam().file;
         mission_ = nlohmann::json::parse(readFile(example));
         for (const char* name : {"route.geojson", "route.plan", "route.waypoints"}) {
-            const Outcome run = runProgram(FIREPOINT_PLAN_PROGRAM,
-                                           {example, "-o", (scratch_ / name).string()}, {}, scratch_);
+            const Outcome run =
+                runProgram(FIREPOINT_PLAN_PROGRAM, {example, "-o", (scratch_ / name).string()}, {}, scratch_);
             ASSERT_EQ(run.status, 0) << name << ": " << run.err;
         }
         points_ = readGeoJsonPoints(scratch_ / "route.geojson");
@@ -211,7 +210,7 @@ TEST_P(MavlinkExport, WaypointListFliesTheExportedRoute) {
 INSTANTIATE_TEST_SUITE_P(Examples, MavlinkExport, ::testing::ValuesIn(kExamples),
                          [](const ::testing::TestParamInfo<ExampleCase>& example) {
                              return example.param.counterClockwise ? std::string("CounterClockwise")
-                                                                : std::string("Clockwise");
+                                                                   : std::string("Clockwise");
                          });
 
 }  // namespace

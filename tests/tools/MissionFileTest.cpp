@@ -1,4 +1,4 @@
-#include "MissionFile.h"
+#include "mission/MissionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +95,8 @@ TEST(MissionFile, GeoJsonFireKeepsItsTypeAndVertices) {
     };
     const Case cases[] = {
         {R"({"type": "Point", "coordinates": [-120.6, 38.7]})", GeometryType::PointZM, 1},
-        {R"({"type": "LineString", "coordinates": [[-120.6, 38.7, 5], [-120.5, 38.7]]})",
-         GeometryType::LineStringZM, 2},
+        {R"({"type": "LineString", "coordinates": [[-120.6, 38.7, 5], [-120.5, 38.7]]})", GeometryType::LineStringZM,
+         2},
         {R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1], [0, 0]]]})", GeometryType::PolygonZM, 4},
         {R"({"type": "MultiPolygon", "coordinates": [[[[0, 0], [1, 0], [0, 0]]], [[[2, 2], [3, 2], [2, 2]]]]})",
          GeometryType::MultiPolygonZM, 6},
@@ -111,7 +111,8 @@ TEST(MissionFile, GeoJsonFireKeepsItsTypeAndVertices) {
         EXPECT_EQ(mission.target.shape().vertices().size(), c.vertices);
     }
     // A GeoJSON position without height stands on the ellipsoid.
-    const MissionFile point = parseMissionText(exampleWith("[-120.6532, 38.7241, 612.0]", R"({"type": "Point", "coordinates": [-120.6, 38.7]})"), "m.json");
+    const MissionFile point = parseMissionText(
+        exampleWith("[-120.6532, 38.7241, 612.0]", R"({"type": "Point", "coordinates": [-120.6, 38.7]})"), "m.json");
     expectAt(point.target.shape().vertices().front(), -120.6, 38.7, 0.0);
 }
 
@@ -131,7 +132,8 @@ TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
         // Fields: the JSON path and what was expected.
         {"[1, 2]", "m.json: expected an object holding the mission, found an array"},
         {exampleWith("\"fire\": [-120.6532, 38.7241, 612.0],", ""), "m.json: /fire: missing; expected the fire"},
-        {exampleWith("38.7241", "\"north\""), "m.json: /fire/1: expected a number (latitude, degrees), found the string \"north\""},
+        {exampleWith("38.7241", "\"north\""),
+         "m.json: /fire/1: expected a number (latitude, degrees), found the string \"north\""},
         {exampleWith("38.7241", "95"), "m.json: /fire/1: latitude 95 is outside (-90, 90)"},
         {exampleWith("38.6952, 540.0]", "-90, 540.0]"), "m.json: /origin/1: latitude -90 is outside (-90, 90)"},
         {exampleWith("-120.7001", "-200"), "m.json: /origin/0: longitude -200 is outside [-180, 180]"},
@@ -143,8 +145,7 @@ TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
         {exampleWith("\"preTurnAngle\"", "\"preturnangle\""),
          "m.json: /preturnangle: unknown field (did you mean \"preTurnAngle\"?)"},
         // Keys are quoted in their own script; what would steer a terminal is escaped.
-        {exampleWith("\"preTurnAngle\"", "\"h\u00f6he\\u001b[2J\""),
-         "m.json: /h\xc3\xb6he\\x1b[2J: unknown field"},
+        {exampleWith("\"preTurnAngle\"", "\"h\u00f6he\\u001b[2J\""), "m.json: /h\xc3\xb6he\\x1b[2J: unknown field"},
         {exampleWith("\"note\": \"east flank\"", "\"a/b\": [1]"),
          "m.json: /properties/a~1b: expected a number, boolean or string, found an array"},
         {exampleWith("\"note\": \"east flank\"", "\"relativeHeight\": 3"),

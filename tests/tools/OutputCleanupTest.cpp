@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "OutputFile.h"
-#include "SignalCleanup.h"
+#include "export/OutputFile.h"
+#include "export/SignalCleanup.h"
 
 namespace firepoint::tools {
 namespace {

@@ -43,7 +43,9 @@ constexpr char kFires[] =
     "1,-120.6532,38.7241,612\n"
     "2,-120.6000,38.8000,700\n";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The kind of file at `path` without following a link: S_IFREG, S_IFLNK, S_IFIFO, ...
 mode_t kindOf(const fs::path& path) {
@@ -119,10 +121,9 @@ TEST_F(OutputFaults, FullDiskFailsWithTheReasonAndLeavesTheOldFile) {
         bool batch;
     };
     const Case cases[] = {
-        {"route.geojson", false}, {"route.kml", false},        {"route.gpx", false},
-        {"route.csv", false},     {"route.gpkg", false},       {"route.plan", false},
-        {"route.waypoints", false}, {"routes.geojson", true},  {"routes.kml", true},
-        {"routes.gpx", true},     {"routes.csv", true},        {"routes.gpkg", true},
+        {"route.geojson", false}, {"route.kml", false},  {"route.gpx", false},       {"route.csv", false},
+        {"route.gpkg", false},    {"route.plan", false}, {"route.waypoints", false}, {"routes.geojson", true},
+        {"routes.kml", true},     {"routes.gpx", true},  {"routes.csv", true},       {"routes.gpkg", true},
     };
     std::vector<std::string> names{"route.svg"};
     for (const Case& c : cases) names.emplace_back(c.file);

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "CaseFolding.h"
-#include "PrintableText.h"
+#include "common/CaseFolding.h"
+#include "common/PrintableText.h"
 
 namespace {
 
@@ -17,15 +17,15 @@ TEST(PrintableText, KeepsUtf8AndEscapesControlsAndBrokenBytes) {
     };
     const Case cases[] = {
         {"rectWidth", "rectWidth"},
-        {"h\xc3\xb6he", "h\xc3\xb6he"},                              // ö
-        {"\xe7\x81\xab\xe7\x82\xb9", "\xe7\x81\xab\xe7\x82\xb9"},    // two CJK characters
-        {"\xf0\x9f\x94\xa5", "\xf0\x9f\x94\xa5"},                    // a four-byte emoji
-        {"a\x1b[31mb", "a\\x1b[31mb"},                               // colour escape
+        {"h\xc3\xb6he", "h\xc3\xb6he"},                            // ö
+        {"\xe7\x81\xab\xe7\x82\xb9", "\xe7\x81\xab\xe7\x82\xb9"},  // two CJK characters
+        {"\xf0\x9f\x94\xa5", "\xf0\x9f\x94\xa5"},                  // a four-byte emoji
+        {"a\x1b[31mb", "a\\x1b[31mb"},                             // colour escape
         {"line\nbreak\ttab\r", "line\\x0abreak\\x09tab\\x0d"},
         {"del\x7f", "del\\x7f"},
-        {"c1\xc2\x85", "c1\\u0085"},                                 // NEL, a C1 control
-        {"latin1 h\xf6he", "latin1 h\\xf6he"},                       // not UTF-8
-        {"cut \xe7\x81", "cut \\xe7\\x81"},                          // a sequence cut short
+        {"c1\xc2\x85", "c1\\u0085"},            // NEL, a C1 control
+        {"latin1 h\xf6he", "latin1 h\\xf6he"},  // not UTF-8
+        {"cut \xe7\x81", "cut \\xe7\\x81"},     // a sequence cut short
         {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
         {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
         {"beyond \xf4\x90\x80\x80", "beyond \\xf4\\x90\\x80\\x80"},
@@ -43,7 +43,7 @@ TEST(CaseFolding, FoldsAsciiLettersOnly) {
     EXPECT_TRUE(equalsIgnoringAsciiCase("RectWidth", "rectwidth"));
     EXPECT_FALSE(equalsIgnoringAsciiCase("rectWidth", "rectWidth "));
     EXPECT_FALSE(equalsIgnoringAsciiCase("H\xc3\x96HE", "h\xc3\xb6he"));  // Ö is not folded to ö
-    EXPECT_FALSE(equalsIgnoringAsciiCase("[", "{"));  // 0x5B and 0x7B differ by the case bit only
+    EXPECT_FALSE(equalsIgnoringAsciiCase("[", "{"));                      // 0x5B and 0x7B differ by the case bit only
     EXPECT_TRUE(endsWithIgnoringAsciiCase("route.KML", ".kml"));
     EXPECT_FALSE(endsWithIgnoringAsciiCase("kml", ".kml"));
 }

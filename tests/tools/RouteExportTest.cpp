@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "RouteExport.h"
-#include "XmlText.h"
+#include "export/RouteExport.h"
+#include "export/XmlText.h"
 
 namespace firepoint::tools {
 namespace {
@@ -87,11 +87,15 @@ TEST(XmlText, ReplacesWhatXmlCannotHold) {
         {"accents and emoji", "h\xC3\xB6he \xF0\x9F\x94\xA5", ""},
         {"C1 control and private use", "\xC2\x85\xEE\x80\x80", ""},
         {"the replacement character itself", replacement, ""},
-        {"C0 controls", std::string("a\x01") + "b\x1F" + std::string(1, '\0'), "a" + replacement + "b" + replacement + replacement},
+        {"C0 controls", std::string("a\x01") + "b\x1F" + std::string(1, '\0'),
+         "a" + replacement + "b" + replacement + replacement},
         {"U+FFFE and U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", replacement + replacement},
         {"non-characters U+FDD0, U+1FFFF, U+10FFFF", "\xEF\xB7\x90\xF0\x9F\xBF\xBF\xF4\x8F\xBF\xBF",
          replacement + replacement + replacement},
-        {"a byte that is no UTF-8", "a\xFF" "b", "a" + replacement + "b"},
+        {"a byte that is no UTF-8",
+         "a\xFF"
+         "b",
+         "a" + replacement + "b"},
         {"an overlong slash", "\xC0\xAF", replacement + replacement},
         {"a surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
         {"a sequence cut short", "x\xE2\x82", "x" + replacement + replacement},
@@ -131,9 +135,8 @@ TEST_F(RouteExport, HostileTextMakesValidXmlWithAWarning) {
 
 TEST_F(RouteExport, ExtraAttributesLandInTheirOwnFields) {
     // KML and GPX layers hold fields of their own before the ones the writer adds.
-    const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64},
-                                            {"confidence", Property::Kind::String},
-                                            {"frp", Property::Kind::Real}};
+    const std::vector<ExtraField> fields = {
+        {"fireId", Property::Kind::Integer64}, {"confidence", Property::Kind::String}, {"frp", Property::Kind::Real}};
     const RouteFormat formats[] = {RouteFormat::GeoJson, RouteFormat::Kml, RouteFormat::Gpx, RouteFormat::GeoPackage,
                                    RouteFormat::Csv};
     const char* extensions[] = {".geojson", ".kml", ".gpx", ".gpkg", ".csv"};
@@ -172,8 +175,10 @@ TEST_F(RouteExport, ExtraAttributesLandInTheirOwnFields) {
 // back in order, whole, with their values.
 TEST_F(RouteExport, HeldLinesComeBackInOrderWithTheirValues) {
     constexpr int kRoutes = 200;
-    const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64}, {"count", Property::Kind::Integer},
-                                            {"frp", Property::Kind::Real},         {"flag", Property::Kind::Boolean},
+    const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64},
+                                            {"count", Property::Kind::Integer},
+                                            {"frp", Property::Kind::Real},
+                                            {"flag", Property::Kind::Boolean},
                                             {"label", Property::Kind::String}};
     const auto route = [](int number) {
         std::vector<GeoPosition> places;
@@ -233,8 +238,8 @@ TEST_F(RouteExport, LinesAcrossTheAntimeridianAreSplitWithTheLegsHeights) {
     // East to west across 180° and back, climbing on the way: the legs cross halfway in
     // longitude, so the points added at ±180° lie halfway in latitude and height too.
     const PlannedRoute route = makeRoute(
-        "chukotka", {{179.998, 66.30, 100.0}, {-179.998, 66.31, 300.0}, {-179.999, 66.32, 300.0},
-                     {179.999, 66.34, 500.0}});
+        "chukotka",
+        {{179.998, 66.30, 100.0}, {-179.998, 66.31, 300.0}, {-179.999, 66.32, 300.0}, {179.999, 66.34, 500.0}});
     const fs::path path = scratch_ / "across.geojson";
     writeRoute(route, RouteFormat::GeoJson, path.string());
 
@@ -244,7 +249,8 @@ TEST_F(RouteExport, LinesAcrossTheAntimeridianAreSplitWithTheLegsHeights) {
     OGRLayer* layer = dataset->GetLayer(0);
     std::vector<OGRFeatureUniquePtr> features;
     for (auto& feature : *layer) {
-        if (feature->GetGeometryRef() != nullptr && wkbFlatten(feature->GetGeometryRef()->getGeometryType()) != wkbPoint) {
+        if (feature->GetGeometryRef() != nullptr &&
+            wkbFlatten(feature->GetGeometryRef()->getGeometryType()) != wkbPoint) {
             features.emplace_back(feature->Clone());
             found = features.back()->GetGeometryRef();
         }
@@ -262,8 +268,10 @@ TEST_F(RouteExport, LinesAcrossTheAntimeridianAreSplitWithTheLegsHeights) {
         double height;
     };
     const Expected added[] = {
-        {0, -1, 180.0, 66.305, 200.0}, {1, 0, -180.0, 66.305, 200.0},
-        {1, -1, -180.0, 66.33, 400.0}, {2, 0, 180.0, 66.33, 400.0},
+        {0, -1, 180.0, 66.305, 200.0},
+        {1, 0, -180.0, 66.305, 200.0},
+        {1, -1, -180.0, 66.33, 400.0},
+        {2, 0, 180.0, 66.33, 400.0},
     };
     for (const Expected& e : added) {
         SCOPED_TRACE("part " + std::to_string(e.part) + " vertex " + std::to_string(e.vertex));

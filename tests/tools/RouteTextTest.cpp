@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "RouteExport.h"
-#include "RouteTextRenderer.h"
-#include "text/NumberText.h"
+#include "export/RouteExport.h"
+#include "export/RouteTextRenderer.h"
+#include "export/text/NumberText.h"
 
 namespace firepoint::tools {
 namespace {
@@ -54,8 +54,8 @@ const std::vector<std::string> kHostileTexts = {
 // Reals at the ends of the range, values that print with binary noise, and whole numbers on both
 // sides of fifteen digits.
 const std::vector<double> kHostileReals = {
-    0.1 + 0.2, 1e300, -1e-300, 5e-324, 1e14, 1e15, 123456789012345678.0, -0.0, 149.89999999999998,
-    12.3,      2.5,   -7.0,    1e21,   0.001, 6.02214076e23, 1.0 / 3.0, 99999.99999999999};
+    0.1 + 0.2, 1e300, -1e-300, 5e-324, 1e14,          1e15,      123456789012345678.0, -0.0, 149.89999999999998, 12.3,
+    2.5,       -7.0,  1e21,    0.001,  6.02214076e23, 1.0 / 3.0, 99999.99999999999};
 
 PlannedRoute hostileRoute(int number) {
     PlannedRoute route;
@@ -103,21 +103,19 @@ PlannedRoute hostileRoute(int number) {
 }
 
 const std::vector<ExtraField> kFields = {
-    {"fireId", Kind::Integer64}, {"count", Kind::Integer},   {"big", Kind::Integer64},
-    {"frp", Kind::Real},         {"fromWhole", Kind::Real},  {"flag", Kind::Boolean},
-    {"label", Kind::String},     {"extreme", Kind::Real},    {"say \"what\", now", Kind::String},
+    {"fireId", Kind::Integer64}, {"count", Kind::Integer},  {"big", Kind::Integer64},
+    {"frp", Kind::Real},         {"fromWhole", Kind::Real}, {"flag", Kind::Boolean},
+    {"label", Kind::String},     {"extreme", Kind::Real},   {"say \"what\", now", Kind::String},
 };
 
 std::vector<Property> hostileValues(int number) {
     const std::size_t n = static_cast<std::size_t>(number);
     const double extremes[] = {kInfinity, -kInfinity, std::nan(""), 1.5};
-    return {Property(static_cast<GIntBig>(number + 1)),
-            number % 3 ? Property(number * 1000 - 7000) : Property(),
+    return {Property(static_cast<GIntBig>(number + 1)), number % 3 ? Property(number * 1000 - 7000) : Property(),
             Property(static_cast<GIntBig>(number % 2 ? 9000000000000000000LL : -9000000000000000000LL)),
             Property(kHostileReals[n % kHostileReals.size()]),
             // Written to a real field from an integer, as a column of mixed numbers is.
-            number % 4 ? Property(number - 2) : Property(),
-            number % 3 == 2 ? Property() : Property(number % 2 == 0),
+            number % 4 ? Property(number - 2) : Property(), number % 3 == 2 ? Property() : Property(number % 2 == 0),
             Property(kHostileTexts[(n * 7 + 3) % kHostileTexts.size()]),
             number % 5 == 4 ? Property() : Property(extremes[n % 4]),
             Property(kHostileTexts[(n + 2) % kHostileTexts.size()])};
@@ -139,8 +137,8 @@ void writeMemoryFile(const std::string& path, const std::string& text) {
 GDALDatasetUniquePtr openForReading(const std::string& path, RouteFormat format) {
     // CSV cells are typed from their text, as a reader of the table would; the position columns
     // become the geometry.
-    const char* const csvOptions[] = {"AUTODETECT_TYPE=YES", "X_POSSIBLE_NAMES=X", "Y_POSSIBLE_NAMES=Y",
-                                      "Z_POSSIBLE_NAMES=Z", "KEEP_GEOM_COLUMNS=NO", nullptr};
+    const char* const csvOptions[] = {"AUTODETECT_TYPE=YES", "X_POSSIBLE_NAMES=X",   "Y_POSSIBLE_NAMES=Y",
+                                      "Z_POSSIBLE_NAMES=Z",  "KEEP_GEOM_COLUMNS=NO", nullptr};
     return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
                                                   format == RouteFormat::Csv ? csvOptions : nullptr, nullptr));
 }
@@ -238,8 +236,8 @@ struct Written {
 
 // The same routes through OGR's writer and joined from two renderers' texts, as two planning
 // threads and the batch's writer join them.
-Written writeBoth(RouteFormat format, const std::string& stem, int routes,
-                  PlannedRoute (*route)(int), std::vector<Property> (*values)(int)) {
+Written writeBoth(RouteFormat format, const std::string& stem, int routes, PlannedRoute (*route)(int),
+                  std::vector<Property> (*values)(int)) {
     const std::string extension = format == RouteFormat::Csv ? ".csv" : ".geojson";
     Written paths{"/vsimem/route-text-test/" + stem + "-ogr" + extension,
                   "/vsimem/route-text-test/" + stem + "-direct" + extension};
@@ -283,8 +281,8 @@ TEST(RouteText, LineAcrossTheAntimeridianIsCutAsOgrCutsIt) {
 TEST(RouteText, RealsReadBackExactly) {
     for (const RouteFormat format : {RouteFormat::GeoJson, RouteFormat::Csv}) {
         SCOPED_TRACE(format == RouteFormat::Csv ? "CSV" : "GeoJSON");
-        const Written paths = writeBoth(format, "reals", static_cast<int>(kHostileReals.size()), hostileRoute,
-                                        hostileValues);
+        const Written paths =
+            writeBoth(format, "reals", static_cast<int>(kHostileReals.size()), hostileRoute, hostileValues);
         GDALDatasetUniquePtr direct = openForReading(paths.direct, format);
         ASSERT_TRUE(direct);
         OGRLayer& layer = *direct->GetLayer(0);
@@ -324,8 +322,15 @@ PlannedRoute ordinaryRoute(int number) {
 }
 
 std::vector<Property> ordinaryValues(int number) {
-    return {Property(static_cast<GIntBig>(number + 1)), Property(number), Property(), Property(0.25 * number),
-            Property(),  Property(number % 2 == 0),  Property("2026-08-01"), Property(), Property("x")};
+    return {Property(static_cast<GIntBig>(number + 1)),
+            Property(number),
+            Property(),
+            Property(0.25 * number),
+            Property(),
+            Property(number % 2 == 0),
+            Property("2026-08-01"),
+            Property(),
+            Property("x")};
 }
 
 // Where OGR's numbers are already the shortest, the direct text is OGR's own, byte for byte.
@@ -346,13 +351,11 @@ TEST(RouteText, OnlyGeoJsonAndCsvAreRendered) {
 // GDAL's own formatting of a coordinate at seven decimals is the reference for every value,
 // those that end in runs of zeros or nines above all.
 TEST(RouteText, SevenDecimalCoordinatesAreGdalsText) {
-    std::vector<double> values = {0.0,          -0.0,          180.0,        -180.0,      179.9999999,
-                                  -179.99999995, 38.6999999,   -120.0000001, 12345.0000001, 99999.9999999,
-                                  9.99999995,   0.00000004,    -0.00000005,  1e-300,      123456789.123,
-                                  1e50,         -1e51,         2e15 + 0.5,   750.0,       66.32,
-                                  // Halves at the seventh decimal: ties, which round to even.
-                                  0.00390625,   -12.00390625,  179.99609375, 1.5e-7,      -2.5e-7,
-                                  -1e-9,        99999999.0,    100000000.5,  123456.78125};
+    std::vector<double> values = {
+        0.0, -0.0, 180.0, -180.0, 179.9999999, -179.99999995, 38.6999999, -120.0000001, 12345.0000001, 99999.9999999,
+        9.99999995, 0.00000004, -0.00000005, 1e-300, 123456789.123, 1e50, -1e51, 2e15 + 0.5, 750.0, 66.32,
+        // Halves at the seventh decimal: ties, which round to even.
+        0.00390625, -12.00390625, 179.99609375, 1.5e-7, -2.5e-7, -1e-9, 99999999.0, 100000000.5, 123456.78125};
     std::mt19937_64 random(20261222);
     std::uniform_real_distribution<double> anywhere(-180.0, 180.0);
     std::uniform_int_distribution<int> tail(0, 99);

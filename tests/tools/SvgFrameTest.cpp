@@ -1,17 +1,17 @@
 // The SVG preview's geometry: places in metres around the fire, and where they land on the page.
 
+#include <gtest/gtest.h>
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/Math.hpp>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "PlannedRoute.h"
-#include "svg/LocalProjection.h"
-#include "svg/PageLayout.h"
-#include "svg/PreviewFrame.h"
+#include "export/PlannedRoute.h"
+#include "export/svg/LocalProjection.h"
+#include "export/svg/PageLayout.h"
+#include "export/svg/PreviewFrame.h"
 
 namespace firepoint::tools::svg {
 namespace {

@@ -40,7 +40,9 @@ constexpr double kNoData = -32768.0;
 constexpr int kHoleColumn = 300;  // (-120.64 - kWest) / kCell
 constexpr int kHoleRow = 100;     // (kNorth - 38.74) / kCell
 
-double cellHeight(int column, int row) { return 500.0 + 4.0 * column + 1.0 * row; }
+double cellHeight(int column, int row) {
+    return 500.0 + 4.0 * column + 1.0 * row;
+}
 
 // The height bilinear interpolation between cell centres gives on a plane: the plane itself,
 // at the raster position shifted by half a cell to the centres.
@@ -55,7 +57,9 @@ bool insideRaster(double longitude, double latitude) {
            latitude >= kNorth - kRows * kCell;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 constexpr char kTemplate[] = R"({
   "origin": [-120.6900, 38.7050, 600.0],
@@ -102,8 +106,8 @@ protected:
         dem_ = (scratch_ / "slope.tif").string();
 
         GDALAllRegister();
-        GDALDataset* raster = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
-            dem_.c_str(), kColumns, kRows, 1, GDT_Float32, nullptr);
+        GDALDataset* raster = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(dem_.c_str(), kColumns, kRows, 1,
+                                                                                       GDT_Float32, nullptr);
         ASSERT_NE(raster, nullptr);
         double geoTransform[6] = {kWest, kCell, 0.0, kNorth, 0.0, -kCell};
         raster->SetGeoTransform(geoTransform);
@@ -120,9 +124,9 @@ protected:
         }
         GDALRasterBand* band = raster->GetRasterBand(1);
         band->SetNoDataValue(kNoData);
-        ASSERT_EQ(band->RasterIO(GF_Write, 0, 0, kColumns, kRows, cells.data(), kColumns, kRows, GDT_Float32, 0, 0,
-                                 nullptr),
-                  CE_None);
+        ASSERT_EQ(
+            band->RasterIO(GF_Write, 0, 0, kColumns, kRows, cells.data(), kColumns, kRows, GDT_Float32, 0, 0, nullptr),
+            CE_None);
         GDALClose(raster);
     }
 
@@ -145,15 +149,17 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
       {"type": "Feature", "id": 5, "properties": {"what": "in the hole"},
        "geometry": {"type": "Point", "coordinates": [-120.6399, 38.7399]}}]})");
     const fs::path output = scratch_ / "routes.gpkg";
-    const Outcome batch = run({"--fires", (scratch_ / "fires.geojson").string(), "--mission",
-                               (scratch_ / "template.json").string(), "-o", output.string(), "--dem", dem_,
-                               "--min-clearance", "100"});
+    const Outcome batch =
+        run({"--fires", (scratch_ / "fires.geojson").string(), "--mission", (scratch_ / "template.json").string(), "-o",
+             output.string(), "--dem", dem_, "--min-clearance", "100"});
     EXPECT_EQ(batch.status, 1) << batch.err;
-    EXPECT_TRUE(contains(batch.err, "fires.geojson: row 2 (fireId 2): not planned: gives no height, and the terrain "
-                                    "model has none at its place: outside the terrain model"))
+    EXPECT_TRUE(contains(batch.err,
+                         "fires.geojson: row 2 (fireId 2): not planned: gives no height, and the terrain "
+                         "model has none at its place: outside the terrain model"))
         << batch.err;
-    EXPECT_TRUE(contains(batch.err, "fires.geojson: row 5 (fireId 5): not planned: gives no height, and the terrain "
-                                    "model has none at its place: no terrain data"))
+    EXPECT_TRUE(contains(batch.err,
+                         "fires.geojson: row 5 (fireId 5): not planned: gives no height, and the terrain "
+                         "model has none at its place: no terrain data"))
         << batch.err;
 
     const auto routes = readRoutes(output);
@@ -166,8 +172,8 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
     for (const auto& [fireId, points] : routes) {
         SCOPED_TRACE(fireId);
         ASSERT_EQ(points.size(), 11u);
-        const std::string label = "fires.geojson: row " + std::to_string(fireId) + " (fireId " + std::to_string(fireId) +
-                                  "): warning: point ";
+        const std::string label = "fires.geojson: row " + std::to_string(fireId) + " (fireId " +
+                                  std::to_string(fireId) + "): warning: point ";
         for (const RoutePointBack& point : points) {
             SCOPED_TRACE(point.name);
             const std::string named = label + std::to_string(point.index) + " \"" + point.name + "\": ";
@@ -189,22 +195,23 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
         }
     }
     // The cases the raster was laid out for do occur.
-    EXPECT_TRUE(contains(batch.err, "(fireId 3): warning: point 8 \"leftCor\": no clearance: outside the terrain model"))
+    EXPECT_TRUE(
+        contains(batch.err, "(fireId 3): warning: point 8 \"leftCor\": no clearance: outside the terrain model"))
         << batch.err;
     EXPECT_TRUE(contains(batch.err, "(fireId 4): warning: point 1 \"fireCor\": no clearance: no terrain data"))
         << batch.err;
 
     // 145 m above a slope, 150 m above the fire: the uphill points do not clear, and the fire is
     // not planned, each of those points named with its height and the terrain's.
-    const Outcome strict = run({"--fires", (scratch_ / "fires.geojson").string(), "--mission",
-                                (scratch_ / "template.json").string(), "-o", output.string(), "--dem", dem_,
-                                "--min-clearance", "145"});
+    const Outcome strict =
+        run({"--fires", (scratch_ / "fires.geojson").string(), "--mission", (scratch_ / "template.json").string(), "-o",
+             output.string(), "--dem", dem_, "--min-clearance", "145"});
     EXPECT_EQ(strict.status, 1) << strict.err;
     const std::string refusal =
         "fires.geojson: row 1 (fireId 1): not planned: the route does not clear the terrain by the minimum of 145 m";
     ASSERT_TRUE(contains(strict.err, refusal)) << strict.err;
-    const std::string line = strict.err.substr(strict.err.find(refusal), strict.err.find('\n', strict.err.find(refusal)) -
-                                                                           strict.err.find(refusal));
+    const std::string line = strict.err.substr(
+        strict.err.find(refusal), strict.err.find('\n', strict.err.find(refusal)) - strict.err.find(refusal));
     int named = 0;
     for (const RoutePointBack& point : routes.at(1)) {
         SCOPED_TRACE(point.name);
@@ -271,8 +278,9 @@ TEST_F(TerrainClearance, MissionFireWithoutHeightStandsOnTheTerrain) {
     writeFile(mission, text);
     const Outcome outside = run({mission, "--dem", dem_});
     EXPECT_EQ(outside.status, 2);
-    EXPECT_TRUE(contains(outside.err, "m.json: /fire: gives no height, and the terrain model has none at its place: "
-                                      "outside the terrain model"))
+    EXPECT_TRUE(contains(outside.err,
+                         "m.json: /fire: gives no height, and the terrain model has none at its place: "
+                         "outside the terrain model"))
         << outside.err;
 }
 

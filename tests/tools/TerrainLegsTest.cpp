@@ -3,11 +3,11 @@
 // flight, a projected raster, and a fire list over all of it. Every number the program gives is
 // checked against heights GDAL itself interpolates at the same places, and every leg of the
 // missions it writes is flown again here, sample by sample, over those heights.
-#include <GeographicLib/Geodesic.hpp>
-#include <GeographicLib/GeodesicLine.hpp>
 #include <gdal_priv.h>
 #include <ogr_api.h>
 #include <ogr_spatialref.h>
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,9 @@ using firepoint::testing::writeFile;
 
 const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The mission of the examples: origin and destination 5 km south-west of the fire, the route
 // 150 m above the fire's 612 m, at 762 m.
@@ -66,13 +68,19 @@ constexpr int kColumns = 160;
 constexpr int kRows = 120;
 constexpr double kGround = 540.0;
 
-double centreLongitude(int column, double west = kWest) { return west + (column + 0.5) * kCell; }
-double centreLatitude(int row) { return kNorth - (row + 0.5) * kCell; }
+double centreLongitude(int column, double west = kWest) {
+    return west + (column + 0.5) * kCell;
+}
+double centreLatitude(int row) {
+    return kNorth - (row + 0.5) * kCell;
+}
 
 // Cells of 800 m whose centres lie between -120.6825 and -120.6775: a ridge 430 m wide across
 // the way from the origin to the fire and back.
 constexpr double kRidgeHeight = 800.0;
-bool onRidge(double longitude) { return longitude > -120.6826 && longitude < -120.6774; }
+bool onRidge(double longitude) {
+    return longitude > -120.6826 && longitude < -120.6774;
+}
 
 using HeightOf = std::function<double(int column, int row)>;
 
@@ -90,7 +98,8 @@ void writeRaster(const std::string& path, int epsg, double west, double north, d
     raster->SetSpatialRef(&srs);
     std::vector<double> cells(static_cast<std::size_t>(columns) * rows);
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) cells[static_cast<std::size_t>(row) * columns + column] = height(column, row);
+        for (int column = 0; column < columns; ++column)
+            cells[static_cast<std::size_t>(row) * columns + column] = height(column, row);
     }
     EXPECT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, columns, rows, cells.data(), columns, rows,
                                                  GDT_Float64, 0, 0, nullptr),
@@ -104,7 +113,7 @@ void writeRaster(const std::string& path, int epsg, double west, double north, d
 class GdalTerrain {
 public:
     explicit GdalTerrain(const std::string& path)
-        : dataset_(static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly))) {
+            : dataset_(static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly))) {
         EXPECT_NE(dataset_, nullptr);
         dataset_->GetGeoTransform(geoTransform_);
         EXPECT_TRUE(GDALInvGeoTransform(geoTransform_, inverse_));
@@ -179,7 +188,8 @@ FlownClearance flyPlanFile(const fs::path& planFile, const GdalTerrain& terrain)
     const auto measure = [&](double latitude, double longitude, double altitude) {
         if (const std::optional<double> ground = terrain.at(longitude, latitude)) {
             ++flown.samples;
-            if (altitude - *ground < flown.least) flown = {altitude - *ground, longitude, latitude, flown.samples, flown.navigationItems};
+            if (altitude - *ground < flown.least)
+                flown = {altitude - *ground, longitude, latitude, flown.samples, flown.navigationItems};
         }
     };
     const GeographicLib::Geodesic& geodesic = GeographicLib::Geodesic::WGS84();
@@ -358,9 +368,10 @@ TEST_F(TerrainLegs, RidgeBetweenOriginAndFireIsFlownOverLevel) {
     for (const std::string leg : {"transit leg origin -> preCor", "arrival leg topCor_End -> destination"}) {
         EXPECT_TRUE(contains(planned.err, "warning: " + leg + ": least clearance -38.00 m at ")) << planned.err;
     }
-    EXPECT_TRUE(contains(planned.err, "flown at 762.00 m over terrain 800.00 m: below the minimum of 30 m; a mission "
-                                      "flies it level at 830.00 m or higher, 30 m above its highest terrain (800.00 m), "
-                                      "climbing over the origin and descending over preCor"))
+    EXPECT_TRUE(contains(planned.err,
+                         "flown at 762.00 m over terrain 800.00 m: below the minimum of 30 m; a mission "
+                         "flies it level at 830.00 m or higher, 30 m above its highest terrain (800.00 m), "
+                         "climbing over the origin and descending over preCor"))
         << planned.err;
     EXPECT_TRUE(contains(planned.err, "climbing over topCor_End and descending only over the destination"))
         << planned.err;
@@ -382,8 +393,9 @@ TEST_F(TerrainLegs, RidgeBetweenOriginAndFireIsFlownOverLevel) {
     const Outcome table = run({mission_, "--dem", dem});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_TRUE(contains(table.out, "legs as flown")) << table.out;
-    EXPECT_TRUE(contains(table.out, "transit flown level: at 830.00 m or higher\narrival flown level: at 830.00 m or "
-                                    "higher\n"))
+    EXPECT_TRUE(contains(table.out,
+                         "transit flown level: at 830.00 m or higher\narrival flown level: at 830.00 m or "
+                         "higher\n"))
         << table.out;
 
     const Outcome exported = run({mission_, "--dem", dem, "-o", file("ridge.gpkg")});
@@ -412,7 +424,8 @@ TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
     const double cornerLongitude = -120.65251;
     const double cornerLatitude = 38.72446;
     const std::string dem = raster("hill.tif", [&](int c, int r) {
-        return std::fabs(centreLongitude(c) - cornerLongitude) < 0.0006 && std::fabs(centreLatitude(r) - cornerLatitude) < 0.0006
+        return std::fabs(centreLongitude(c) - cornerLongitude) < 0.0006 &&
+                       std::fabs(centreLatitude(r) - cornerLatitude) < 0.0006
                    ? 750.0
                    : kGround;
     });
@@ -421,11 +434,13 @@ TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
     const Outcome refused = run({mission_, "--dem", dem, "-o", file("hill.plan")});
     EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_FALSE(fs::exists(file("hill.plan")));
-    EXPECT_TRUE(contains(refused.err, "mission.json: not planned: the route does not clear the terrain by the minimum "
-                                      "of 30 m; --raise-loop would lift it by 18.00 m\n"))
+    EXPECT_TRUE(contains(refused.err,
+                         "mission.json: not planned: the route does not clear the terrain by the minimum "
+                         "of 30 m; --raise-loop would lift it by 18.00 m\n"))
         << refused.err;
-    EXPECT_TRUE(contains(refused.err, "mission.json: point 3 \"rtCor\" at 762.00 m over terrain 750.00 m: clearance "
-                                      "12.00 m\n"))
+    EXPECT_TRUE(contains(refused.err,
+                         "mission.json: point 3 \"rtCor\" at 762.00 m over terrain 750.00 m: clearance "
+                         "12.00 m\n"))
         << refused.err;
     // The table is still shown, with the points' and legs' clearances.
     EXPECT_TRUE(contains(refused.out, "legs as flown")) << refused.out;
@@ -443,11 +458,13 @@ TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
 
     const Outcome lifted = run({mission_, "--dem", dem, "--raise-loop", "-o", file("hill.gpkg")});
     ASSERT_EQ(lifted.status, 0) << lifted.err;
-    EXPECT_TRUE(contains(lifted.err, "warning: point 3 \"rtCor\" at 762.00 m over terrain 750.00 m: clearance 12.00 m: "
-                                     "below the minimum of 30 m\n"))
+    EXPECT_TRUE(contains(lifted.err,
+                         "warning: point 3 \"rtCor\" at 762.00 m over terrain 750.00 m: clearance 12.00 m: "
+                         "below the minimum of 30 m\n"))
         << lifted.err;
-    EXPECT_TRUE(contains(lifted.err, "warning: the whole route is lifted by 18.00 m to clear the terrain by 30 m "
-                                     "(--raise-loop)\n"))
+    EXPECT_TRUE(contains(lifted.err,
+                         "warning: the whole route is lifted by 18.00 m to clear the terrain by 30 m "
+                         "(--raise-loop)\n"))
         << lifted.err;
     const GeoPackageRoute route = readGeoPackage(file("hill.gpkg"));
     ASSERT_EQ(route.points.size(), 11u);
@@ -510,8 +527,8 @@ TEST_F(TerrainLegs, SlopeUnderTheLoopNamesItsUphillSide) {
     std::snprintf(lift, sizeof lift, "--raise-loop would lift it by %.2f m\n", needed);
     EXPECT_TRUE(contains(refused.err, lift)) << refused.err << "\n" << lift;
 
-    const Outcome lifted = run({mission_, "--dem", dem, "--min-clearance", "140", "--raise-loop", "-o",
-                                file("slope.plan")});
+    const Outcome lifted =
+        run({mission_, "--dem", dem, "--min-clearance", "140", "--raise-loop", "-o", file("slope.plan")});
     ASSERT_EQ(lifted.status, 0) << lifted.err;
     const FlownClearance flown = flyPlanFile(file("slope.plan"), terrain);
     EXPECT_GE(flown.least, 140.0 - kGdalAgreement);
@@ -522,13 +539,16 @@ TEST_F(TerrainLegs, SlopeUnderTheLoopNamesItsUphillSide) {
 TEST_F(TerrainLegs, LegsPartlyOffTheRasterAreNamedAndNotTakenForClear) {
     // From -120.68 eastwards: the origin, the destination and 1.7 km of each way lie west of it.
     const double west = -120.68;
-    const std::string dem = raster("east.tif", [](int, int) { return kGround; }, west, 80);
+    const std::string dem = raster(
+        "east.tif", [](int, int) { return kGround; }, west, 80);
     const Outcome planned = run({mission_, "--dem", dem, "-o", file("east.gpkg")});
     ASSERT_EQ(planned.status, 0) << planned.err;
-    EXPECT_TRUE(contains(planned.err, "warning: take-off over origin: no terrain height (outside the terrain model): "
-                                      "its clearance is unknown"))
+    EXPECT_TRUE(contains(planned.err,
+                         "warning: take-off over origin: no terrain height (outside the terrain model): "
+                         "its clearance is unknown"))
         << planned.err;
-    EXPECT_TRUE(contains(planned.err, "warning: transit leg origin -> preCor: no terrain height under ")) << planned.err;
+    EXPECT_TRUE(contains(planned.err, "warning: transit leg origin -> preCor: no terrain height under "))
+        << planned.err;
     EXPECT_TRUE(contains(planned.err, "warning: landing over destination: no terrain height")) << planned.err;
 
     const GeoPackageRoute route = readGeoPackage(file("east.gpkg"));
@@ -556,10 +576,12 @@ TEST_F(TerrainLegs, LegsPartlyOffTheRasterAreNamedAndNotTakenForClear) {
 
     // A raster whose western edge runs through the loop, just east of the fire: the line's
     // clearance is unknown, not the least of the half it covers.
-    const std::string half = raster("half.tif", [](int, int) { return kGround; }, -120.6530, 40);
+    const std::string half = raster(
+        "half.tif", [](int, int) { return kGround; }, -120.6530, 40);
     const Outcome partly = run({mission_, "--dem", half, "-o", file("half.gpkg")});
     ASSERT_EQ(partly.status, 0) << partly.err;
-    EXPECT_TRUE(contains(partly.err, "warning: loop leg lbCor -> leftCor: no terrain height under 40.0 m of its 40.0 m"))
+    EXPECT_TRUE(
+        contains(partly.err, "warning: loop leg lbCor -> leftCor: no terrain height under 40.0 m of its 40.0 m"))
         << partly.err;
     const GeoPackageRoute halfRoute = readGeoPackage(file("half.gpkg"));
     EXPECT_FALSE(halfRoute.lineClearance);
@@ -614,7 +636,8 @@ TEST_F(TerrainLegs, BatchPlansTheFiresThatCanBeMadeSafe) {
     const double hillLongitude = -120.66;
     const double hillLatitude = 38.715;
     const std::string dem = raster("fires.tif", [&](int c, int r) {
-        if (std::fabs(centreLongitude(c) - hillLongitude) < 0.0015 && std::fabs(centreLatitude(r) - hillLatitude) < 0.0015) {
+        if (std::fabs(centreLongitude(c) - hillLongitude) < 0.0015 &&
+            std::fabs(centreLatitude(r) - hillLatitude) < 0.0015) {
             return 750.0;
         }
         return onRidge(centreLongitude(c)) ? kRidgeHeight : kGround;
@@ -629,7 +652,7 @@ TEST_F(TerrainLegs, BatchPlansTheFiresThatCanBeMadeSafe) {
 })");
     const auto batch = [&](const std::vector<std::string>& more) {
         std::vector<std::string> arguments = {"--fires", file("fires.csv"), "--mission", file("template.json"), "--dem",
-                                              dem, "--threads", "3"};
+                                              dem,       "--threads",       "3"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return run(arguments);
     };
@@ -637,9 +660,10 @@ TEST_F(TerrainLegs, BatchPlansTheFiresThatCanBeMadeSafe) {
     fs::create_directory(file("lifted"));
     const Outcome planned = batch({"-o", file("missions/{fireId}.plan")});
     EXPECT_EQ(planned.status, 1) << planned.err;
-    EXPECT_TRUE(contains(planned.err, "fires.csv: row 2 (fireId 2): not planned: the route does not clear the terrain "
-                                      "by the minimum of 30 m; --raise-loop would lift it by 18.00 m; point 0 \"preCor\" "
-                                      "at 762.00 m over terrain 750.00 m: clearance 12.00 m;"))
+    EXPECT_TRUE(contains(planned.err,
+                         "fires.csv: row 2 (fireId 2): not planned: the route does not clear the terrain "
+                         "by the minimum of 30 m; --raise-loop would lift it by 18.00 m; point 0 \"preCor\" "
+                         "at 762.00 m over terrain 750.00 m: clearance 12.00 m;"))
         << planned.err;
     EXPECT_TRUE(contains(planned.err, "(fireId 1): warning: transit leg origin -> preCor: least clearance -38.00 m"))
         << planned.err;

@@ -1,6 +1,6 @@
-#include "BatchOutput.h"
+#include "batch/BatchOutput.h"
 
-#include "OutputFile.h"
+#include "export/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,9 +14,8 @@ constexpr std::size_t kWriteBytes = std::size_t{1} << 18;
 
 }  // namespace
 
-BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool withClearance,
-                         const FireFields& fields)
-    : format_(format), path_(gdalPath) {
+BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool withClearance, const FireFields& fields)
+        : format_(format), path_(gdalPath) {
     if (!formatJoinsText(format)) {
         writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fields.fields);
         return;
@@ -24,7 +23,8 @@ BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool w
     frame_ = routeTextFrame(format, withClearance, fields.fields);
     pending_.reserve(kWriteBytes + (kWriteBytes >> 2));
     text_ = VSIFOpenL(gdalPath.c_str(), "wb");
-    if (text_ == nullptr) throw std::runtime_error("cannot create " + OutputFile::shownName(gdalPath) + ": " + std::strerror(errno));
+    if (text_ == nullptr)
+        throw std::runtime_error("cannot create " + OutputFile::shownName(gdalPath) + ": " + std::strerror(errno));
     writeText(frame_.header);
 }
 
@@ -71,7 +71,8 @@ void BatchOutput::finish() {
     flush();
     VSILFILE* text = text_;
     text_ = nullptr;
-    if (VSIFCloseL(text) != 0) throw std::runtime_error("cannot finish " + OutputFile::shownName(path_) + ": " + std::strerror(errno));
+    if (VSIFCloseL(text) != 0)
+        throw std::runtime_error("cannot finish " + OutputFile::shownName(path_) + ": " + std::strerror(errno));
 }
 
 }  // namespace firepoint::tools

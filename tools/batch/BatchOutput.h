@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "FireBatch.h"
-#include "RouteExport.h"
-#include "RouteTextRenderer.h"
+#include "batch/FireBatch.h"
+#include "export/RouteExport.h"
+#include "export/RouteTextRenderer.h"
 
 namespace firepoint::tools {
 

@@ -1,4 +1,4 @@
-#include "FireBatch.h"
+#include "batch/FireBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "CaseFolding.h"
-#include "FirePlanning.h"
-#include "FireRing.h"
-#include "GdalMessages.h"
-#include "MissionFile.h"
-#include "TerrainModel.h"
+#include "batch/FireRing.h"
+#include "common/CaseFolding.h"
+#include "messages/GdalMessages.h"
+#include "mission/MissionFile.h"
+#include "planning/FirePlanning.h"
+#include "terrain/TerrainModel.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -51,7 +51,7 @@ class FirePlanner {
 public:
     FirePlanner(const MissionFile& missionTemplate, const FireFields& fields,
                 vek::qor::msn::PlannerDriver::ReplanFunction replan, const BatchSettings& settings)
-        : template_(missionTemplate), fields_(fields), replan_(replan), settings_(settings) {}
+            : template_(missionTemplate), fields_(fields), replan_(replan), settings_(settings) {}
 
     FireOutcome plan(const FireRecord& fire, Worker& worker) const {
         FireOutcome outcome;
@@ -139,12 +139,14 @@ FireFields describeFireFields(const std::vector<FireColumn>& columns) {
     taken.emplace_back("clearance");
     taken.emplace_back(kFireIdField);
     const auto isTaken = [&](const std::string& name) {
-        return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return equalsIgnoringAsciiCase(t, name); });
+        return std::any_of(taken.begin(), taken.end(),
+                           [&](const std::string& t) { return equalsIgnoringAsciiCase(t, name); });
     };
     for (const FireColumn& column : columns) {
         std::string name = column.name;
         if (isTaken(name)) name = kRenamedPrefix + column.name;
-        for (int suffix = 2; isTaken(name); ++suffix) name = kRenamedPrefix + column.name + "_" + std::to_string(suffix);
+        for (int suffix = 2; isTaken(name); ++suffix)
+            name = kRenamedPrefix + column.name + "_" + std::to_string(suffix);
         taken.push_back(name);
         result.fields.push_back({name, storedKind(column.kind)});
         result.columns.push_back(column.name);
@@ -154,7 +156,8 @@ FireFields describeFireFields(const std::vector<FireColumn>& columns) {
 
 std::vector<std::string> overrideLetterCaseWarnings(const std::vector<FireColumn>& columns) {
     std::vector<std::string> warnings;
-    std::vector<const char*> keys(std::begin(vek::qor::msn::kLoopPropertyKeys), std::end(vek::qor::msn::kLoopPropertyKeys));
+    std::vector<const char*> keys(std::begin(vek::qor::msn::kLoopPropertyKeys),
+                                  std::end(vek::qor::msn::kLoopPropertyKeys));
     keys.push_back(vek::qor::msn::kRelativeHeightKey);
     keys.push_back(vek::qor::msn::kPreTurnAngleKey);
     for (const FireColumn& column : columns) {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "FireList.h"
-#include "FireReader.h"
-#include "MissionFile.h"
-#include "PlannedRoute.h"
-#include "FirePlanning.h"
-#include "RouteExport.h"
-#include "RouteTextRenderer.h"
-#include "RouteTerrain.h"
+#include "export/PlannedRoute.h"
+#include "export/RouteExport.h"
+#include "export/RouteTextRenderer.h"
+#include "fires/FireList.h"
+#include "fires/FireReader.h"
+#include "mission/MissionFile.h"
+#include "planning/FirePlanning.h"
+#include "planning/RouteTerrain.h"
 #include "vek/qor/msn/PlannerDriver.h"
 #include "vek/qor/qnt/Property.h"
 

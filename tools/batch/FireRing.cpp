@@ -1,4 +1,4 @@
-#include "FireRing.h"
+#include "batch/FireRing.h"
 
 #include <algorithm>
 
@@ -11,11 +11,11 @@ constexpr std::size_t kFiresPerWakeUp = 16;
 }  // namespace
 
 FireRing::FireRing(unsigned threads, std::size_t perThread)
-    : threads_(std::max(threads, 1u)),
-      slots_(std::max<std::size_t>(perThread, 2) * threads_),
-      batch_(std::min(kFiresPerWakeUp, slots_ / 2)),
-      ring_(slots_),
-      planners_(threads_) {
+        : threads_(std::max(threads, 1u)),
+          slots_(std::max<std::size_t>(perThread, 2) * threads_),
+          batch_(std::min(kFiresPerWakeUp, slots_ / 2)),
+          ring_(slots_),
+          planners_(threads_) {
     for (unsigned i = 0; i < threads_; ++i) {
         planners_[i].works.resize(slots_ / threads_);
         for (Work& work : planners_[i].works) {

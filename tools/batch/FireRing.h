@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "FireBatch.h"
-#include "FireReader.h"
+#include "batch/FireBatch.h"
+#include "fires/FireReader.h"
 
 namespace firepoint::tools {
 

@@ -1,4 +1,4 @@
-#include "BatchCommand.h"
+#include "cli/BatchCommand.h"
 
 #include <unistd.h>
 
@@ -11,14 +11,14 @@
 #include <string>
 #include <utility>
 
-#include "BatchOutput.h"
-#include "ExitStatus.h"
-#include "FireBatch.h"
-#include "FireList.h"
-#include "FireReader.h"
-#include "MissionFile.h"
-#include "OutputFile.h"
-#include "RouteExport.h"
+#include "batch/BatchOutput.h"
+#include "batch/FireBatch.h"
+#include "cli/ExitStatus.h"
+#include "export/OutputFile.h"
+#include "export/RouteExport.h"
+#include "fires/FireList.h"
+#include "fires/FireReader.h"
+#include "mission/MissionFile.h"
 
 namespace firepoint::tools {
 namespace {
@@ -30,7 +30,7 @@ class Progress {
 public:
     /// `total` when the list's length is known before its fires are read.
     Progress(std::optional<std::size_t> total, std::FILE* stream)
-        : total_(total), stream_(stream), shown_(isatty(fileno(stream)) != 0) {}
+            : total_(total), stream_(stream), shown_(isatty(fileno(stream)) != 0) {}
 
     void update(std::size_t done) {
         if (!shown_) return;
@@ -75,8 +75,8 @@ public:
     // Why a planned fire gets no file: another fire of the list (a layer of its own) had its id.
     std::string refusalOf(const FireRecord& fire) const {
         if (written_.count(fire.id) == 0) return std::string();
-        return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " +
-               pathFor(fire.id) + " is kept";
+        return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " + pathFor(fire.id) +
+               " is kept";
     }
 
     void write(const FireRecord& fire, const PlannedRoute& route) {
@@ -173,34 +173,35 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                                                    options.dem.has_value(), fields);
             settings.renderAs = writer->renderAs();
         }
-        const std::size_t delivered = planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
-            std::string problem = outcome.problem;
-            if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
-            if (!outcome.route || !problem.empty()) {
-                ++notPlanned;
-                progress.clear();
-                std::string label = fireLabel(fireList, *outcome.fire);
-                if (!outcome.problemField.empty()) {
-                    label += outcome.problemFieldFromFire
-                                 ? ", column " + outcome.problemField
-                                 : ", value of " + missionTemplate + ": " + missionPathOf(outcome.problemField);
-                }
-                std::fprintf(err, "%s: %s: not planned: %s\n", kProgram, label.c_str(), problem.c_str());
-            } else {
-                ++planned;
-                if (!outcome.notes.empty()) progress.clear();
-                for (const std::string& note : outcome.notes) {
-                    std::fprintf(err, "%s: %s: warning: %s\n", kProgram,
-                                 fireLabel(fireList, *outcome.fire).c_str(), note.c_str());
-                }
-                if (missions) {
-                    missions->write(*outcome.fire, *outcome.route);
+        const std::size_t delivered =
+            planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
+                std::string problem = outcome.problem;
+                if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
+                if (!outcome.route || !problem.empty()) {
+                    ++notPlanned;
+                    progress.clear();
+                    std::string label = fireLabel(fireList, *outcome.fire);
+                    if (!outcome.problemField.empty()) {
+                        label += outcome.problemFieldFromFire
+                                     ? ", column " + outcome.problemField
+                                     : ", value of " + missionTemplate + ": " + missionPathOf(outcome.problemField);
+                    }
+                    std::fprintf(err, "%s: %s: not planned: %s\n", kProgram, label.c_str(), problem.c_str());
                 } else {
-                    writer->add(outcome);
+                    ++planned;
+                    if (!outcome.notes.empty()) progress.clear();
+                    for (const std::string& note : outcome.notes) {
+                        std::fprintf(err, "%s: %s: warning: %s\n", kProgram, fireLabel(fireList, *outcome.fire).c_str(),
+                                     note.c_str());
+                    }
+                    if (missions) {
+                        missions->write(*outcome.fire, *outcome.route);
+                    } else {
+                        writer->add(outcome);
+                    }
                 }
-            }
-            progress.update(planned + notPlanned);
-        });
+                progress.update(planned + notPlanned);
+            });
         if (delivered == 0 && !emptyKnown) warnEmpty();
         if (writer) writer->finish();
         if (file) file->commit();

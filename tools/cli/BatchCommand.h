@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandOptions.h"
-#include "Streams.h"
+#include "cli/CommandOptions.h"
+#include "cli/Streams.h"
 #include "vek/qor/msn/PlannerDriver.h"
 
 namespace firepoint::tools {

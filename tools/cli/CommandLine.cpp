@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <cpl_vsi.h>
 
@@ -9,13 +9,13 @@
 #include <exception>
 #include <filesystem>
 
-#include "BatchCommand.h"
-#include "CommandOptions.h"
-#include "ExitStatus.h"
-#include "GdalMessages.h"
-#include "MissionCommand.h"
-#include "ModuleLoader.h"
-#include "SignalCleanup.h"
+#include "cli/BatchCommand.h"
+#include "cli/CommandOptions.h"
+#include "cli/ExitStatus.h"
+#include "cli/MissionCommand.h"
+#include "cli/ModuleLoader.h"
+#include "export/SignalCleanup.h"
+#include "messages/GdalMessages.h"
 
 namespace firepoint::tools {
 namespace {
@@ -81,8 +81,8 @@ int run(const std::vector<std::string>& arguments, const Streams& streams) {
     // GDAL's standard output is this command's.
     standardOutputError = 0;
     VSIStdoutSetRedirection(writeStandardOutput, streams.out);
-    const int status =
-        options.fires ? runBatchCommand(options, *driver, streams) : runMissionCommand(options, *driver, streams, messages);
+    const int status = options.fires ? runBatchCommand(options, *driver, streams)
+                                     : runMissionCommand(options, *driver, streams, messages);
     // A full disk or a closed descriptor shows only here: GDAL's writes to standard output do
     // not report it, and a buffered write fails at the flush.
     errno = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Streams.h"
+#include "cli/Streams.h"
 
 namespace firepoint::tools {
 

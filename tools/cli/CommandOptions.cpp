@@ -1,4 +1,4 @@
-#include "CommandOptions.h"
+#include "cli/CommandOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace firepoint::tools {
 namespace {
@@ -185,7 +185,9 @@ void checkOutputsStandApart(const CommandOptions& options) {
 
 }  // namespace
 
-const char* commandUsage() { return kUsage; }
+const char* commandUsage() {
+    return kUsage;
+}
 
 CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     CommandOptions options;
@@ -203,11 +205,16 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     std::optional<std::string> endurance;
     std::optional<std::string> reserve;
     ValueOption valueOptions[] = {
-        {"-o,--output", &options.output, {}},      {"--svg", &options.svg, {}},
-        {"--plugin", &options.plugin, {}},         {"--fires", &options.fires, {}},
-        {"--mission", &options.missionTemplate, {}}, {"--threads", &threads, {}},
-        {"--dem", &options.dem, {}},               {"--min-clearance", &minClearance, {}},
-        {"--fire-height", &fireHeight, {}},        {"--endurance", &endurance, {}},
+        {"-o,--output", &options.output, {}},
+        {"--svg", &options.svg, {}},
+        {"--plugin", &options.plugin, {}},
+        {"--fires", &options.fires, {}},
+        {"--mission", &options.missionTemplate, {}},
+        {"--threads", &threads, {}},
+        {"--dem", &options.dem, {}},
+        {"--min-clearance", &minClearance, {}},
+        {"--fire-height", &fireHeight, {}},
+        {"--endurance", &endurance, {}},
         {"--reserve", &reserve, {}},
     };
     for (ValueOption& value : valueOptions) {
@@ -265,7 +272,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     }
     if (fireHeight) {
         if (options.dem) {
-            throw UsageError("--fire-height states the fires' ground height, --dem takes it from the terrain; give one");
+            throw UsageError(
+                "--fire-height states the fires' ground height, --dem takes it from the terrain; give one");
         }
         options.fireHeightMetres = parseMetres(*fireHeight, "--fire-height");
         if (!(std::fabs(*options.fireHeightMetres) <= vek::qor::msn::kMaxHeightMetres)) {
@@ -295,19 +303,22 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
             throw UsageError("with --fires the mission is the template of --mission, not " + operands.front());
         }
         if (!options.missionTemplate) {
-            throw UsageError("--fires needs --mission TEMPLATE.json: the origin, destination, vehicle and "
-                             "heights every fire is planned with");
+            throw UsageError(
+                "--fires needs --mission TEMPLATE.json: the origin, destination, vehicle and "
+                "heights every fire is planned with");
         }
         if (!options.output) throw UsageError("--fires needs -o OUT, the file that takes every route");
         if (options.svg) throw UsageError("--svg draws one route; it does not go with --fires");
         options.outputPerFire = options.output->find(kFireIdPlaceholder) != std::string::npos;
         if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerFire) {
-            throw UsageError("a MAVLink mission holds one route; write the routes of --fires to .geojson, .gpkg, "
-                             ".csv, .kml or .gpx, or one mission per fire with {fireId} in the name");
+            throw UsageError(
+                "a MAVLink mission holds one route; write the routes of --fires to .geojson, .gpkg, "
+                ".csv, .kml or .gpx, or one mission per fire with {fireId} in the name");
         }
         if (options.outputPerFire && (!options.outputFormat || formatHoldsManyRoutes(*options.outputFormat))) {
-            throw UsageError("{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
-                             "hold every route in one file, so name it without {fireId}");
+            throw UsageError(
+                "{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
+                "hold every route in one file, so name it without {fireId}");
         }
         options.threads = threads ? parseThreads(*threads) : defaultThreads();
         checkOutputsStandApart(options);

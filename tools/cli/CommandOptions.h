@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "RouteExport.h"
-#include "FirePlanning.h"
-#include "RouteTerrain.h"
+#include "export/RouteExport.h"
+#include "planning/FirePlanning.h"
+#include "planning/RouteTerrain.h"
 
 namespace firepoint::tools {
 

@@ -1,4 +1,4 @@
-#include "MissionCommand.h"
+#include "cli/MissionCommand.h"
 
 #include <gdal.h>
 
@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "ExitStatus.h"
-#include "FirePlanning.h"
-#include "GdalMessages.h"
-#include "MissionFile.h"
-#include "OutputFile.h"
-#include "PrintableText.h"
-#include "XmlText.h"
-#include "RouteExport.h"
-#include "RouteTable.h"
-#include "SvgPreview.h"
-#include "TerrainModel.h"
+#include "cli/ExitStatus.h"
+#include "cli/RouteTable.h"
+#include "common/PrintableText.h"
+#include "export/OutputFile.h"
+#include "export/RouteExport.h"
+#include "export/SvgPreview.h"
+#include "export/XmlText.h"
+#include "messages/GdalMessages.h"
+#include "mission/MissionFile.h"
+#include "planning/FirePlanning.h"
+#include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
 namespace {
@@ -60,7 +60,8 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         std::fprintf(streams.err, "%s: %s\n", program, error.what());
         return kExitError;
     }
-    for (const std::string& warning : mission->warnings) std::fprintf(streams.err, "%s: %s\n", program, warning.c_str());
+    for (const std::string& warning : mission->warnings)
+        std::fprintf(streams.err, "%s: %s\n", program, warning.c_str());
 
     GDALAllRegister();
     std::unique_ptr<TerrainModel> terrain;
@@ -130,8 +131,9 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         }
         if (options.svg) {
             for (const std::string& name : textsXmlCannotHold(route)) {
-                std::fprintf(streams.err, "%s: %s: warning: \"%s\" holds characters XML cannot, shown as U+FFFD in %s\n",
-                             program, source, printableText(name).c_str(), options.svg->c_str());
+                std::fprintf(streams.err,
+                             "%s: %s: warning: \"%s\" holds characters XML cannot, shown as U+FFFD in %s\n", program,
+                             source, printableText(name).c_str(), options.svg->c_str());
             }
             outputs.push_back(std::make_unique<OutputFile>(*options.svg));
             writeText(outputs.back()->workPath(), renderRouteSvg(route));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CommandOptions.h"
-#include "GdalMessages.h"
-#include "Streams.h"
+#include "cli/CommandOptions.h"
+#include "cli/Streams.h"
+#include "messages/GdalMessages.h"
 #include "vek/qor/msn/PlannerDriver.h"
 
 namespace firepoint::tools {

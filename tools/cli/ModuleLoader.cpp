@@ -1,4 +1,4 @@
-#include "ModuleLoader.h"
+#include "cli/ModuleLoader.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -34,14 +34,13 @@ vek::qor::msn::PlannerDriver& loadFirepointDriver(const std::string& path) {
     if (symbol == nullptr) {
         // Nothing of the module has run yet, so it can go again.
         dlclose(handle);
-        throw ModuleLoadError("planner module " + path + " has no function " +
-                              vek::qor::msn::kFirepointRegisterSymbol);
+        throw ModuleLoadError("planner module " + path + " has no function " + vek::qor::msn::kFirepointRegisterSymbol);
     }
     using RegisterFunction = void (*)();
     reinterpret_cast<RegisterFunction>(symbol)();
 
-    vek::qor::msn::PlannerDriver* driver = PlannerDriverManager::getInstance().getDriverByName(
-        CPLString(vek::qor::msn::kFirepointDriverName));
+    vek::qor::msn::PlannerDriver* driver =
+        PlannerDriverManager::getInstance().getDriverByName(CPLString(vek::qor::msn::kFirepointDriverName));
     if (driver == nullptr) {
         throw ModuleLoadError("planner module " + path + ": " + vek::qor::msn::kFirepointRegisterSymbol +
                               " registered no \"" + vek::qor::msn::kFirepointDriverName + "\" driver");

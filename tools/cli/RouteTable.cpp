@@ -1,13 +1,15 @@
-#include "RouteTable.h"
+#include "cli/RouteTable.h"
 
 #include <string>
 
-#include "FlightTime.h"
+#include "flight/FlightTime.h"
 
 namespace firepoint::tools {
 namespace {
 
-std::string orDash(const std::optional<long long>& value) { return value ? std::to_string(*value) : "-"; }
+std::string orDash(const std::optional<long long>& value) {
+    return value ? std::to_string(*value) : "-";
+}
 
 std::string orDash(const std::optional<double>& value) {
     if (!value) return "-";
@@ -16,7 +18,9 @@ std::string orDash(const std::optional<double>& value) {
     return buffer;
 }
 
-std::string orDash(const std::optional<std::string>& value) { return value ? *value : "-"; }
+std::string orDash(const std::optional<std::string>& value) {
+    return value ? *value : "-";
+}
 
 std::string clearanceText(const std::optional<double>& clearance) {
     if (!clearance) return "-";
@@ -39,9 +43,10 @@ std::string uncoveredText(const LegClearance& leg) {
 }
 
 void printLegs(const PlannedRoute& route, std::FILE* stream) {
-    std::fputs("legs as flown (clearance: the least height above the terrain along the leg, where it has heights; "
-               "at: metres along the leg)\n",
-               stream);
+    std::fputs(
+        "legs as flown (clearance: the least height above the terrain along the leg, where it has heights; "
+        "at: metres along the leg)\n",
+        stream);
     std::fprintf(stream, "%-3s  %-8s  %-14s  %-14s  %9s  %9s  %9s  %12s  %11s  %8s  %8s  %s\n", "leg", "kind", "from",
                  "to", "length", "clearance", "at", "longitude", "latitude", "height", "terrain", "no terrain");
     for (std::size_t i = 0; i < route.legs.size(); ++i) {
@@ -49,9 +54,8 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
         std::fprintf(stream, "%-3zu  %-8s  %-14s  %-14s  %9.1f  ", i, leg.role.c_str(), leg.from.c_str(),
                      leg.to.c_str(), leg.lengthMetres);
         if (leg.leastClearance) {
-            std::fprintf(stream, "%9.2f  %9.1f  %12.7f  %11.7f  %8.2f  %8.2f  ", *leg.leastClearance,
-                         leg.leastAtMetres, leg.leastAt.longitude, leg.leastAt.latitude, leg.leastAt.height,
-                         leg.terrainAtLeast);
+            std::fprintf(stream, "%9.2f  %9.1f  %12.7f  %11.7f  %8.2f  %8.2f  ", *leg.leastClearance, leg.leastAtMetres,
+                         leg.leastAt.longitude, leg.leastAt.latitude, leg.leastAt.height, leg.terrainAtLeast);
         } else {
             std::fprintf(stream, "%9s  %9s  %12s  %11s  %8s  %8s  ", "-", "-", "-", "-", "-", "-");
         }
@@ -61,8 +65,10 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
         std::fprintf(stream, "route lifted: %.2f m above the planned height, to clear the terrain (--raise-loop)\n",
                      route.liftMetres);
     }
-    if (route.transitAltitude) std::fprintf(stream, "transit flown level: at %.2f m or higher\n", *route.transitAltitude);
-    if (route.arrivalAltitude) std::fprintf(stream, "arrival flown level: at %.2f m or higher\n", *route.arrivalAltitude);
+    if (route.transitAltitude)
+        std::fprintf(stream, "transit flown level: at %.2f m or higher\n", *route.transitAltitude);
+    if (route.arrivalAltitude)
+        std::fprintf(stream, "arrival flown level: at %.2f m or higher\n", *route.arrivalAltitude);
 }
 
 }  // namespace
@@ -70,8 +76,8 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
 void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
     // The clearance column comes last, so that the other columns stay where scripts expect them.
     const bool clearance = route.measuredAgainstTerrain;
-    std::fprintf(stream, "%-5s  %-14s  %-8s  %12s  %11s  %8s  %10s  %11s  %9s  ", "index", "name", "kind",
-                 "longitude", "latitude", "height", "motionType", "orbitRadius", "orbitTime");
+    std::fprintf(stream, "%-5s  %-14s  %-8s  %12s  %11s  %8s  %10s  %11s  %9s  ", "index", "name", "kind", "longitude",
+                 "latitude", "height", "motionType", "orbitRadius", "orbitTime");
     std::fputs(clearance ? "photoType  clearance\n" : "photoType\n", stream);
     for (const RoutePoint& point : route.points) {
         std::fprintf(stream, "%-5d  %-14s  %-8s  %12.7f  %11.7f  %8.2f  %10s  %11s  %9s  ", point.index,
@@ -79,7 +85,8 @@ void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
                      point.place.height, orDash(point.motionType).c_str(), orDash(point.orbitRadius).c_str(),
                      orDash(point.orbitTime).c_str());
         if (clearance) {
-            std::fprintf(stream, "%-9s  %9s\n", orDash(point.photoType).c_str(), clearanceText(point.clearance).c_str());
+            std::fprintf(stream, "%-9s  %9s\n", orDash(point.photoType).c_str(),
+                         clearanceText(point.clearance).c_str());
         } else {
             std::fprintf(stream, "%s\n", orDash(point.photoType).c_str());
         }
@@ -89,7 +96,8 @@ void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
     std::fprintf(stream, "length: %.1f m (origin, %zu points, destination)\n", route.lengths.value().flightMetres,
                  route.points.size());
     if (route.flightSeconds) {
-        std::fprintf(stream, "flight time: %s (%.0f s from take-off to landing at %g m/s), of it holding %.0f s (%.0f %%)\n",
+        std::fprintf(stream,
+                     "flight time: %s (%.0f s from take-off to landing at %g m/s), of it holding %.0f s (%.0f %%)\n",
                      durationText(*route.flightSeconds).c_str(), *route.flightSeconds, route.speeds.cruise,
                      route.holdSeconds, 100.0 * route.holdSeconds / *route.flightSeconds);
     }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "PlannedRoute.h"
+#include "export/PlannedRoute.h"
 
 namespace firepoint::tools {
 

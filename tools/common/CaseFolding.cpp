@@ -1,9 +1,11 @@
-#include "CaseFolding.h"
+#include "common/CaseFolding.h"
 
 namespace firepoint::tools {
 namespace {
 
-constexpr char foldAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char foldAscii(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 

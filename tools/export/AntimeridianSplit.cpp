@@ -1,4 +1,4 @@
-#include "AntimeridianSplit.h"
+#include "export/AntimeridianSplit.h"
 
 namespace firepoint::tools {
 
@@ -33,6 +33,5 @@ std::unique_ptr<OGRGeometry> splitAtAntimeridian(const std::vector<GeoPosition>&
     parts->addGeometryDirectly(part.release());
     return parts;
 }
-
 
 }  // namespace firepoint::tools

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "PlannedRoute.h"
+#include "export/PlannedRoute.h"
 
 namespace firepoint::tools {
 

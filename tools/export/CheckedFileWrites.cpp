@@ -1,4 +1,4 @@
-#include "CheckedFileWrites.h"
+#include "export/CheckedFileWrites.h"
 
 #include <cpl_vsi.h>
 
@@ -101,7 +101,9 @@ void* openCallback(void*, const char* name, const char* access) {
     return new Handle{file, std::move(record)};
 }
 
-vsi_l_offset tellCallback(void* handle) { return VSIFTellL(static_cast<Handle*>(handle)->file); }
+vsi_l_offset tellCallback(void* handle) {
+    return VSIFTellL(static_cast<Handle*>(handle)->file);
+}
 
 int seekCallback(void* handle, vsi_l_offset offset, int whence) {
     return VSIFSeekL(static_cast<Handle*>(handle)->file, offset, whence);
@@ -111,7 +113,9 @@ size_t readCallback(void* handle, void* buffer, size_t size, size_t count) {
     return VSIFReadL(buffer, size, count, static_cast<Handle*>(handle)->file);
 }
 
-int eofCallback(void* handle) { return VSIFEofL(static_cast<Handle*>(handle)->file); }
+int eofCallback(void* handle) {
+    return VSIFEofL(static_cast<Handle*>(handle)->file);
+}
 
 size_t writeCallback(void* handle, const void* buffer, size_t size, size_t count) {
     auto* checked = static_cast<Handle*>(handle);

@@ -1,4 +1,4 @@
-#include "CsvRouteText.h"
+#include "export/CsvRouteText.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "text/ExtraValue.h"
-#include "text/NumberText.h"
+#include "export/text/ExtraValue.h"
+#include "export/text/NumberText.h"
 
 namespace firepoint::tools {
 namespace {
@@ -52,7 +52,7 @@ void appendNullable(std::string& out, const std::optional<Value>& value, Append 
 }  // namespace
 
 CsvRouteText::CsvRouteText(bool withClearance, std::vector<ExtraField> extraFields)
-    : withClearance_(withClearance), extraFields_(std::move(extraFields)) {}
+        : withClearance_(withClearance), extraFields_(std::move(extraFields)) {}
 
 void CsvRouteText::append(std::string& out, const PlannedRoute& route,
                           const std::vector<vek::qor::qnt::Property>& extraValues) const {

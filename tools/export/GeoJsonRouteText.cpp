@@ -1,4 +1,4 @@
-#include "GeoJsonRouteText.h"
+#include "export/GeoJsonRouteText.h"
 
 #include <cpl_error.h>
 #include <cpl_json.h>
@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "AntimeridianSplit.h"
-#include "text/ExtraValue.h"
-#include "text/JsonText.h"
-#include "text/NumberText.h"
+#include "export/AntimeridianSplit.h"
+#include "export/text/ExtraValue.h"
+#include "export/text/JsonText.h"
+#include "export/text/NumberText.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -145,7 +145,7 @@ void appendNullable(std::string& out, const char* key, const std::optional<Value
 }  // namespace
 
 GeoJsonRouteText::GeoJsonRouteText(bool withClearance, std::vector<ExtraField> extraFields)
-    : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
+        : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
     for (const ExtraField& field : extraFields_) {
         std::string key;
         appendKey(key, field.name);

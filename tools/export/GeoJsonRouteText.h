@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "PlannedRoute.h"
-#include "RouteExport.h"
+#include "export/PlannedRoute.h"
+#include "export/RouteExport.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {

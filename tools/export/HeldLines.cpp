@@ -1,4 +1,4 @@
-#include "HeldLines.h"
+#include "export/HeldLines.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,8 +10,8 @@ namespace {
 using text::ExtraValue;
 
 [[noreturn]] void failWith(const char* what) {
-    throw std::runtime_error(std::string(what) + " the route lines held back for the end of the file: " +
-                             std::strerror(errno));
+    throw std::runtime_error(std::string(what) +
+                             " the route lines held back for the end of the file: " + std::strerror(errno));
 }
 
 // The file is this process's own for as long as the writer lives: values go in as they lie in

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "PlannedRoute.h"
-#include "text/ExtraValue.h"
+#include "export/PlannedRoute.h"
+#include "export/text/ExtraValue.h"
 
 namespace firepoint::tools {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "FlightPath.h"
+#include "mavlink/FlightPath.h"
 #include "vek/qor/qnt/GeoPosition.h"
 
 namespace firepoint::tools {
@@ -28,7 +28,7 @@ struct LegClearance {
     /// Least flown height above the terrain (metres) among the samples that have a terrain
     /// height; empty when none has.
     std::optional<double> leastClearance;
-    double leastAtMetres = 0.0;  ///< from the leg's start, along the ground
+    double leastAtMetres = 0.0;          ///< from the leg's start, along the ground
     vek::qor::qnt::GeoPosition leastAt;  ///< where, at the height flown there
     double terrainAtLeast = 0.0;         ///< the terrain's height there
     double highestTerrain = 0.0;         ///< highest terrain height among the samples with one

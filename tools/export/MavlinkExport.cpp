@@ -1,6 +1,6 @@
-#include "MavlinkExport.h"
+#include "export/MavlinkExport.h"
 
-#include "OutputFile.h"
+#include "export/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -49,9 +49,8 @@ MissionRequest missionRequestFor(const PlannedRoute& route) {
 void writeMavlinkMission(const PlannedRoute& route, MavlinkFormat format, const std::string& path,
                          const PlanFileSettings& settings) {
     const MissionRequest request = missionRequestFor(route);
-    const std::string text = format == MavlinkFormat::PlanFile
-                                 ? formatPlanFile(request, settings)
-                                 : formatWaypointList(request);
+    const std::string text =
+        format == MavlinkFormat::PlanFile ? formatPlanFile(request, settings) : formatWaypointList(request);
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;

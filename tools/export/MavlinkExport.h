@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "MavlinkMission.h"
-#include "PlannedRoute.h"
+#include "export/PlannedRoute.h"
+#include "mavlink/MavlinkMission.h"
 
 namespace firepoint::tools {
 

@@ -1,6 +1,6 @@
-#include "OutputFile.h"
+#include "export/OutputFile.h"
 
-#include "SignalCleanup.h"
+#include "export/SignalCleanup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -37,7 +37,9 @@ constexpr std::size_t kCopyBlockBytes = 1u << 16;
 std::mutex shownNamesMutex;
 std::map<std::string, std::string> shownNames;
 
-std::string reasonOf(int error) { return std::strerror(error); }
+std::string reasonOf(int error) {
+    return std::strerror(error);
+}
 
 long nameMaxIn(const fs::path& directory) {
     const long limit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
@@ -100,7 +102,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     shownNames[workPath_] = path_;
 }
 
-OutputFile::~OutputFile() { discardWork(); }
+OutputFile::~OutputFile() {
+    discardWork();
+}
 
 void OutputFile::fail(const std::string& reason) const {
     throw std::runtime_error("cannot write " + path_ + ": " + reason);
@@ -119,7 +123,8 @@ void OutputFile::resolveTarget() {
         // /dev/stdout and its kind lead through /proc to an open descriptor, whose file the
         // caller already holds open: replacing it would leave the caller writing elsewhere.
         std::error_code error;
-        const fs::path folder = fs::canonical(current.parent_path().empty() ? fs::path(".") : current.parent_path(), error);
+        const fs::path folder =
+            fs::canonical(current.parent_path().empty() ? fs::path(".") : current.parent_path(), error);
         if (!error && folder.string().compare(0, 6, "/proc/") == 0) {
             struct stat reached {};
             if (stat(current.c_str(), &reached) != 0) fail(reasonOf(errno));
@@ -168,10 +173,9 @@ void OutputFile::makeWorkDirectory() {
     if (static_cast<long>(fileName.size()) > nameMax) fail(reasonOf(ENAMETOOLONG));
     // A hidden name that says whose it is, as long as the file system allows.
     const std::size_t room = static_cast<std::size_t>(nameMax) - (sizeof kWorkSuffix - 1) - 1;
-    const std::string pattern =
-        ((directory.empty() ? fs::path(".") : directory) /
-         ("." + shortened(target.filename().string(), room) + kWorkSuffix))
-            .string();
+    const std::string pattern = ((directory.empty() ? fs::path(".") : directory) /
+                                 ("." + shortened(target.filename().string(), room) + kWorkSuffix))
+                                    .string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     {

@@ -1,4 +1,4 @@
-#include "PlannedRoute.h"
+#include "export/PlannedRoute.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -18,8 +18,7 @@ using vek::qor::qnt::Property;
 GeoPosition placeOf(const Coordinate& position, const vek::qor::qnt::GeoSpheroid& spheroid) {
     const vek::qor::qnt::GeoPosition geographic = spheroid.toGeographic(position);
     // The grid is not wrapped: a loop beside the antimeridian may reach past 180 degrees.
-    return GeoPosition{std::remainder(geographic.longitude, 360.0), geographic.latitude,
-                    geographic.height};
+    return GeoPosition{std::remainder(geographic.longitude, 360.0), geographic.latitude, geographic.height};
 }
 
 const Property* find(const vek::qor::msn::Entity::PropertyMap& properties, const char* key) {
@@ -29,9 +28,8 @@ const Property* find(const vek::qor::msn::Entity::PropertyMap& properties, const
 }
 
 template <typename Read>
-auto optionalValue(const Waypoint& point, const vek::qor::msn::Entity::PropertyMap& properties,
-                   const char* key, Read read)
-    -> std::optional<decltype(read(std::declval<const Property&>()))> {
+auto optionalValue(const Waypoint& point, const vek::qor::msn::Entity::PropertyMap& properties, const char* key,
+                   Read read) -> std::optional<decltype(read(std::declval<const Property&>()))> {
     const Property* value = find(properties, key);
     if (value == nullptr) return std::nullopt;
     try {
@@ -84,17 +82,14 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
         described.name = point.name();
         described.kind = vek::qor::msn::Entity::kindName(point.kind());
         described.place = placeOf(point.position(), spheroid);
-        described.motionType = optionalValue(point, values, vek::qor::msn::kMotionTypeKey, [](const Property& p) -> long long {
-            return p.getAsGInt64();
-        });
-        described.orbitRadius =
-            optionalValue(point, values, vek::qor::msn::kOrbitRadiusKey, [](const Property& p) { return p.getAsDouble(); });
-        described.orbitTime = optionalValue(point, values, vek::qor::msn::kOrbitTimeKey, [](const Property& p) -> long long {
-            return p.getAsGInt64();
-        });
-        described.photoType = optionalValue(point, values, vek::qor::msn::kPhotoTypeKey, [](const Property& p) -> std::string {
-            return p.getAsString();
-        });
+        described.motionType = optionalValue(point, values, vek::qor::msn::kMotionTypeKey,
+                                             [](const Property& p) -> long long { return p.getAsGInt64(); });
+        described.orbitRadius = optionalValue(point, values, vek::qor::msn::kOrbitRadiusKey,
+                                              [](const Property& p) { return p.getAsDouble(); });
+        described.orbitTime = optionalValue(point, values, vek::qor::msn::kOrbitTimeKey,
+                                            [](const Property& p) -> long long { return p.getAsGInt64(); });
+        described.photoType = optionalValue(point, values, vek::qor::msn::kPhotoTypeKey,
+                                            [](const Property& p) -> std::string { return p.getAsString(); });
         route.points.push_back(std::move(described));
     }
     if (options.lengths) {

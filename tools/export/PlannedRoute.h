@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "LegClearance.h"
-#include "MavlinkMission.h"
+#include "export/LegClearance.h"
+#include "mavlink/MavlinkMission.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 #include "vek/qor/qnt/GeoPosition.h"
@@ -34,7 +34,7 @@ struct RoutePoint {
     std::string kind;  // "Waypoint" or "Actpoint"
     GeoPosition place;
     std::optional<long long> motionType;
-    std::optional<double> orbitRadius;  // metres
+    std::optional<double> orbitRadius;   // metres
     std::optional<long long> orbitTime;  // seconds
     std::optional<std::string> photoType;
     /// Height above the terrain (metres), when the route was measured against a terrain model

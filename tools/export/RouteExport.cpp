@@ -1,8 +1,8 @@
-#include "RouteExport.h"
+#include "export/RouteExport.h"
 
-#include "CheckedFileWrites.h"
-#include "MavlinkExport.h"
-#include "OutputFile.h"
+#include "export/CheckedFileWrites.h"
+#include "export/MavlinkExport.h"
+#include "export/OutputFile.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -19,12 +19,12 @@
 #include <set>
 #include <stdexcept>
 
-#include "AntimeridianSplit.h"
-#include "CaseFolding.h"
-#include "HeldLines.h"
-#include "PrintableText.h"
-#include "XmlText.h"
-#include "text/ExtraValue.h"
+#include "common/CaseFolding.h"
+#include "common/PrintableText.h"
+#include "export/AntimeridianSplit.h"
+#include "export/HeldLines.h"
+#include "export/XmlText.h"
+#include "export/text/ExtraValue.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -37,8 +37,10 @@ struct FormatInfo {
 };
 
 constexpr FormatInfo kFormats[] = {
-    {RouteFormat::GeoJson, ".geojson", "GeoJSON"}, {RouteFormat::GeoJson, ".json", "GeoJSON"},
-    {RouteFormat::Kml, ".kml", "KML"},             {RouteFormat::Gpx, ".gpx", "GPX"},
+    {RouteFormat::GeoJson, ".geojson", "GeoJSON"},
+    {RouteFormat::GeoJson, ".json", "GeoJSON"},
+    {RouteFormat::Kml, ".kml", "KML"},
+    {RouteFormat::Gpx, ".gpx", "GPX"},
     {RouteFormat::GeoPackage, ".gpkg", "GPKG"},
     {RouteFormat::MavlinkPlan, ".plan", nullptr},
     {RouteFormat::MavlinkWaypoints, ".waypoints", nullptr},
@@ -65,10 +67,14 @@ void addField(OGRLayer& layer, const char* name, OGRFieldType type, OGRFieldSubT
 
 namespace msn = vek::qor::msn;
 
-const std::vector<std::string> kRouteFieldNames = {"index",         "name",
-                                                   "kind",          msn::kMotionTypeKey,
-                                                   msn::kOrbitRadiusKey, msn::kOrbitTimeKey,
-                                                   msn::kPhotoTypeKey,  "arrivalTime",
+const std::vector<std::string> kRouteFieldNames = {"index",
+                                                   "name",
+                                                   "kind",
+                                                   msn::kMotionTypeKey,
+                                                   msn::kOrbitRadiusKey,
+                                                   msn::kOrbitTimeKey,
+                                                   msn::kPhotoTypeKey,
+                                                   "arrivalTime",
                                                    "flightTime"};
 constexpr char kClearanceField[] = "clearance";
 // Seconds from the take-off: when the vehicle reaches a point, and how long the whole flight
@@ -111,17 +117,17 @@ void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<Extra
 // instead of by name for every value of every point.
 struct RouteFieldIndices {
     RouteFieldIndices(const OGRFeatureDefn& definition, const std::vector<ExtraField>& extraFields)
-        : index(definition.GetFieldIndex("index")),
-          name(definition.GetFieldIndex("name")),
-          kind(definition.GetFieldIndex("kind")),
-          motionType(definition.GetFieldIndex(msn::kMotionTypeKey)),
-          orbitRadius(definition.GetFieldIndex(msn::kOrbitRadiusKey)),
-          orbitTime(definition.GetFieldIndex(msn::kOrbitTimeKey)),
-          photoType(definition.GetFieldIndex(msn::kPhotoTypeKey)),
-          arrivalTime(definition.GetFieldIndex(kArrivalTimeField)),
-          flightTime(definition.GetFieldIndex(kFlightTimeField)),
-          clearance(definition.GetFieldIndex(kClearanceField)),
-          ele(definition.GetFieldIndex("ele")) {
+            : index(definition.GetFieldIndex("index")),
+              name(definition.GetFieldIndex("name")),
+              kind(definition.GetFieldIndex("kind")),
+              motionType(definition.GetFieldIndex(msn::kMotionTypeKey)),
+              orbitRadius(definition.GetFieldIndex(msn::kOrbitRadiusKey)),
+              orbitTime(definition.GetFieldIndex(msn::kOrbitTimeKey)),
+              photoType(definition.GetFieldIndex(msn::kPhotoTypeKey)),
+              arrivalTime(definition.GetFieldIndex(kArrivalTimeField)),
+              flightTime(definition.GetFieldIndex(kFlightTimeField)),
+              clearance(definition.GetFieldIndex(kClearanceField)),
+              ele(definition.GetFieldIndex("ele")) {
         // By name: KML and GPX layers hold fields of their own before the ones added.
         for (const ExtraField& extra : extraFields) {
             extras.push_back(definition.GetFieldIndex(extra.name.c_str()));
@@ -213,7 +219,7 @@ void checkFinite(const PlannedRoute& route) {
 class RouteWriter::Impl {
 public:
     Impl(RouteFormat format, const std::string& gdalPath, bool withClearance, std::vector<ExtraField> extraFields)
-        : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
+            : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
         if (!formatHoldsManyRoutes(format)) {
             throw std::runtime_error("a MAVLink mission holds one route; write routes to a vector format");
         }
@@ -396,9 +402,8 @@ private:
         for (std::size_t i = 0; i < extraFields_.size(); ++i) {
             bool taken = false;
             for (int field = 0; field < ownFields; ++field) {
-                taken = taken ||
-                        equalsIgnoringAsciiCase(legs_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef(),
-                                                extraFields_[i].name);
+                taken = taken || equalsIgnoringAsciiCase(legs_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef(),
+                                                         extraFields_[i].name);
             }
             if (taken) continue;
             legExtraFields_.push_back(extraFields_[i]);
@@ -504,7 +509,7 @@ private:
 
 RouteWriter::RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance,
                          std::vector<ExtraField> extraFields)
-    : impl_(std::make_unique<Impl>(format, gdalPath, withClearance, std::move(extraFields))) {}
+        : impl_(std::make_unique<Impl>(format, gdalPath, withClearance, std::move(extraFields))) {}
 
 RouteWriter::~RouteWriter() = default;
 
@@ -512,7 +517,9 @@ void RouteWriter::add(const PlannedRoute& route, const std::vector<vek::qor::qnt
     impl_->add(route, extraValues);
 }
 
-void RouteWriter::finish() { impl_->finish(); }
+void RouteWriter::finish() {
+    impl_->finish();
+}
 
 std::optional<RouteFormat> routeFormatForPath(const std::string& path) {
     for (const FormatInfo& info : kFormats) {
@@ -536,13 +543,15 @@ bool formatHoldsManyRoutes(RouteFormat format) {
     return format != RouteFormat::MavlinkPlan && format != RouteFormat::MavlinkWaypoints;
 }
 
-const std::vector<std::string>& routeFieldNames() { return kRouteFieldNames; }
+const std::vector<std::string>& routeFieldNames() {
+    return kRouteFieldNames;
+}
 
 void writeRoute(const PlannedRoute& route, RouteFormat format, const std::string& gdalPath) {
     checkFinite(route);
     if (!formatHoldsManyRoutes(format)) {
-        writeMavlinkMission(route, format == RouteFormat::MavlinkPlan ? MavlinkFormat::PlanFile
-                                                                      : MavlinkFormat::WaypointList,
+        writeMavlinkMission(route,
+                            format == RouteFormat::MavlinkPlan ? MavlinkFormat::PlanFile : MavlinkFormat::WaypointList,
                             gdalPath);
         return;
     }

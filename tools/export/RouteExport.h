@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "PlannedRoute.h"
+#include "export/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {
 
 /// The vector formats a route is exported to, chosen by the file's extension.
 enum class RouteFormat {
-    GeoJson,     // .geojson, .json: RFC 7946, one collection of the points and the line
-    Kml,         // .kml: a "waypoints" folder and a "route" folder
-    Gpx,         // .gpx: waypoints and one route; the attributes as extensions
-    GeoPackage,  // .gpkg: a "waypoints" table and a "route" table
+    GeoJson,           // .geojson, .json: RFC 7946, one collection of the points and the line
+    Kml,               // .kml: a "waypoints" folder and a "route" folder
+    Gpx,               // .gpx: waypoints and one route; the attributes as extensions
+    GeoPackage,        // .gpkg: a "waypoints" table and a "route" table
     MavlinkPlan,       // .plan: a MAVLink ground station's JSON plan file
     MavlinkWaypoints,  // .waypoints: the MAVLink plain-text waypoint list (QGC WPL 110)
     Csv,               // .csv: the points only, their position in X, Y, Z columns

@@ -1,4 +1,4 @@
-#include "RouteTextRenderer.h"
+#include "export/RouteTextRenderer.h"
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
@@ -36,7 +36,9 @@ constexpr char kGeoJsonSeparator[] = ",\n";
 
 }  // namespace
 
-bool formatJoinsText(RouteFormat format) { return format == RouteFormat::GeoJson || format == RouteFormat::Csv; }
+bool formatJoinsText(RouteFormat format) {
+    return format == RouteFormat::GeoJson || format == RouteFormat::Csv;
+}
 
 RouteTextFrame routeTextFrame(RouteFormat format, bool withClearance, const std::vector<ExtraField>& extraFields) {
     if (!formatJoinsText(format)) {
@@ -65,7 +67,7 @@ RouteTextFrame routeTextFrame(RouteFormat format, bool withClearance, const std:
 }
 
 RouteTextRenderer::RouteTextRenderer(RouteFormat format, bool withClearance, std::vector<ExtraField> extraFields)
-    : frame_(routeTextFrame(format, withClearance, extraFields)) {
+        : frame_(routeTextFrame(format, withClearance, extraFields)) {
     if (format == RouteFormat::GeoJson) {
         geoJson_.emplace(withClearance, std::move(extraFields));
     } else {

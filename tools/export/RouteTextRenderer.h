@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "CsvRouteText.h"
-#include "GeoJsonRouteText.h"
-#include "PlannedRoute.h"
-#include "RouteExport.h"
+#include "export/CsvRouteText.h"
+#include "export/GeoJsonRouteText.h"
+#include "export/PlannedRoute.h"
+#include "export/RouteExport.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {

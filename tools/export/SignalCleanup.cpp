@@ -1,4 +1,4 @@
-#include "SignalCleanup.h"
+#include "export/SignalCleanup.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,17 +1,17 @@
-#include "SvgPreview.h"
+#include "export/SvgPreview.h"
 
 #include <stdexcept>
 #include <vector>
 
-#include "svg/FrameDrawing.h"
-#include "svg/Labels.h"
-#include "svg/Legend.h"
-#include "svg/LocalProjection.h"
-#include "svg/PageLayout.h"
-#include "svg/PreviewFrame.h"
-#include "svg/RouteLayers.h"
-#include "svg/SvgCanvas.h"
-#include "svg/Terminals.h"
+#include "export/svg/FrameDrawing.h"
+#include "export/svg/Labels.h"
+#include "export/svg/Legend.h"
+#include "export/svg/LocalProjection.h"
+#include "export/svg/PageLayout.h"
+#include "export/svg/PreviewFrame.h"
+#include "export/svg/RouteLayers.h"
+#include "export/svg/SvgCanvas.h"
+#include "export/svg/Terminals.h"
 
 namespace firepoint::tools {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "PlannedRoute.h"
+#include "export/PlannedRoute.h"
 
 namespace firepoint::tools {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 int main(int argc, char** argv) {
     return firepoint::tools::runCommandLine(std::vector<std::string>(argv + 1, argv + argc));

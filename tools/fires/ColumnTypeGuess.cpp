@@ -1,4 +1,4 @@
-#include "ColumnTypeGuess.h"
+#include "fires/ColumnTypeGuess.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,7 +15,9 @@ using vek::qor::qnt::Property;
 // Decimal digits a double gives back unchanged from any decimal of that many.
 constexpr int kRealDigits = 15;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Digits from `at`; the index after them.
 std::size_t skipDigits(std::string_view text, std::size_t at) {

@@ -1,6 +1,6 @@
-#include "FireList.h"
+#include "fires/FireList.h"
 
-#include "FireReader.h"
+#include "fires/FireReader.h"
 
 namespace firepoint::tools {
 

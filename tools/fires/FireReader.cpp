@@ -1,4 +1,4 @@
-#include "FireReader.h"
+#include "fires/FireReader.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ColumnTypeGuess.h"
-#include "PrintableText.h"
+#include "common/PrintableText.h"
+#include "fires/ColumnTypeGuess.h"
 
 namespace firepoint::tools {
 namespace {
@@ -84,8 +84,8 @@ constexpr const char* kHeightNames[] = {"height", "elevation", "altitude", "alt"
 
 // CSV cells are read as the text they are; their types are guessed here, not by the driver.
 // An empty cell is no value, so that it overrides nothing.
-constexpr const char* kCsvOpenOptions[] = {"AUTODETECT_TYPE=NO", "EMPTY_STRING_AS_NULL=YES",
-                                           "KEEP_GEOM_COLUMNS=YES", nullptr};
+constexpr const char* kCsvOpenOptions[] = {"AUTODETECT_TYPE=NO", "EMPTY_STRING_AS_NULL=YES", "KEEP_GEOM_COLUMNS=YES",
+                                           nullptr};
 // GeoJSON strings stay strings, also those that look like dates.
 constexpr const char* kGeoJsonOpenOptions[] = {"DATE_AS_STRING=YES", nullptr};
 
@@ -230,9 +230,13 @@ struct FireReader::Layer {
     std::unique_ptr<OGRCoordinateTransformation, TransformationDestroyer> toWgs84;
 };
 
-void FireFeature::Destroyer::operator()(OGRFeature* feature) const { OGRFeature::DestroyFeature(feature); }
+void FireFeature::Destroyer::operator()(OGRFeature* feature) const {
+    OGRFeature::DestroyFeature(feature);
+}
 
-void FireReader::DatasetCloser::operator()(GDALDataset* dataset) const { GDALClose(GDALDataset::ToHandle(dataset)); }
+void FireReader::DatasetCloser::operator()(GDALDataset* dataset) const {
+    GDALClose(GDALDataset::ToHandle(dataset));
+}
 
 void FireReader::TransformationDestroyer::operator()(OGRCoordinateTransformation* transformation) const {
     OGRCoordinateTransformation::DestroyCT(transformation);
@@ -244,7 +248,7 @@ FireReader::FireReader(const std::string& path) : path_(path) {
     GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
     const char* driverName = driver != nullptr ? GDALGetDriverShortName(driver) : "";
     const bool isCsv = EQUAL(driverName, "CSV");
-    const char* const* openOptions = isCsv                        ? kCsvOpenOptions
+    const char* const* openOptions = isCsv                          ? kCsvOpenOptions
                                      : EQUAL(driverName, "GeoJSON") ? kGeoJsonOpenOptions
                                                                     : nullptr;
     {
@@ -375,8 +379,8 @@ FireRecord FireReader::RecordMaker::make(FireFeature& read) {
         if (layer.guessed[field]) {
             const ColumnTypeGuess& guess = layer.guesses[field];
             const char* cell = feature.GetFieldAsString(field);
-            fire.attributes.emplace_back(name, guess.kind() == Kind::String ? Property(std::string(cell))
-                                                                            : guess.valueOf(cell));
+            fire.attributes.emplace_back(
+                name, guess.kind() == Kind::String ? Property(std::string(cell)) : guess.valueOf(cell));
         } else {
             fire.attributes.emplace_back(name, attributeValue(feature, field));
         }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FireList.h"
+#include "fires/FireList.h"
 #include "vek/qor/qnt/Property.h"
 
 class GDALDataset;

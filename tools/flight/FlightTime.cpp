@@ -1,4 +1,4 @@
-#include "FlightTime.h"
+#include "flight/FlightTime.h"
 
 #include <GeographicLib/Geodesic.hpp>
 

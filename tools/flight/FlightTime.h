@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "MavlinkMission.h"
+#include "mavlink/MavlinkMission.h"
 
 namespace firepoint::tools {
 

@@ -1,4 +1,4 @@
-#include "FlightPath.h"
+#include "mavlink/FlightPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,7 @@ namespace firepoint::tools {
 namespace {
 
 void requireFinite(const MissionPlace& where, const char* what) {
-    if (!std::isfinite(where.latitude) || !std::isfinite(where.longitude) ||
-        !std::isfinite(where.altitude)) {
+    if (!std::isfinite(where.latitude) || !std::isfinite(where.longitude) || !std::isfinite(where.altitude)) {
         throw std::invalid_argument(std::string("the ") + what +
                                     " has no finite position; a MAVLink mission needs one");
     }

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "MavlinkMission.h"
+#include "mavlink/MavlinkMission.h"
 
 namespace firepoint::tools {
 
 /// What the vehicle does on one leg of its flight.
 enum class FlightLegKind {
-    TakeOff,   ///< straight up from the origin's ground
-    Transit,   ///< from over the origin to the first route point, or to over it
-    Descent,   ///< straight down over the first route point onto the route's height
-    Route,     ///< from one route point to the next
-    Climb,     ///< straight up over the last route point
-    Arrival,   ///< from the last route point, or from over it, to over the destination
-    Landing,   ///< straight down onto the destination's ground
+    TakeOff,  ///< straight up from the origin's ground
+    Transit,  ///< from over the origin to the first route point, or to over it
+    Descent,  ///< straight down over the first route point onto the route's height
+    Route,    ///< from one route point to the next
+    Climb,    ///< straight up over the last route point
+    Arrival,  ///< from the last route point, or from over it, to over the destination
+    Landing,  ///< straight down onto the destination's ground
 };
 
 /// The word for `kind` in tables and messages: "take-off", "transit", "descent", "route",
@@ -50,7 +50,7 @@ struct FlightLeg {
 /// both read it, so that what is checked is what is flown.
 struct FlightPath {
     std::vector<FlightStop> stops;
-    std::vector<FlightLeg> legs;  ///< one from each stop to the next
+    std::vector<FlightLeg> legs;    ///< one from each stop to the next
     double takeoffAltitude = 0.0;   ///< metres above mean sea level
     double approachAltitude = 0.0;  ///< over the destination before the landing
 };

@@ -1,6 +1,6 @@
-#include "MavlinkMission.h"
+#include "mavlink/MavlinkMission.h"
 
-#include "FlightPath.h"
+#include "mavlink/FlightPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,12 +154,8 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
     int jumpId = 1;
     for (const MissionItem& item : buildMissionItems(request)) {
         Json entry = {
-            {"type", "SimpleItem"},
-            {"command", item.command},
-            {"frame", item.frame},
-            {"params", item.params},
-            {"autoContinue", item.autoContinue},
-            {"doJumpId", jumpId++},
+            {"type", "SimpleItem"},  {"command", item.command},           {"frame", item.frame},
+            {"params", item.params}, {"autoContinue", item.autoContinue}, {"doJumpId", jumpId++},
         };
         if (item.hasPlace) {
             entry["Altitude"] = item.params[6];
@@ -180,8 +176,7 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
              {"vehicleType", settings.vehicleType},
              {"cruiseSpeed", static_cast<int>(std::lround(request.speeds.cruise))},
              {"hoverSpeed", settings.hoverSpeed},
-             {"plannedHomePosition",
-              {request.home.latitude, request.home.longitude, request.home.altitude}},
+             {"plannedHomePosition", {request.home.latitude, request.home.longitude, request.home.altitude}},
              {"items", std::move(items)},
          }},
         {"geoFence", {{"version", 2}, {"circles", Json::array()}, {"polygons", Json::array()}}},
@@ -196,10 +191,9 @@ std::string formatWaypointList(const MissionRequest& request) {
     char line[512];
     const auto append = [&](int index, bool current, const MissionItem& item) {
         const auto& p = item.params;
-        std::snprintf(line, sizeof line,
-                      "%d\t%d\t%d\t%d\t%.8g\t%.8g\t%.8g\t%.8g\t%.10f\t%.10f\t%.3f\t%d\n", index,
-                      current ? 1 : 0, item.frame, item.command, p[0], p[1], p[2], p[3], p[4], p[5],
-                      p[6], item.autoContinue ? 1 : 0);
+        std::snprintf(line, sizeof line, "%d\t%d\t%d\t%d\t%.8g\t%.8g\t%.8g\t%.8g\t%.10f\t%.10f\t%.3f\t%d\n", index,
+                      current ? 1 : 0, item.frame, item.command, p[0], p[1], p[2], p[3], p[4], p[5], p[6],
+                      item.autoContinue ? 1 : 0);
         text += line;
     };
     append(0, true, waypointAt(request.home));

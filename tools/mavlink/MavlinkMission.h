@@ -17,9 +17,9 @@ struct MissionPlace {
 /// How fast the vehicle flies (metres per second): the cruise speed the mission sets in the
 /// autopilot, and the speeds its flight time is estimated with.
 struct FlightSpeeds {
-    double cruise = 15.0;   ///< horizontal, over the ground
-    double climb = 2.5;     ///< upwards, as a multirotor autopilot climbs by default
-    double descent = 1.5;   ///< downwards, as a multirotor autopilot descends by default
+    double cruise = 15.0;  ///< horizontal, over the ground
+    double climb = 2.5;    ///< upwards, as a multirotor autopilot climbs by default
+    double descent = 1.5;  ///< downwards, as a multirotor autopilot descends by default
 };
 
 /// One point of the planned route as a ground station needs it.

@@ -1,4 +1,4 @@
-#include "GdalMessages.h"
+#include "messages/GdalMessages.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -10,16 +10,17 @@
 namespace firepoint::tools {
 
 GdalMessages::GdalMessages(std::FILE* stream, PlannerLines plannerLines)
-    : stream_(stream), plannerLines_(plannerLines) {
+        : stream_(stream), plannerLines_(plannerLines) {
     CPLPushErrorHandlerEx(&GdalMessages::handle, this);
 }
 
-GdalMessages::~GdalMessages() { CPLPopErrorHandler(); }
+GdalMessages::~GdalMessages() {
+    CPLPopErrorHandler();
+}
 
 bool GdalMessages::isPlannerFailure(const char* message) {
-    return message != nullptr &&
-           (std::strstr(message, vek::qor::msn::kFailureMarker) != nullptr ||
-            std::strstr(message, vek::qor::msn::kFatalMarker) != nullptr);
+    return message != nullptr && (std::strstr(message, vek::qor::msn::kFailureMarker) != nullptr ||
+                                  std::strstr(message, vek::qor::msn::kFatalMarker) != nullptr);
 }
 
 void CPL_STDCALL GdalMessages::handle(CPLErr type, CPLErrorNum /*number*/, const char* message) {

@@ -1,4 +1,4 @@
-#include "MissionFile.h"
+#include "mission/MissionFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/CaseFolding.h"
+#include "common/PrintableText.h"
 #include "vek/qor/GeometryType.h"
-#include "CaseFolding.h"
-#include "PrintableText.h"
 #include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"
 #include "vek/qor/msn/Player.h"
@@ -37,14 +37,12 @@ using vek::qor::msn::findLoopProblem;
 using vek::qor::msn::LoopProblem;
 
 // Fields of the file that live in the target's property map too; set them only one way.
-constexpr const char* kTargetAttributeKeys[] = {vek::qor::msn::kRelativeHeightKey,
-                                                vek::qor::msn::kPreTurnAngleKey};
+constexpr const char* kTargetAttributeKeys[] = {vek::qor::msn::kRelativeHeightKey, vek::qor::msn::kPreTurnAngleKey};
 
-constexpr const char* kMissionFields[] = {"name",           "fire",         "origin",
-                                          "destination",    "relativeHeight", "preTurnAngle",
-                                          "vehicle",        "properties"};
-constexpr const char* kVehicleFields[] = {"name", "minTurnAngle", "cruiseSpeed", "climbRate", "descentRate",
-                                          "endurance"};
+constexpr const char* kMissionFields[] = {"name",           "fire",         "origin",  "destination",
+                                          "relativeHeight", "preTurnAngle", "vehicle", "properties"};
+constexpr const char* kVehicleFields[] = {"name",      "minTurnAngle", "cruiseSpeed",
+                                          "climbRate", "descentRate",  "endurance"};
 
 // Beyond these a speed (metres per second) or an endurance (minutes) is a typing mistake.
 constexpr double kMaxSpeed = 200.0;
@@ -228,13 +226,11 @@ void checkDuplicateKeys(std::string_view text, const std::string& source) {
 // path of the value that caused it.
 class MissionReader {
 public:
-    MissionReader(const std::string& source, const MissionFileOptions& options)
-        : source_(source), options_(options) {}
+    MissionReader(const std::string& source, const MissionFileOptions& options) : source_(source), options_(options) {}
 
     MissionFile read(const Json& document) {
         if (!document.is_object()) {
-            throw MissionFileError(source_ + ": expected an object holding the mission, found " +
-                                   describe(document));
+            throw MissionFileError(source_ + ": expected an object holding the mission, found " + describe(document));
         }
         checkFields(document, "", kMissionFields);
 
@@ -252,9 +248,9 @@ public:
         const Coordinate origin = position(*field(document, "", "origin", "[longitude, latitude, height]"), "/origin");
         const Coordinate destination =
             position(*field(document, "", "destination", "[longitude, latitude, height]"), "/destination");
-        const double relativeHeight = number(
-            *field(document, "", "relativeHeight", "a number (height of the loop above the fire, metres)"),
-            "/relativeHeight", "a number (metres)");
+        const double relativeHeight =
+            number(*field(document, "", "relativeHeight", "a number (height of the loop above the fire, metres)"),
+                   "/relativeHeight", "a number (metres)");
         double preTurnAngle = 0.0;
         if (const auto found = document.find("preTurnAngle"); found != document.end()) {
             preTurnAngle = number(*found, "/preTurnAngle", "a number (degrees)");
@@ -266,9 +262,8 @@ public:
         }
         checkFields(*vehicle, "/vehicle", kVehicleFields);
         const CPLString vehicleName(optionalString(*vehicle, "/vehicle", "name", "vehicle"));
-        const double minTurnAngle = number(
-            *field(*vehicle, "/vehicle", "minTurnAngle", "a number (degrees)"), "/vehicle/minTurnAngle",
-            "a number (degrees)");
+        const double minTurnAngle = number(*field(*vehicle, "/vehicle", "minTurnAngle", "a number (degrees)"),
+                                           "/vehicle/minTurnAngle", "a number (degrees)");
         if (!(std::fabs(minTurnAngle) <= vek::qor::msn::kMaxAngleDegrees)) {
             std::ostringstream message;
             message.precision(17);
@@ -281,9 +276,12 @@ public:
         const Entity origination(CPLString("origin"), Geometry(), origin);
         const Entity ending(CPLString("destination"), Geometry(), destination);
 
-        MissionFile mission{vek::qor::msn::Plan(name, performer, vek::qor::msn::Player(), origination,
-                                                ending, CPLString(vek::qor::msn::kFirepointDriverName)),
-                            vek::qor::msn::Target(name, shape), {}, {}, {}};
+        MissionFile mission{vek::qor::msn::Plan(name, performer, vek::qor::msn::Player(), origination, ending,
+                                                CPLString(vek::qor::msn::kFirepointDriverName)),
+                            vek::qor::msn::Target(name, shape),
+                            {},
+                            {},
+                            {}};
         readPerformance(*vehicle, mission);
         mission.hasFire = hasFire;
         mission.fireHeightGiven = fireHeightGiven;
@@ -327,8 +325,7 @@ private:
         }
     }
 
-    const Json* field(const Json& object, const std::string& path, const char* key,
-                      const std::string& expected) const {
+    const Json* field(const Json& object, const std::string& path, const char* key, const std::string& expected) const {
         const auto found = object.find(key);
         if (found == object.end()) fail(child(path, key), "missing; expected " + expected);
         return &*found;
@@ -414,8 +411,7 @@ private:
             return Geometry(GeometryType::PointZM, {position(value, path, options_.fireHeightOptional)});
         }
         if (!value.is_object()) {
-            fail(path, "expected [longitude, latitude, height] or a GeoJSON geometry object, found " +
-                           describe(value));
+            fail(path, "expected [longitude, latitude, height] or a GeoJSON geometry object, found " + describe(value));
         }
         return geometry(value, path);
     }
@@ -445,7 +441,8 @@ private:
                 if (type->get_ref<const std::string&>() == candidate.name) found = &candidate;
             }
         }
-        if (found == nullptr) fail(child(path, "type"), std::string("expected ") + expected + ", found " + describe(*type));
+        if (found == nullptr)
+            fail(child(path, "type"), std::string("expected ") + expected + ", found " + describe(*type));
 
         if (found->levels < 0) {
             const Json* members = field(object, path, "geometries", "an array of GeoJSON geometries");
@@ -499,15 +496,15 @@ private:
             const std::string path = child("/properties", key);
             for (const char* attribute : kTargetAttributeKeys) {
                 if (key == attribute) {
-                    fail(path, std::string("\"") + attribute + "\" is a field of the mission; set it at /" +
-                                   attribute);
+                    fail(path, std::string("\"") + attribute + "\" is a field of the mission; set it at /" + attribute);
                 }
             }
             mission.target.properties()[CPLString(key)] = property(value, path);
             for (const char* plannerKey : vek::qor::msn::kLoopPropertyKeys) {
                 if (key != plannerKey && equalsIgnoringAsciiCase(key, plannerKey)) {
-                    mission.warnings.push_back(source_ + ": " + printableText(path) + ": warning: the planner reads \"" +
-                                               plannerKey + "\"; this key differs only in letter case and "
+                    mission.warnings.push_back(source_ + ": " + printableText(path) +
+                                               ": warning: the planner reads \"" + plannerKey +
+                                               "\"; this key differs only in letter case and "
                                                "is passed as written, so the planner ignores it");
                 }
             }
@@ -515,8 +512,8 @@ private:
     }
 
     // Optional, positive and within reason: a speed of 0 would never arrive.
-    std::optional<double> positiveNumber(const Json& object, const std::string& path, const char* key,
-                                         const char* unit, double largest) const {
+    std::optional<double> positiveNumber(const Json& object, const std::string& path, const char* key, const char* unit,
+                                         double largest) const {
         const auto found = object.find(key);
         if (found == object.end()) return std::nullopt;
         const std::string at = child(path, key);
@@ -562,15 +559,15 @@ std::string missionPathOf(const std::string& field) {
     return child("/properties", field);
 }
 
-MissionFile parseMissionText(std::string_view text, const std::string& sourceName,
-                             const MissionFileOptions& options) {
+MissionFile parseMissionText(std::string_view text, const std::string& sourceName, const MissionFileOptions& options) {
     try {
         if (text.size() > kMaxMissionBytes) {
             throw MissionFileError(sourceName + ": larger than " + std::to_string(kMaxMissionBytes) +
                                    " bytes; a mission file is a small JSON document");
         }
         // Editors that save "Unicode" often mean UTF-16; say so rather than quote its first byte.
-        if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+        if (text.size() >= 2 &&
+            ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
             throw MissionFileError(sourceName + ":1:1: UTF-16 text; a mission file is JSON in UTF-8");
         }
         checkNesting(text, sourceName);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MavlinkMission.h"
+#include "mavlink/MavlinkMission.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 
@@ -72,7 +72,6 @@ MissionFile parseMissionText(std::string_view text, const std::string& sourceNam
                              const MissionFileOptions& options = MissionFileOptions());
 
 /// Reads the file at `path` and parses it as above; an unreadable file is a `MissionFileError`.
-MissionFile readMissionFile(const std::string& path,
-                            const MissionFileOptions& options = MissionFileOptions());
+MissionFile readMissionFile(const std::string& path, const MissionFileOptions& options = MissionFileOptions());
 
 }  // namespace firepoint::tools

@@ -1,4 +1,4 @@
-#include "FirePlanning.h"
+#include "planning/FirePlanning.h"
 
 #include <cpl_string.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "FlightTime.h"
-#include "MavlinkExport.h"
+#include "export/MavlinkExport.h"
+#include "flight/FlightTime.h"
 #include "vek/qor/GeometryType.h"
 #include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"
@@ -36,7 +36,8 @@ const char* geometryName(GeometryType type) {
 // The planner's failure line without its time stamp: what failed, and where.
 std::string failureReason(const std::string& line) {
     const std::size_t marker = line.find(msn::kReasonMarker);
-    return marker == std::string::npos ? line : line.substr(marker + std::char_traits<char>::length(msn::kReasonMarker));
+    return marker == std::string::npos ? line
+                                       : line.substr(marker + std::char_traits<char>::length(msn::kReasonMarker));
 }
 
 // Why the planner answered with no route: its own failure line, or the shape it does not plan.
@@ -162,8 +163,7 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
             outcome.refusal = PlanningRefusal::BeyondEndurance;
             outcome.problem = "the mission flies " + durationText(flight.totalSeconds) + ", more than the " +
                               durationText(usableSeconds) + " that " + numberText(*setup.enduranceMinutes) +
-                              " min of endurance give with a " + numberText(setup.reservePercent) +
-                              " % reserve";
+                              " min of endurance give with a " + numberText(setup.reservePercent) + " % reserve";
         }
     }
     return outcome;

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "FireList.h"
-#include "GdalMessages.h"
-#include "MissionFile.h"
-#include "PlannedRoute.h"
-#include "RouteTerrain.h"
-#include "TerrainSafety.h"
-#include "TerrainModel.h"
+#include "export/PlannedRoute.h"
+#include "fires/FireList.h"
+#include "messages/GdalMessages.h"
+#include "mission/MissionFile.h"
+#include "planning/RouteTerrain.h"
+#include "planning/TerrainSafety.h"
+#include "terrain/TerrainModel.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/PlannerDriver.h"
 #include "vek/qor/msn/Target.h"
@@ -62,12 +62,12 @@ struct PlanningSetup {
 /// What stopped a fire from getting a route to fly.
 enum class PlanningRefusal {
     None,
-    NoGroundHeight,    ///< the fire gives no height, and neither the terrain nor the user does
-    UnflyableLoop,     ///< the loop's sizes or the fire's place make no loop to fly
-    NoRoute,           ///< the planner returned no route
-    NoFinitePosition,  ///< the planner's route has a point without a finite position
-    BeyondEndurance,   ///< the mission flies longer than the battery allows, reserve kept
-    TooCloseToTerrain, ///< the route's points or legs do not clear the terrain by the minimum
+    NoGroundHeight,     ///< the fire gives no height, and neither the terrain nor the user does
+    UnflyableLoop,      ///< the loop's sizes or the fire's place make no loop to fly
+    NoRoute,            ///< the planner returned no route
+    NoFinitePosition,   ///< the planner's route has a point without a finite position
+    BeyondEndurance,    ///< the mission flies longer than the battery allows, reserve kept
+    TooCloseToTerrain,  ///< the route's points or legs do not clear the terrain by the minimum
 };
 
 /// The outcome of planning one fire.

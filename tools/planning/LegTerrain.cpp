@@ -1,4 +1,4 @@
-#include "LegTerrain.h"
+#include "planning/LegTerrain.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
@@ -82,8 +82,7 @@ void addCrossings(const LegSample& a, const LegSample& b, std::vector<LegSample>
     }
 }
 
-LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const TerrainModel& terrain,
-                        int routePoints) {
+LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const TerrainModel& terrain, int routePoints) {
     const FlightStop& first = path.stops[leg.from];
     const FlightStop& last = path.stops[leg.to];
     LegClearance result;
@@ -140,8 +139,7 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
     // Straight up: the take-off and the landing where they meet the air, the others at their foot.
     const double top = std::max(first.place.altitude, last.place.altitude);
     const double foot = std::min(first.place.altitude, last.place.altitude);
-    const double verticalHeight =
-        leg.kind == FlightLegKind::TakeOff || leg.kind == FlightLegKind::Landing ? top : foot;
+    const double verticalHeight = leg.kind == FlightLegKind::TakeOff || leg.kind == FlightLegKind::Landing ? top : foot;
     const auto flownAt = [&](double distance) {
         if (vertical) return verticalHeight;
         // A level leg is flown at its height exactly, not at a rounding error of it.

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "FlightPath.h"
-#include "LegClearance.h"
-#include "TerrainModel.h"
+#include "export/LegClearance.h"
+#include "mavlink/FlightPath.h"
+#include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
 

@@ -1,4 +1,4 @@
-#include "RouteTerrain.h"
+#include "planning/RouteTerrain.h"
 
 #include <cstdio>
 
@@ -19,8 +19,7 @@ std::string shortNumber(double value) {
 
 }  // namespace
 
-std::vector<std::string> measureClearance(PlannedRoute& route, const TerrainModel& terrain,
-                                          double minClearanceMetres) {
+std::vector<std::string> measureClearance(PlannedRoute& route, const TerrainModel& terrain, double minClearanceMetres) {
     std::vector<std::string> notes;
     route.measuredAgainstTerrain = true;
     for (RoutePoint& point : route.points) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "PlannedRoute.h"
-#include "TerrainModel.h"
+#include "export/PlannedRoute.h"
+#include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
 
@@ -16,7 +16,6 @@ constexpr double kDefaultMinClearanceMetres = 30.0;
 /// heights are given). Returns one line for each point that needs a look: one whose clearance is
 /// below `minClearanceMetres`, and one the terrain has no height for (its clearance stays empty
 /// and the line says why), e.g. `point 3 "rtCor": clearance 12.5 m is below the minimum of 30 m`.
-std::vector<std::string> measureClearance(PlannedRoute& route, const TerrainModel& terrain,
-                                          double minClearanceMetres);
+std::vector<std::string> measureClearance(PlannedRoute& route, const TerrainModel& terrain, double minClearanceMetres);
 
 }  // namespace firepoint::tools

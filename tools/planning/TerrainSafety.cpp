@@ -1,14 +1,14 @@
-#include "TerrainSafety.h"
+#include "planning/TerrainSafety.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
-#include "FlightPath.h"
-#include "LegTerrain.h"
-#include "MavlinkExport.h"
-#include "RouteTerrain.h"
+#include "export/MavlinkExport.h"
+#include "mavlink/FlightPath.h"
+#include "planning/LegTerrain.h"
+#include "planning/RouteTerrain.h"
 
 namespace firepoint::tools {
 namespace {
@@ -20,7 +20,9 @@ constexpr int kMostLiftRetries = 5;
 
 // A hair below the next centimetre is that centimetre: 15.8 is not taken up to 15.81 for the
 // binary fraction it is stored as; the callers check the result against the legs again.
-double roundedUpToCentimetre(double metres) { return std::ceil(metres / kCentimetre - 1e-7) * kCentimetre; }
+double roundedUpToCentimetre(double metres) {
+    return std::ceil(metres / kCentimetre - 1e-7) * kCentimetre;
+}
 
 // The least whole-centimetre altitude that is `minimum` above `terrain` as the legs measure it.
 double altitudeClearing(double terrain, double minimum) {
@@ -35,8 +37,12 @@ std::string format(const char* pattern, double value) {
     return text;
 }
 
-std::string metres(double value) { return format("%.2f m", value); }
-std::string shortMetres(double value) { return format("%g m", value); }
+std::string metres(double value) {
+    return format("%.2f m", value);
+}
+std::string shortMetres(double value) {
+    return format("%g m", value);
+}
 
 std::string place(const vek::qor::qnt::GeoPosition& where) {
     char text[64];
@@ -57,7 +63,9 @@ std::string leastText(const LegClearance& leg) {
            metres(leg.terrainAtLeast);
 }
 
-bool below(const LegClearance& leg, double minimum) { return leg.leastClearance && *leg.leastClearance < minimum; }
+bool below(const LegClearance& leg, double minimum) {
+    return leg.leastClearance && *leg.leastClearance < minimum;
+}
 
 std::string coverageNote(const LegClearance& leg) {
     std::string why;

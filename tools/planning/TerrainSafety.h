@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "PlannedRoute.h"
-#include "TerrainModel.h"
+#include "export/PlannedRoute.h"
+#include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
 

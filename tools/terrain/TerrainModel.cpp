@@ -1,8 +1,8 @@
-#include "TerrainModel.h"
+#include "terrain/TerrainModel.h"
 
-#include <GeographicLib/Geodesic.hpp>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <GeographicLib/Geodesic.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,9 @@
 namespace firepoint::tools {
 namespace {
 
-void closeDataset(GDALDataset* dataset) { GDALClose(GDALDataset::ToHandle(dataset)); }
+void closeDataset(GDALDataset* dataset) {
+    GDALClose(GDALDataset::ToHandle(dataset));
+}
 
 void destroyTransformation(OGRCoordinateTransformation* transformation) {
     OGRCoordinateTransformation::DestroyCT(transformation);
@@ -42,10 +44,10 @@ std::string lastReason(const std::string& path, const char* otherwise) {
 }  // namespace
 
 TerrainModel::TerrainModel(const std::string& path)
-    : path_(path),
-      dataset_(nullptr, closeDataset),
-      fromWgs84_(nullptr, destroyTransformation),
-      toWgs84_(nullptr, destroyTransformation) {
+        : path_(path),
+          dataset_(nullptr, closeDataset),
+          fromWgs84_(nullptr, destroyTransformation),
+          toWgs84_(nullptr, destroyTransformation) {
     GDALAllRegister();
     {
         // The reason goes into the one message below, not also to the error handler.
@@ -53,7 +55,8 @@ TerrainModel::TerrainModel(const std::string& path)
         CPLErrorReset();
         dataset_.reset(GDALDataset::FromHandle(GDALOpenEx(
             path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr)));
-        if (!dataset_) fail(path, "cannot be opened as a raster: " + lastReason(path, "not a raster format GDAL reads"));
+        if (!dataset_)
+            fail(path, "cannot be opened as a raster: " + lastReason(path, "not a raster format GDAL reads"));
     }
     if (dataset_->GetRasterCount() < 1) fail(path, "has no raster band");
     band_ = dataset_->GetRasterBand(1);
@@ -176,15 +179,13 @@ TerrainSample TerrainModel::interpolate(const RasterPosition& position) const {
     const int height = std::min(2, rows_);
     double cells[4] = {};
     CPLErrorReset();
-    if (band_->RasterIO(GF_Read, column0, row0, width, height, cells, width, height,
-                        GDT_Float64, 0, 0, nullptr) != CE_None) {
+    if (band_->RasterIO(GF_Read, column0, row0, width, height, cells, width, height, GDT_Float64, 0, 0, nullptr) !=
+        CE_None) {
         // A file cut short or damaged: no place has a height it can be trusted for.
-        throw TerrainReadError("terrain model " + path_ + ": cannot read its heights: " +
-                               lastReason(path_, "the read failed"));
+        throw TerrainReadError("terrain model " + path_ +
+                               ": cannot read its heights: " + lastReason(path_, "the read failed"));
     }
-    const auto cell = [&](int dc, int dr) {
-        return cells[std::min(dr, height - 1) * width + std::min(dc, width - 1)];
-    };
+    const auto cell = [&](int dc, int dr) { return cells[std::min(dr, height - 1) * width + std::min(dc, width - 1)]; };
     const double du = u - column0;
     const double dv = v - row0;
     double corners[4] = {cell(0, 0), cell(1, 0), cell(0, 1), cell(1, 1)};

@@ -79,10 +79,8 @@ private:
     std::string path_;
     std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> dataset_;
     GDALRasterBand* band_ = nullptr;
-    std::unique_ptr<OGRCoordinateTransformation, void (*)(OGRCoordinateTransformation*)>
-        fromWgs84_;
-    std::unique_ptr<OGRCoordinateTransformation, void (*)(OGRCoordinateTransformation*)>
-        toWgs84_;
+    std::unique_ptr<OGRCoordinateTransformation, void (*)(OGRCoordinateTransformation*)> fromWgs84_;
+    std::unique_ptr<OGRCoordinateTransformation, void (*)(OGRCoordinateTransformation*)> toWgs84_;
     double geoTransform_[6] = {};
     double inverseGeoTransform_[6] = {};
     int columns_ = 0;

@@ -5,11 +5,10 @@
 namespace vek::qor::msn {
 
 Entity::Entity(const CPLString& name, const Geometry& shape, const Coordinate& position)
-    : Entity(Kind::Entity, name, shape, position) {}
+        : Entity(Kind::Entity, name, shape, position) {}
 
-Entity::Entity(Kind kind, const CPLString& name, const Geometry& shape,
-               const Coordinate& position)
-    : kind_(kind), name_(name), shape_(shape), position_(position) {}
+Entity::Entity(Kind kind, const CPLString& name, const Geometry& shape, const Coordinate& position)
+        : kind_(kind), name_(name), shape_(shape), position_(position) {}
 
 Entity::Entity(const Entity& other) = default;
 Entity::Entity(Entity&& other) noexcept = default;
@@ -35,7 +34,9 @@ const char* Entity::kindName(Kind kind) noexcept {
     return "Entity";
 }
 
-qnt::Property& Entity::attribute(const char* key) { return properties_[CPLString(key)]; }
+qnt::Property& Entity::attribute(const char* key) {
+    return properties_[CPLString(key)];
+}
 
 qnt::Property Entity::attributeValue(const char* key) const {
     const auto found = properties_.find(CPLString(key));

@@ -5,7 +5,7 @@
 namespace vek::qor::msn {
 
 Feature::Feature(Geometry geometry, std::map<CPLString, qnt::Property> attributes)
-    : geometry_(std::move(geometry)), attributes_(std::move(attributes)) {}
+        : geometry_(std::move(geometry)), attributes_(std::move(attributes)) {}
 
 bool Feature::operator==(const Feature& other) const {
     if (geometry_ != other.geometry_ || attributes_.size() != other.attributes_.size()) {

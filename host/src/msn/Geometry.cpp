@@ -7,7 +7,7 @@ namespace vek::qor::msn {
 Geometry::Geometry(GeometryType type) : type_(type) {}
 
 Geometry::Geometry(GeometryType type, std::vector<Coordinate> vertices)
-    : type_(type), vertices_(std::move(vertices)) {}
+        : type_(type), vertices_(std::move(vertices)) {}
 
 bool Geometry::operator==(const Geometry& other) const {
     if (type_ != other.type_ || vertices_.size() != other.vertices_.size()) return false;

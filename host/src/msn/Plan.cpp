@@ -6,7 +6,7 @@ namespace vek::qor::msn {
 
 Plan::Plan(const CPLString& name, const Player& performer, const Player& commander,
            const Entity& origination, const Entity& destination, const CPLString& plannerName)
-    : Mission(Kind::Plan, name, performer, commander, origination, destination, plannerName) {}
+        : Mission(Kind::Plan, name, performer, commander, origination, destination, plannerName) {}
 
 Route Plan::route() const {
     Route route;

@@ -57,7 +57,9 @@ Route Planner::doRotorFollowLine(const Route&, double, int, int, double) {
 Route Planner::doMonitoringFollowTerrain(const Route&, double, int, int, double) {
     notProvided("monitoring terrain following");
 }
-void Planner::switchEnterPointByIndex(int) { notProvided("switching the entry point"); }
+void Planner::switchEnterPointByIndex(int) {
+    notProvided("switching the entry point");
+}
 
 void Planner::saveRouteJSONFile(const CPLString& path) {
     writeRouteGeoJson(result().route(), state->spheroid, path);

@@ -17,7 +17,9 @@ using Json = nlohmann::json;
 using qnt::Property;
 
 // JSON has no NaN or infinity; such numbers are written as null.
-Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+Json number(double value) {
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
 
 Json propertyValue(const Property& property) {
     switch (property.kind()) {
@@ -60,8 +62,7 @@ void writeRouteGeoJson(const Route& route, const qnt::GeoSpheroid& spheroid,
                              {{"type", "Point"},
                               {"coordinates",
                                {number(std::remainder(place.longitude, 360.0)),
-                                number(place.latitude),
-                                number(place.height)}}}},
+                                number(place.latitude), number(place.height)}}}},
                             {"properties", std::move(properties)}});
     }
     const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};

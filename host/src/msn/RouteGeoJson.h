@@ -9,7 +9,6 @@ namespace vek::qor::msn {
 
 /// Writes `route` to `path` as an RFC 7946 FeatureCollection of points. The file appears
 /// whole or not at all. Throws `std::runtime_error` naming the path when it cannot be written.
-void writeRouteGeoJson(const Route& route, const qnt::GeoSpheroid& spheroid,
-                       const CPLString& path);
+void writeRouteGeoJson(const Route& route, const qnt::GeoSpheroid& spheroid, const CPLString& path);
 
 }  // namespace vek::qor::msn

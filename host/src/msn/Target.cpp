@@ -3,6 +3,6 @@
 namespace vek::qor::msn {
 
 Target::Target(const CPLString& name, const Geometry& shape)
-    : Entity(Kind::Target, name, shape, Coordinate()) {}
+        : Entity(Kind::Target, name, shape, Coordinate()) {}
 
 }  // namespace vek::qor::msn

@@ -5,14 +5,18 @@
 namespace vek::qor::msn {
 
 Vehicle::Vehicle(const CPLString& name, double minTurnAngle)
-    : Entity(Kind::Vehicle, name, Geometry(), Coordinate()) {
+        : Entity(Kind::Vehicle, name, Geometry(), Coordinate()) {
     setMinTurnAngle(minTurnAngle);
 }
 
 Vehicle::Vehicle(Entity data) : Entity(std::move(data)) {}
 
-double Vehicle::minTurnAngle() const { return attributeValue("minTurnAngle").getAsDouble(); }
+double Vehicle::minTurnAngle() const {
+    return attributeValue("minTurnAngle").getAsDouble();
+}
 
-void Vehicle::setMinTurnAngle(double degrees) { attribute("minTurnAngle") = degrees; }
+void Vehicle::setMinTurnAngle(double degrees) {
+    attribute("minTurnAngle") = degrees;
+}
 
 }  // namespace vek::qor::msn

@@ -16,8 +16,7 @@ void storeFlightValues(Entity::PropertyMap& properties, int motionType, double s
     if (speed != 0.0) properties[CPLString("speed")] = speed;
     if (climbRate != 0.0) properties[CPLString("climbRate")] = climbRate;
     if (!std::isnan(heading)) properties[CPLString("heading")] = heading;
-    if (attitude &&
-        (attitude->heading != 0.0 || attitude->pitch != 0.0 || attitude->roll != 0.0)) {
+    if (attitude && (attitude->heading != 0.0 || attitude->pitch != 0.0 || attitude->roll != 0.0)) {
         properties[CPLString("attitude")] =
             std::vector<double>{attitude->heading, attitude->pitch, attitude->roll};
     }
@@ -28,20 +27,20 @@ void storeFlightValues(Entity::PropertyMap& properties, int motionType, double s
 
 Waypoint::Waypoint(double x, double y, double z, double m, int motionType, double speed,
                    double climbRate, double heading, int sequence)
-    : Entity(Kind::Waypoint, CPLString(), Geometry(), Coordinate(x, y, z, m)) {
+        : Entity(Kind::Waypoint, CPLString(), Geometry(), Coordinate(x, y, z, m)) {
     storeFlightValues(properties(), motionType, speed, climbRate, heading, nullptr, sequence);
 }
 
 Waypoint::Waypoint(const Coordinate& position, int motionType, double speed, double climbRate,
                    double heading, const EulerAngles& attitude, int sequence)
-    : Entity(Kind::Waypoint, CPLString(), Geometry(), position) {
+        : Entity(Kind::Waypoint, CPLString(), Geometry(), position) {
     storeFlightValues(properties(), motionType, speed, climbRate, heading, &attitude, sequence);
 }
 
 Waypoint::Waypoint(Entity data) : Entity(std::move(data)) {}
 
 Waypoint::Waypoint(Kind kind, const Coordinate& position, int motionType)
-    : Entity(kind, CPLString(), Geometry(), position) {
+        : Entity(kind, CPLString(), Geometry(), position) {
     storeFlightValues(properties(), motionType, 0.0, 0.0, std::nan(""), nullptr, -1);
 }
 

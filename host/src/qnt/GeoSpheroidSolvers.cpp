@@ -22,8 +22,8 @@ const Geodesic& geodesicFor(double equatorialRadius, std::optional<Geodesic>& ot
 
 }  // namespace
 
-Coordinate GeoSpheroid::solveDestination(const Coordinate& start, double distance,
-                                         double bearing, double height) const {
+Coordinate GeoSpheroid::solveDestination(const Coordinate& start, double distance, double bearing,
+                                         double height) const {
     Coordinate result(start.x, start.y, start.z + height, start.m);
     // Exactly 0 stays put: the grid round trip would move the point by rounding.
     if (distance == 0.0) return result;
@@ -35,8 +35,8 @@ Coordinate GeoSpheroid::solveDestination(const Coordinate& start, double distanc
     double unused = 0.0;
     // Unrolled longitudes keep the grid continuous across the antimeridian.
     geodesic.GenDirect(from.latitude, from.longitude, bearing, false, distance,
-                       Geodesic::LATITUDE | Geodesic::LONGITUDE | Geodesic::LONG_UNROLL,
-                       latitude, longitude, unused, unused, unused, unused, unused, unused);
+                       Geodesic::LATITUDE | Geodesic::LONGITUDE | Geodesic::LONG_UNROLL, latitude,
+                       longitude, unused, unused, unused, unused, unused, unused);
     const Coordinate reached = fromGeographic(longitude, latitude, result.z);
     result.x = reached.x;
     result.y = reached.y;

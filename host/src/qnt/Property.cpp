@@ -74,8 +74,8 @@ bool parseDateTime(const std::string& text, std::tm& time) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char separator = 'T';
     int consumed = 0;
-    const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &year, &month,
-                                   &day, &separator, &hour, &minute, &second, &consumed);
+    const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &year, &month, &day,
+                                   &separator, &hour, &minute, &second, &consumed);
     if (fields == 7 && static_cast<std::size_t>(consumed) == text.size() &&
         (separator == 'T' || separator == ' ')) {
     } else if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &consumed) == 3 &&
@@ -84,8 +84,8 @@ bool parseDateTime(const std::string& text, std::tm& time) {
     } else {
         return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60 || hour < 0 || minute < 0 || second < 0) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
+        hour < 0 || minute < 0 || second < 0) {
         return false;
     }
     time.tm_year = year - 1900;
@@ -120,21 +120,45 @@ int compareNumbers(long double a, long double b) {
 
 }  // namespace
 
-Property::Property() noexcept : value_(), raw_() { refreshRawView(); }
-Property::Property(int value) : value_(static_cast<GInt32>(value)) { refreshRawView(); }
-Property::Property(GIntBig value) : value_(value) { refreshRawView(); }
-Property::Property(double value) : value_(value) { refreshRawView(); }
-Property::Property(bool value) : value_(value) { refreshRawView(); }
+Property::Property() noexcept : value_(), raw_() {
+    refreshRawView();
+}
+Property::Property(int value) : value_(static_cast<GInt32>(value)) {
+    refreshRawView();
+}
+Property::Property(GIntBig value) : value_(value) {
+    refreshRawView();
+}
+Property::Property(double value) : value_(value) {
+    refreshRawView();
+}
+Property::Property(bool value) : value_(value) {
+    refreshRawView();
+}
 Property::Property(const char* value) : value_(std::string(value ? value : "")) {
     refreshRawView();
 }
-Property::Property(const std::string& value) : value_(value) { refreshRawView(); }
-Property::Property(const std::tm& value) : value_(value) { refreshRawView(); }
-Property::Property(const std::vector<GByte>& values) : value_(values) { refreshRawView(); }
-Property::Property(const std::vector<GInt16>& values) : value_(values) { refreshRawView(); }
-Property::Property(const std::vector<GInt32>& values) : value_(values) { refreshRawView(); }
-Property::Property(const std::vector<double>& values) : value_(values) { refreshRawView(); }
-Property::Property(const std::vector<GIntBig>& values) : value_(values) { refreshRawView(); }
+Property::Property(const std::string& value) : value_(value) {
+    refreshRawView();
+}
+Property::Property(const std::tm& value) : value_(value) {
+    refreshRawView();
+}
+Property::Property(const std::vector<GByte>& values) : value_(values) {
+    refreshRawView();
+}
+Property::Property(const std::vector<GInt16>& values) : value_(values) {
+    refreshRawView();
+}
+Property::Property(const std::vector<GInt32>& values) : value_(values) {
+    refreshRawView();
+}
+Property::Property(const std::vector<double>& values) : value_(values) {
+    refreshRawView();
+}
+Property::Property(const std::vector<GIntBig>& values) : value_(values) {
+    refreshRawView();
+}
 Property::Property(const CPLStringList& values) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(values.size()));
@@ -143,7 +167,9 @@ Property::Property(const CPLStringList& values) {
     refreshRawView();
 }
 
-Property::Property(const Property& other) : value_(other.value_) { refreshRawView(); }
+Property::Property(const Property& other) : value_(other.value_) {
+    refreshRawView();
+}
 Property::Property(Property&& other) noexcept : value_(std::move(other.value_)) {
     refreshRawView();
     // The moved-from value may have handed its storage over: its view must not point there.
@@ -202,9 +228,13 @@ Property& Property::operator=(const std::tm& value) {
     return *this;
 }
 
-Property::Kind Property::kind() const noexcept { return static_cast<Kind>(value_.index()); }
+Property::Kind Property::kind() const noexcept {
+    return static_cast<Kind>(value_.index());
+}
 
-bool Property::isEmpty() const noexcept { return value_.index() == 0; }
+bool Property::isEmpty() const noexcept {
+    return value_.index() == 0;
+}
 
 const char* Property::kindName(Kind kind) noexcept {
     switch (kind) {
@@ -305,7 +335,9 @@ void Property::refreshRawView() noexcept {
     }
 }
 
-const OGRField* Property::rawValueRef() const noexcept { return &raw_; }
+const OGRField* Property::rawValueRef() const noexcept {
+    return &raw_;
+}
 
 std::string Property::describe() const {
     switch (kind()) {
@@ -315,8 +347,7 @@ std::string Property::describe() const {
         case Kind::Integer64:
         case Kind::Real:
         case Kind::Boolean:
-        case Kind::DateTime:
-            return getAsString() + " (" + kindName(kind()) + ")";
+        case Kind::DateTime: return getAsString() + " (" + kindName(kind()) + ")";
         default: return std::string("a ") + kindName(kind());
     }
 }
@@ -520,17 +551,17 @@ int compareNumeric(const Property& a, const Property& b) {
         const GIntBig y = b.getAsGInt64();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    const long double x = isWholeNumberKind(a.kind()) ? static_cast<long double>(a.getAsGInt64())
-                                                      : a.getAsDouble();
-    const long double y = isWholeNumberKind(b.kind()) ? static_cast<long double>(b.getAsGInt64())
-                                                      : b.getAsDouble();
+    const long double x =
+        isWholeNumberKind(a.kind()) ? static_cast<long double>(a.getAsGInt64()) : a.getAsDouble();
+    const long double y =
+        isWholeNumberKind(b.kind()) ? static_cast<long double>(b.getAsGInt64()) : b.getAsDouble();
     return compareNumbers(x, y);
 }
 
 int compareWithNumber(const Property& a, long double value) {
     if (!isNumber(a.kind())) return 2;
-    const long double x = isWholeNumberKind(a.kind()) ? static_cast<long double>(a.getAsGInt64())
-                                                      : a.getAsDouble();
+    const long double x =
+        isWholeNumberKind(a.kind()) ? static_cast<long double>(a.getAsGInt64()) : a.getAsDouble();
     return compareNumbers(x, value);
 }
 
@@ -571,7 +602,9 @@ bool Property::operator==(const Property& other) const {
         value_);
 }
 
-bool Property::operator==(const int& value) const { return compareWithNumber(*this, value) == 0; }
+bool Property::operator==(const int& value) const {
+    return compareWithNumber(*this, value) == 0;
+}
 bool Property::operator==(const GIntBig& value) const {
     return compareWithNumber(*this, static_cast<long double>(value)) == 0;
 }
@@ -590,8 +623,7 @@ bool Property::operator<(const Property& other) const {
             return std::visit(
                 [&](const auto& mine) -> bool {
                     using T = std::decay_t<decltype(mine)>;
-                    if constexpr (std::is_same_v<T, std::monostate> ||
-                                  std::is_same_v<T, std::tm>) {
+                    if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, std::tm>) {
                         return false;
                     } else {
                         return mine < std::get<T>(other.value_);
@@ -601,7 +633,9 @@ bool Property::operator<(const Property& other) const {
     }
 }
 
-bool Property::operator<(const int& value) const { return compareWithNumber(*this, value) == -1; }
+bool Property::operator<(const int& value) const {
+    return compareWithNumber(*this, value) == -1;
+}
 bool Property::operator<(const GIntBig& value) const {
     return compareWithNumber(*this, static_cast<long double>(value)) == -1;
 }

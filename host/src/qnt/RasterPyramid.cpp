@@ -7,8 +7,12 @@ namespace vek::qor::qnt {
 
 RasterPyramid::RasterPyramid(double minX, double minY, double cellSize, int columns, int rows,
                              int levels)
-    : minX_(minX), minY_(minY), cellSize_(cellSize), columns_(columns), rows_(rows),
-      levels_(levels) {
+        : minX_(minX),
+          minY_(minY),
+          cellSize_(cellSize),
+          columns_(columns),
+          rows_(rows),
+          levels_(levels) {
     if (!(cellSize > 0.0) || columns < 0 || rows < 0 || levels < 1 || levels > 31) {
         throw std::invalid_argument(
             "raster pyramid needs a positive cell size, non-negative sizes and 1 to 31 levels");

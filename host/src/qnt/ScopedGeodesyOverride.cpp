@@ -11,8 +11,12 @@ ScopedGeodesyOverride::ScopedGeodesyOverride() : previous_(installedOverride) {
     installedOverride = this;
 }
 
-ScopedGeodesyOverride::~ScopedGeodesyOverride() { installedOverride = previous_; }
+ScopedGeodesyOverride::~ScopedGeodesyOverride() {
+    installedOverride = previous_;
+}
 
-ScopedGeodesyOverride* ScopedGeodesyOverride::current() noexcept { return installedOverride; }
+ScopedGeodesyOverride* ScopedGeodesyOverride::current() noexcept {
+    return installedOverride;
+}
 
 }  // namespace vek::qor::qnt

@@ -1,8 +1,8 @@
-#include "svg/FrameDrawing.h"
+#include "export/svg/FrameDrawing.h"
 
-#include "svg/NumberText.h"
-#include "svg/PageLayout.h"
-#include "svg/PreviewStyle.h"
+#include "export/svg/NumberText.h"
+#include "export/svg/PageLayout.h"
+#include "export/svg/PreviewStyle.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "svg/Pixel.h"
-#include "svg/PreviewFrame.h"
-#include "svg/SvgCanvas.h"
+#include "export/svg/Pixel.h"
+#include "export/svg/PreviewFrame.h"
+#include "export/svg/SvgCanvas.h"
 
 namespace firepoint::tools::svg {
 

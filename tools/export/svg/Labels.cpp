@@ -1,11 +1,11 @@
-#include "svg/Labels.h"
+#include "export/svg/Labels.h"
 
 #include <cmath>
 #include <string>
 
-#include "svg/NumberText.h"
-#include "svg/PageLayout.h"
-#include "svg/PreviewStyle.h"
+#include "export/svg/NumberText.h"
+#include "export/svg/PageLayout.h"
+#include "export/svg/PreviewStyle.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools::svg {
@@ -59,7 +59,9 @@ Pixel acrossApproach(const std::vector<Pixel>& points) {
 }
 
 // Text leaning right, left or neither along `x` of a unit vector.
-const char* anchorAlong(double x) { return x > 0.35 ? "start" : (x < -0.35 ? "end" : "middle"); }
+const char* anchorAlong(double x) {
+    return x > 0.35 ? "start" : (x < -0.35 ? "end" : "middle");
+}
 
 }  // namespace
 
@@ -100,16 +102,16 @@ void labelTerminal(SvgCanvas& canvas, const Terminal& terminal) {
     }
     // Leaning back into the plot, away from the edge the arrow points at.
     const char* anchor = ux > 0.35 ? "end" : (ux < -0.35 ? "start" : "middle");
-    canvas.text(Pixel{at.x - ux * 30 + px * 16, at.y - uy * 30 + py * 16 + 4.5}, text, anchor, 13,
-                kTerminalTextColour, "bold");
+    canvas.text(Pixel{at.x - ux * 30 + px * 16, at.y - uy * 30 + py * 16 + 4.5}, text, anchor, 13, kTerminalTextColour,
+                "bold");
 }
 
 void drawTitle(SvgCanvas& canvas, const PlannedRoute& route) {
     const std::string summary = route.mission + ": entry " + (route.entry.empty() ? "none" : route.entry) + ", " +
                                 route.direction + ", flight " + distanceText(route.lengths.value().flightMetres);
     canvas.text(Pixel{kPlotLeft, 30}, summary, "start", 18, kInkColour, "bold");
-    const double loopHeight = route.points.size() > kLoopStart ? route.points[kLoopStart].place.height
-                                                                : route.fire.height;
+    const double loopHeight =
+        route.points.size() > kLoopStart ? route.points[kLoopStart].place.height : route.fire.height;
     canvas.text(Pixel{kPlotLeft, 54},
                 "fire " + fixedDecimals(route.fire.latitude, 5) + ", " + fixedDecimals(route.fire.longitude, 5) +
                     " at " + fixedDecimals(route.fire.height, 0) + " m; loop at " + fixedDecimals(loopHeight, 0) +

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "PlannedRoute.h"
-#include "svg/Pixel.h"
-#include "svg/SvgCanvas.h"
-#include "svg/Terminals.h"
+#include "export/PlannedRoute.h"
+#include "export/svg/Pixel.h"
+#include "export/svg/SvgCanvas.h"
+#include "export/svg/Terminals.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,6 +1,6 @@
-#include "svg/Legend.h"
+#include "export/svg/Legend.h"
 
-#include "svg/PreviewStyle.h"
+#include "export/svg/PreviewStyle.h"
 
 namespace firepoint::tools::svg {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "svg/Pixel.h"
-#include "svg/SvgCanvas.h"
+#include "export/svg/Pixel.h"
+#include "export/svg/SvgCanvas.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,4 +1,4 @@
-#include "svg/LocalProjection.h"
+#include "export/svg/LocalProjection.h"
 
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Math.hpp>
@@ -15,10 +15,10 @@ bool hasFinitePosition(const GeoPosition& place) {
 }
 
 LocalProjection::LocalProjection(const GeoPosition& fire)
-    : fire_(fire),
-      metresPerRadianNorth_(Ellipsoid::WGS84().MeridionalCurvatureRadius(fire.latitude)),
-      // The radius of the fire's parallel: the prime vertical's radius of curvature times cos φ.
-      metresPerRadianEast_(Ellipsoid::WGS84().CircleRadius(fire.latitude)) {}
+        : fire_(fire),
+          metresPerRadianNorth_(Ellipsoid::WGS84().MeridionalCurvatureRadius(fire.latitude)),
+          // The radius of the fire's parallel: the prime vertical's radius of curvature times cos φ.
+          metresPerRadianEast_(Ellipsoid::WGS84().CircleRadius(fire.latitude)) {}
 
 LocalMetres LocalProjection::metres(const GeoPosition& place) const {
     const double east = Math::AngDiff(fire_.longitude, place.longitude);

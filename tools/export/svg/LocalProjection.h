@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlannedRoute.h"
+#include "export/PlannedRoute.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,4 +1,4 @@
-#include "svg/NumberText.h"
+#include "export/svg/NumberText.h"
 
 #include <cstdio>
 

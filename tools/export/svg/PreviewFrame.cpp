@@ -1,9 +1,9 @@
-#include "svg/PreviewFrame.h"
+#include "export/svg/PreviewFrame.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "svg/PageLayout.h"
+#include "export/svg/PageLayout.h"
 
 namespace firepoint::tools::svg {
 namespace {
@@ -44,7 +44,9 @@ PreviewFrame::PreviewFrame(const PlannedRoute& route) : projection_(route.fire) 
     fire_ = pixel(LocalMetres{0.0, 0.0});
 }
 
-Pixel PreviewFrame::pixel(const GeoPosition& place) const { return pixel(projection_.metres(place)); }
+Pixel PreviewFrame::pixel(const GeoPosition& place) const {
+    return pixel(projection_.metres(place));
+}
 
 Pixel PreviewFrame::pixel(LocalMetres metres) const {
     return Pixel{kPlotCentre.x + (metres.east - middleEast_) * scale_,

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "PlannedRoute.h"
-#include "svg/LocalProjection.h"
-#include "svg/Pixel.h"
+#include "export/PlannedRoute.h"
+#include "export/svg/LocalProjection.h"
+#include "export/svg/Pixel.h"
 
 namespace firepoint::tools::svg {
 

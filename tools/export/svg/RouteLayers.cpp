@@ -1,8 +1,8 @@
-#include "svg/RouteLayers.h"
+#include "export/svg/RouteLayers.h"
 
 #include <cmath>
 
-#include "svg/PreviewStyle.h"
+#include "export/svg/PreviewStyle.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools::svg {

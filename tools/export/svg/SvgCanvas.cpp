@@ -1,7 +1,7 @@
-#include "svg/SvgCanvas.h"
+#include "export/svg/SvgCanvas.h"
 
-#include "XmlText.h"
-#include "svg/NumberText.h"
+#include "export/XmlText.h"
+#include "export/svg/NumberText.h"
 
 namespace firepoint::tools::svg {
 namespace {
@@ -23,7 +23,9 @@ std::string escaped(const std::string& raw) {
     return out;
 }
 
-std::string place(double value) { return fixedDecimals(value, 1); }
+std::string place(double value) {
+    return fixedDecimals(value, 1);
+}
 
 }  // namespace
 
@@ -68,8 +70,8 @@ void SvgCanvas::arrowHead(Pixel at, Pixel direction, const char* colour, double 
 }
 
 void SvgCanvas::circle(Pixel at, double radius, const char* fill, const char* stroke, double width) {
-    out_ << "<circle cx=\"" << place(at.x) << "\" cy=\"" << place(at.y) << "\" r=\"" << radius << "\" fill=\""
-         << fill << "\" stroke=\"" << stroke << "\" stroke-width=\"" << width << "\"/>\n";
+    out_ << "<circle cx=\"" << place(at.x) << "\" cy=\"" << place(at.y) << "\" r=\"" << radius << "\" fill=\"" << fill
+         << "\" stroke=\"" << stroke << "\" stroke-width=\"" << width << "\"/>\n";
 }
 
 void SvgCanvas::text(Pixel at, const std::string& content, const char* anchor, int size, const char* colour,
@@ -80,9 +82,13 @@ void SvgCanvas::text(Pixel at, const std::string& content, const char* anchor, i
          << "\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">" << escaped(content) << "</text>\n";
 }
 
-void SvgCanvas::openGroup(const char* id) { out_ << "<g id=\"" << id << "\">\n"; }
+void SvgCanvas::openGroup(const char* id) {
+    out_ << "<g id=\"" << id << "\">\n";
+}
 
-void SvgCanvas::closeGroup() { out_ << "</g>\n"; }
+void SvgCanvas::closeGroup() {
+    out_ << "</g>\n";
+}
 
 std::string SvgCanvas::finish() {
     out_ << "</svg>\n";

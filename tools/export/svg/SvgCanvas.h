@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "svg/Pixel.h"
-#include "svg/PreviewStyle.h"
+#include "export/svg/Pixel.h"
+#include "export/svg/PreviewStyle.h"
 
 namespace firepoint::tools::svg {
 

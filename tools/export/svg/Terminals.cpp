@@ -1,10 +1,10 @@
-#include "svg/Terminals.h"
+#include "export/svg/Terminals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "svg/LocalProjection.h"
+#include "export/svg/LocalProjection.h"
 
 namespace firepoint::tools::svg {
 namespace {
@@ -22,8 +22,8 @@ Terminal placeTerminal(std::string label, const GeoPosition& place, double dista
 
 std::vector<Terminal> placeTerminals(const PlannedRoute& route, const PreviewFrame& frame) {
     std::vector<Terminal> terminals;
-    const bool sameEnds = route.origin.longitude == route.destination.longitude &&
-                          route.origin.latitude == route.destination.latitude;
+    const bool sameEnds =
+        route.origin.longitude == route.destination.longitude && route.origin.latitude == route.destination.latitude;
     if (hasFinitePosition(route.origin)) {
         terminals.push_back(placeTerminal(sameEnds ? "origin = destination" : "origin", route.origin,
                                           route.lengths.value().originDistanceMetres, frame));

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "PlannedRoute.h"
-#include "svg/Pixel.h"
-#include "svg/PreviewFrame.h"
+#include "export/PlannedRoute.h"
+#include "export/svg/Pixel.h"
+#include "export/svg/PreviewFrame.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,4 +1,4 @@
-#include "text/ExtraValue.h"
+#include "export/text/ExtraValue.h"
 
 #include <stdexcept>
 

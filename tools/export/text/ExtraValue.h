@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RouteExport.h"
+#include "export/RouteExport.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools::text {

@@ -1,4 +1,4 @@
-#include "text/JsonText.h"
+#include "export/text/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "text/NumberText.h"
+#include "export/text/NumberText.h"
 
 #include <charconv>
 #include <cmath>

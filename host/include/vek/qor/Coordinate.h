@@ -18,7 +18,7 @@ struct VEK_QOR_API Coordinate {
     VEK_IN_PLACE constexpr Coordinate(double x_ = std::numeric_limits<double>::quiet_NaN(),
                                       double y_ = std::numeric_limits<double>::quiet_NaN(),
                                       double z_ = 0.0, double m_ = 0.0) noexcept
-        : x(x_), y(y_), z(z_), m(m_) {}
+            : x(x_), y(y_), z(z_), m(m_) {}
 };
 
 /// The measure value the host stamps on positions it creates (seconds of 1990-01-01 in the

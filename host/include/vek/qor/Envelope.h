@@ -28,8 +28,14 @@ struct VEK_QOR_API Envelope {
                                     double minY_ = kEmptyLower, double maxY_ = kEmptyUpper,
                                     double minZ_ = kEmptyLower, double maxZ_ = kEmptyUpper,
                                     double minM_ = kEmptyLower, double maxM_ = kEmptyUpper) noexcept
-        : minX(minX_), maxX(maxX_), minY(minY_), maxY(maxY_), minZ(minZ_), maxZ(maxZ_),
-          minM(minM_), maxM(maxM_) {}
+            : minX(minX_),
+              maxX(maxX_),
+              minY(minY_),
+              maxY(maxY_),
+              minZ(minZ_),
+              maxZ(maxZ_),
+              minM(minM_),
+              maxM(maxM_) {}
 
     // Trivial: copied as plain data, so there is no code of theirs to carry.
     constexpr Envelope(const Envelope&) noexcept = default;

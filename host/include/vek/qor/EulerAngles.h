@@ -10,5 +10,5 @@ struct VEK_QOR_API EulerAngles {
 
     VEK_IN_PLACE constexpr EulerAngles(double heading_ = 0.0, double pitch_ = 0.0,
                                        double roll_ = 0.0) noexcept
-        : heading(heading_), pitch(pitch_), roll(roll_) {}
+            : heading(heading_), pitch(pitch_), roll(roll_) {}
 };

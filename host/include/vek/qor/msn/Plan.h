@@ -10,8 +10,7 @@ class VEK_MSN_API Plan : public Mission {
 public:
     explicit Plan(const CPLString& name = CPLString(), const Player& performer = Player(),
                   const Player& commander = Player(), const Entity& origination = Entity(),
-                  const Entity& destination = Entity(),
-                  const CPLString& plannerName = CPLString());
+                  const Entity& destination = Entity(), const CPLString& plannerName = CPLString());
 
     /// The planned route; empty until a planner has planned it.
     Route route() const;

@@ -63,8 +63,7 @@ public:
     virtual Route doRotorFollowTerrain(const Route& route, double clearance, int, int, double);
     virtual Route doFollowLine(const Route& route, double offset, int, int, double);
     virtual Route doRotorFollowLine(const Route& route, double offset, int, int, double);
-    virtual Route doMonitoringFollowTerrain(const Route& route, double clearance, int, int,
-                                            double);
+    virtual Route doMonitoringFollowTerrain(const Route& route, double clearance, int, int, double);
     virtual void switchEnterPointByIndex(int index);
 
     /// Writes the installed plan's route to `path` as RFC 7946 GeoJSON: one point feature per

@@ -22,10 +22,10 @@ public:
     ReplanFunction pfnReplan;
 
     VEK_IN_PLACE PlannerDriver(const CPLString& name, const CPLString& description)
-        : pfnReplan(nullptr), name_(name), description_(description) {}
+            : pfnReplan(nullptr), name_(name), description_(description) {}
 
     VEK_IN_PLACE PlannerDriver(const PlannerDriver& other)
-        : pfnReplan(other.pfnReplan), name_(other.name_), description_(other.description_) {}
+            : pfnReplan(other.pfnReplan), name_(other.name_), description_(other.description_) {}
 
     VEK_IN_PLACE PlannerDriver& operator=(const PlannerDriver& other) {
         pfnReplan = other.pfnReplan;

@@ -145,10 +145,9 @@ public:
     VEK_IN_PLACE operator bool() const { return getAsBoolean(); }
 
 private:
-    using Value = std::variant<std::monostate, GInt32, GIntBig, double, bool, std::string,
-                               std::tm, std::vector<GByte>, std::vector<GInt16>,
-                               std::vector<GInt32>, std::vector<double>, std::vector<GIntBig>,
-                               std::vector<std::string>>;
+    using Value = std::variant<std::monostate, GInt32, GIntBig, double, bool, std::string, std::tm,
+                               std::vector<GByte>, std::vector<GInt16>, std::vector<GInt32>,
+                               std::vector<double>, std::vector<GIntBig>, std::vector<std::string>>;
 
     /// Points the OGR view at the current value; run after every change of `value_`.
     void refreshRawView() noexcept;
