@@ -399,7 +399,7 @@ void runFireBatch(benchmark::State& state, bool write) {
     firepoint::tools::BatchSettings settings;
     settings.threads = static_cast<unsigned>(state.range(0));
     // The hot spots come without heights: the ground stands at the foothills' 600 m.
-    settings.statedFireHeight = kBatchGroundHeight;
+    settings.planning.statedFireHeight = kBatchGroundHeight;
     const std::string output = (input.directory / "routes.geojson").string();
     double peakGrowth = 0.0;
     double outputBytes = 0.0;

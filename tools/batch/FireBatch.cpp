@@ -98,15 +98,9 @@ private:
             return;
         }
         FireMission mission = fireMissionFromRow(template_, fire);
-        PlanningSetup setup;
+        PlanningSetup setup = settings_.planning;
         setup.replan = replan_;
         setup.terrain = worker.terrain;
-        setup.minClearanceMetres = settings_.minClearanceMetres;
-        setup.raiseLoop = settings_.raiseLoop;
-        setup.statedFireHeight = settings_.statedFireHeight;
-        setup.speeds = settings_.speeds;
-        setup.enduranceMinutes = settings_.enduranceMinutes;
-        setup.reservePercent = settings_.reservePercent;
         // No batch output carries a route's lengths.
         setup.measureLengths = false;
         PlannedFire planned = planFire(mission, setup, worker.messages);

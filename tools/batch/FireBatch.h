@@ -27,17 +27,9 @@ struct BatchSettings {
     /// Elevation raster for fires given without a height and for every point's clearance;
     /// empty for none.
     std::string terrainPath;
-    /// Metres every leg keeps above the terrain; see `PlanningSetup`.
-    double minClearanceMetres = kDefaultMinClearanceMetres;
-    /// Lift routes that do not clear the terrain rather than leave their fires unplanned.
-    bool raiseLoop = false;
-    /// The ground height (metres) of fires without one when there is no terrain; without either
-    /// such fires are not planned.
-    std::optional<double> statedFireHeight;
-    /// The vehicle's speeds, its endurance (minutes) if known and the reserve (percent).
-    FlightSpeeds speeds;
-    std::optional<double> enduranceMinutes;
-    double reservePercent = kDefaultReservePercent;
+    /// How each fire is planned: clearance, stated ground height, the vehicle's speeds and
+    /// battery. Its driver entry and terrain are the batch's own, set for every planning thread.
+    PlanningSetup planning;
     /// When set, every planned route is also turned into the text of this format (see
     /// `RouteTextRenderer`) on the thread that planned it.
     std::optional<RouteFormat> renderAs;

@@ -147,12 +147,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     BatchSettings settings;
     settings.threads = options.threads;
     settings.terrainPath = options.dem.value_or(std::string());
-    settings.minClearanceMetres = options.minClearanceMetres;
-    settings.raiseLoop = options.raiseLoop;
-    settings.statedFireHeight = options.fireHeightMetres;
-    settings.speeds = mission->speeds;
-    settings.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission->enduranceMinutes;
-    settings.reservePercent = options.reservePercent;
+    settings.planning = planningSetupFor(options, *mission);
     settings.messageStream = err;
 
     const bool toStandardOutput = output == kStandardOutputName;

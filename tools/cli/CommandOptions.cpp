@@ -189,6 +189,17 @@ const char* commandUsage() {
     return kUsage;
 }
 
+PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile& mission) {
+    PlanningSetup setup;
+    setup.minClearanceMetres = options.minClearanceMetres;
+    setup.raiseLoop = options.raiseLoop;
+    setup.statedFireHeight = options.fireHeightMetres;
+    setup.speeds = mission.speeds;
+    setup.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission.enduranceMinutes;
+    setup.reservePercent = options.reservePercent;
+    return setup;
+}
+
 CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     CommandOptions options;
     CLI::App app(kUsage, "firepoint-plan");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/RouteExport.h"
+#include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
 #include "planning/RouteTerrain.h"
 
@@ -59,6 +60,11 @@ constexpr unsigned long kMaxThreads = 1024;
 
 /// Parses the arguments after the program's name. Throws `UsageError`.
 CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
+
+/// How the command line's fires are planned: its clearance, stated ground height and battery
+/// with the mission's vehicle (its speeds, and its endurance unless --endurance gives one). The
+/// driver entry and the terrain are the caller's to set.
+PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile& mission);
 
 /// The text of `--help`.
 const char* commandUsage();

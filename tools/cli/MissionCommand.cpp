@@ -75,15 +75,9 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     }
 
     FireMission fire{std::move(mission->plan), std::move(mission->target), mission->fireHeightGiven};
-    PlanningSetup setup;
+    PlanningSetup setup = planningSetupFor(options, *mission);
     setup.replan = driver.pfnReplan;
     setup.terrain = terrain.get();
-    setup.minClearanceMetres = options.minClearanceMetres;
-    setup.raiseLoop = options.raiseLoop;
-    setup.statedFireHeight = options.fireHeightMetres;
-    setup.speeds = mission->speeds;
-    setup.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission->enduranceMinutes;
-    setup.reservePercent = options.reservePercent;
     PlannedFire planned = planFire(fire, setup, messages);
 
     const bool toStandardOutput = options.output && *options.output == kStandardOutputName;

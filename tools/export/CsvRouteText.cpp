@@ -56,11 +56,8 @@ CsvRouteText::CsvRouteText(bool withClearance, std::vector<ExtraField> extraFiel
 
 void CsvRouteText::append(std::string& out, const PlannedRoute& route,
                           const std::vector<vek::qor::qnt::Property>& extraValues) const {
-    for (const RoutePoint& point : route.points) {
-        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
-            !std::isfinite(point.place.height)) {
-            throw std::runtime_error("point \"" + point.name + "\" has no finite position");
-        }
+    if (const RoutePoint* point = firstPointWithoutFinitePlace(route)) {
+        throw std::runtime_error("point \"" + point->name + "\" has no finite position");
     }
     // Every row of the route ends with the same extra values: their text is made once.
     std::string extras;

@@ -155,11 +155,8 @@ GeoJsonRouteText::GeoJsonRouteText(bool withClearance, std::vector<ExtraField> e
 
 void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
                               const std::vector<vek::qor::qnt::Property>& extraValues) const {
-    for (const RoutePoint& point : route.points) {
-        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
-            !std::isfinite(point.place.height)) {
-            throw std::runtime_error("point \"" + point.name + "\" has no finite position");
-        }
+    if (const RoutePoint* point = firstPointWithoutFinitePlace(route)) {
+        throw std::runtime_error("point \"" + point->name + "\" has no finite position");
     }
     // Every feature of the route carries the same extra values: their text is made once.
     std::string extras;

@@ -117,4 +117,14 @@ std::optional<double> routeLineClearance(const PlannedRoute& route) {
     return least;
 }
 
+const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route) {
+    for (const RoutePoint& point : route.points) {
+        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
+            !std::isfinite(point.place.height)) {
+            return &point;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace firepoint::tools

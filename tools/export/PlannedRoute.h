@@ -97,4 +97,8 @@ struct RouteDescriptionOptions {
 PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
                            vek::qor::qnt::GeoSpheroid& spheroid, const RouteDescriptionOptions& options = {});
 
+/// The first point of `route` whose longitude, latitude or height is not a finite number, or
+/// null: no file format and no autopilot takes such a point.
+const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route);
+
 }  // namespace firepoint::tools

@@ -15,6 +15,7 @@
 
 #include "common/PrintableText.h"
 #include "fires/ColumnTypeGuess.h"
+#include "messages/GdalReason.h"
 
 namespace firepoint::tools {
 namespace {
@@ -112,18 +113,6 @@ struct PositionColumns {
 
     bool any() const noexcept { return longitude >= 0 || latitude >= 0; }
 };
-
-// Why GDAL could not open `path`: its own message (without the file name it may start with),
-// else the system's reason for the file.
-std::string openFailure(const std::string& path) {
-    std::string reason = CPLGetLastErrorMsg();
-    if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
-    if (!reason.empty()) return reason;
-    VSIStatBufL status;
-    errno = 0;
-    if (VSIStatL(path.c_str(), &status) != 0) return std::strerror(errno != 0 ? errno : ENOENT);
-    return "not a vector format GDAL reads";
-}
 
 // A cell that must hold a number; empty when it does, else the row's problem.
 std::string readNumber(OGRFeature& feature, int field, const char* what, std::optional<double>& number) {
@@ -257,7 +246,9 @@ FireReader::FireReader(const std::string& path) : path_(path) {
         CPLErrorReset();
         dataset_.reset(GDALDataset::FromHandle(GDALOpenEx(
             path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, openOptions, nullptr)));
-        if (!dataset_) throw std::runtime_error("cannot read fires from " + path + ": " + openFailure(path));
+        if (!dataset_)
+            throw std::runtime_error("cannot read fires from " + path + ": " +
+                                     gdalReason(path, "not a vector format GDAL reads"));
     }
 
     OGRSpatialReference wgs84;

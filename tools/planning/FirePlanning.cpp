@@ -53,16 +53,6 @@ std::string emptyRouteReason(const GdalMessages& messages, const msn::Target& ta
     return "the planner returned an empty route and reported no failure";
 }
 
-const RoutePoint* firstWithoutFinitePlace(const PlannedRoute& route) {
-    for (const RoutePoint& point : route.points) {
-        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
-            !std::isfinite(point.place.height)) {
-            return &point;
-        }
-    }
-    return nullptr;
-}
-
 std::string numberText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -134,7 +124,7 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     RouteDescriptionOptions description;
     description.lengths = setup.measureLengths;
     outcome.route = describeRoute(fire.plan, fire.target, planner.state->spheroid, description);
-    if (const RoutePoint* point = firstWithoutFinitePlace(*outcome.route)) {
+    if (const RoutePoint* point = firstPointWithoutFinitePlace(*outcome.route)) {
         outcome.refusal = PlanningRefusal::NoFinitePosition;
         outcome.problem = "point \"" + point->name + "\" of the route has no finite position";
         return outcome;

@@ -12,6 +12,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "messages/GdalReason.h"
+
 namespace firepoint::tools {
 namespace {
 
@@ -29,18 +31,6 @@ constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
     throw std::runtime_error("terrain model " + path + ": " + reason);
 }
 
-// GDAL's last message on this thread without the file name it may start with, else the
-// system's reason for the file, else `otherwise`.
-std::string lastReason(const std::string& path, const char* otherwise) {
-    std::string reason = CPLGetLastErrorMsg();
-    if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
-    if (!reason.empty()) return reason;
-    VSIStatBufL status;
-    errno = 0;
-    if (VSIStatL(path.c_str(), &status) != 0) return std::strerror(errno != 0 ? errno : ENOENT);
-    return otherwise;
-}
-
 }  // namespace
 
 TerrainModel::TerrainModel(const std::string& path)
@@ -56,7 +46,7 @@ TerrainModel::TerrainModel(const std::string& path)
         dataset_.reset(GDALDataset::FromHandle(GDALOpenEx(
             path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr)));
         if (!dataset_)
-            fail(path, "cannot be opened as a raster: " + lastReason(path, "not a raster format GDAL reads"));
+            fail(path, "cannot be opened as a raster: " + gdalReason(path, "not a raster format GDAL reads"));
     }
     if (dataset_->GetRasterCount() < 1) fail(path, "has no raster band");
     band_ = dataset_->GetRasterBand(1);
@@ -183,7 +173,7 @@ TerrainSample TerrainModel::interpolate(const RasterPosition& position) const {
         CE_None) {
         // A file cut short or damaged: no place has a height it can be trusted for.
         throw TerrainReadError("terrain model " + path_ +
-                               ": cannot read its heights: " + lastReason(path_, "the read failed"));
+                               ": cannot read its heights: " + gdalReason(path_, "the read failed"));
     }
     const auto cell = [&](int dc, int dr) { return cells[std::min(dr, height - 1) * width + std::min(dc, width - 1)]; };
     const double du = u - column0;
