@@ -219,8 +219,8 @@ struct FireReader::Layer {
     std::unique_ptr<OGRCoordinateTransformation, TransformationDestroyer> toWgs84;
 };
 
-void FireFeature::Destroyer::operator()(OGRFeature* feature) const {
-    OGRFeature::DestroyFeature(feature);
+void FireFeature::Destroyer::operator()(OGRFeature* source) const {
+    OGRFeature::DestroyFeature(source);
 }
 
 void FireReader::DatasetCloser::operator()(GDALDataset* dataset) const {
