@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestRaster.h"
 #include "mavlink/FlightPath.h"
 #include "planning/LegTerrain.h"
 #include "terrain/TerrainModel.h"
@@ -22,24 +23,8 @@ namespace {
 // An in-memory GeoTIFF: `columns` x `rows` cells of `cell` units from (`west`, `north`).
 std::string writeRaster(const std::string& name, int epsg, double west, double north, double cell, int columns,
                         int rows, const std::function<double(int, int)>& height) {
-    GDALAllRegister();
     const std::string path = "/vsimem/leg-terrain-" + name + ".tif";
-    GDALDataset* raster =
-        GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), columns, rows, 1, GDT_Float64, nullptr);
-    double geoTransform[6] = {west, cell, 0.0, north, 0.0, -cell};
-    raster->SetGeoTransform(geoTransform);
-    OGRSpatialReference srs;
-    srs.importFromEPSG(epsg);
-    raster->SetSpatialRef(&srs);
-    std::vector<double> cells(static_cast<std::size_t>(columns) * rows);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            cells[static_cast<std::size_t>(row) * columns + column] = height(column, row);
-    }
-    EXPECT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, columns, rows, cells.data(), columns, rows,
-                                                 GDT_Float64, 0, 0, nullptr),
-              CE_None);
-    GDALClose(raster);
+    firepoint::testing::writeTestRaster(path, epsg, west, north, cell, columns, rows, height);
     return path;
 }
 

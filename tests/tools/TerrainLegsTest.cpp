@@ -27,6 +27,7 @@
 
 #include "ProgramRunner.h"
 #include "ScratchFolderTest.h"
+#include "TestRaster.h"
 #include "VectorFileReader.h"
 
 namespace {
@@ -87,24 +88,7 @@ using HeightOf = std::function<double(int column, int row)>;
 // A GeoTIFF of `columns` x `rows` cells from (`west`, `north`) of `cell` units in `epsg`'s system.
 void writeRaster(const std::string& path, int epsg, double west, double north, double cell, int columns, int rows,
                  const HeightOf& height) {
-    GDALAllRegister();
-    GDALDataset* raster =
-        GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), columns, rows, 1, GDT_Float64, nullptr);
-    ASSERT_NE(raster, nullptr);
-    double geoTransform[6] = {west, cell, 0.0, north, 0.0, -cell};
-    raster->SetGeoTransform(geoTransform);
-    OGRSpatialReference srs;
-    srs.importFromEPSG(epsg);
-    raster->SetSpatialRef(&srs);
-    std::vector<double> cells(static_cast<std::size_t>(columns) * rows);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            cells[static_cast<std::size_t>(row) * columns + column] = height(column, row);
-    }
-    EXPECT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, columns, rows, cells.data(), columns, rows,
-                                                 GDT_Float64, 0, 0, nullptr),
-              CE_None);
-    GDALClose(raster);
+    firepoint::testing::writeTestRaster(path, epsg, west, north, cell, columns, rows, height);
 }
 
 // Heights as GDAL itself interpolates them: its own transformation from WGS 84 into the raster's
