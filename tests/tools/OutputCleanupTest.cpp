@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "export/OutputFile.h"
-#include "export/SignalCleanup.h"
+#include "files/OutputFile.h"
+#include "files/SignalCleanup.h"
 
 namespace firepoint::tools {
 namespace {

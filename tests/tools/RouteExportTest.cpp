@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/XmlText.h"
 #include "export/RouteExport.h"
-#include "export/XmlText.h"
 
 namespace firepoint::tools {
 namespace {

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "export/PlannedRoute.h"
-#include "export/svg/LocalProjection.h"
-#include "export/svg/PageLayout.h"
-#include "export/svg/PreviewFrame.h"
+#include "preview/svg/LocalProjection.h"
+#include "preview/svg/PageLayout.h"
+#include "preview/svg/PreviewFrame.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools::svg {
 namespace {

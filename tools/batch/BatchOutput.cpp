@@ -1,6 +1,6 @@
 #include "batch/BatchOutput.h"
 
-#include "export/OutputFile.h"
+#include "files/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>

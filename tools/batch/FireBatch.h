@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "export/PlannedRoute.h"
 #include "export/RouteExport.h"
 #include "export/RouteTextRenderer.h"
 #include "fires/FireList.h"
@@ -15,6 +14,7 @@
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
 #include "planning/RouteTerrain.h"
+#include "route/PlannedRoute.h"
 #include "vek/qor/msn/PlannerDriver.h"
 #include "vek/qor/qnt/Property.h"
 

@@ -14,7 +14,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/MissionCommand.h"
 #include "cli/ModuleLoader.h"
-#include "export/SignalCleanup.h"
+#include "files/SignalCleanup.h"
 #include "messages/GdalMessages.h"
 
 namespace firepoint::tools {

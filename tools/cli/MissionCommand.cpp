@@ -12,13 +12,13 @@
 #include "cli/ExitStatus.h"
 #include "cli/RouteTable.h"
 #include "common/PrintableText.h"
-#include "export/OutputFile.h"
+#include "common/XmlText.h"
 #include "export/RouteExport.h"
-#include "export/SvgPreview.h"
-#include "export/XmlText.h"
+#include "files/OutputFile.h"
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
+#include "preview/SvgPreview.h"
 #include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "export/PlannedRoute.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
 

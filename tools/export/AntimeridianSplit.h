@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "export/PlannedRoute.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "export/PlannedRoute.h"
 #include "export/RouteExport.h"
+#include "route/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "export/PlannedRoute.h"
 #include "export/text/ExtraValue.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
 

@@ -1,8 +1,8 @@
 #include "export/RouteExport.h"
 
-#include "export/CheckedFileWrites.h"
 #include "export/MavlinkExport.h"
-#include "export/OutputFile.h"
+#include "files/CheckedFileWrites.h"
+#include "files/OutputFile.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -21,9 +21,9 @@
 
 #include "common/CaseFolding.h"
 #include "common/PrintableText.h"
+#include "common/XmlText.h"
 #include "export/AntimeridianSplit.h"
 #include "export/HeldLines.h"
-#include "export/XmlText.h"
 #include "export/text/ExtraValue.h"
 #include "vek/qor/msn/FirepointDriver.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/PlannedRoute.h"
+#include "route/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {

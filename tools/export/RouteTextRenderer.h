@@ -6,8 +6,8 @@
 
 #include "export/CsvRouteText.h"
 #include "export/GeoJsonRouteText.h"
-#include "export/PlannedRoute.h"
 #include "export/RouteExport.h"
+#include "route/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {

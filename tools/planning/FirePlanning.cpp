@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "export/MavlinkExport.h"
 #include "flight/FlightTime.h"
+#include "route/RouteMission.h"
 #include "vek/qor/GeometryType.h"
 #include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"

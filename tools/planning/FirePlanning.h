@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "export/PlannedRoute.h"
 #include "fires/FireList.h"
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
 #include "planning/RouteTerrain.h"
 #include "planning/TerrainSafety.h"
+#include "route/PlannedRoute.h"
 #include "terrain/TerrainModel.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/PlannerDriver.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "export/LegClearance.h"
 #include "mavlink/FlightPath.h"
+#include "route/LegClearance.h"
 #include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {

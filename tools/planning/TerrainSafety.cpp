@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "export/MavlinkExport.h"
 #include "mavlink/FlightPath.h"
 #include "planning/LegTerrain.h"
 #include "planning/RouteTerrain.h"
+#include "route/RouteMission.h"
 
 namespace firepoint::tools {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "export/PlannedRoute.h"
+#include "route/PlannedRoute.h"
 #include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {

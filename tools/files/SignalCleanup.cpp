@@ -1,4 +1,4 @@
-#include "export/SignalCleanup.h"
+#include "files/SignalCleanup.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
-#include "export/svg/RouteLayers.h"
+#include "preview/svg/RouteLayers.h"
 
 #include <cmath>
 
-#include "export/svg/PreviewStyle.h"
+#include "preview/svg/PreviewStyle.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools::svg {

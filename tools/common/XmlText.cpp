@@ -1,4 +1,4 @@
-#include "export/XmlText.h"
+#include "common/XmlText.h"
 
 namespace firepoint::tools {
 namespace {

@@ -1,10 +1,10 @@
-#include "export/svg/Terminals.h"
+#include "preview/svg/Terminals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "export/svg/LocalProjection.h"
+#include "preview/svg/LocalProjection.h"
 
 namespace firepoint::tools::svg {
 namespace {

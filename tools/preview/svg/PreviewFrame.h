@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "export/PlannedRoute.h"
-#include "export/svg/LocalProjection.h"
-#include "export/svg/Pixel.h"
+#include "preview/svg/LocalProjection.h"
+#include "preview/svg/Pixel.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "export/svg/Pixel.h"
-#include "export/svg/PreviewFrame.h"
-#include "export/svg/SvgCanvas.h"
+#include "preview/svg/Pixel.h"
+#include "preview/svg/PreviewFrame.h"
+#include "preview/svg/SvgCanvas.h"
 
 namespace firepoint::tools::svg {
 

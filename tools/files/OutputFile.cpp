@@ -1,6 +1,6 @@
-#include "export/OutputFile.h"
+#include "files/OutputFile.h"
 
-#include "export/SignalCleanup.h"
+#include "files/SignalCleanup.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "export/PlannedRoute.h"
-#include "export/svg/Pixel.h"
-#include "export/svg/SvgCanvas.h"
-#include "export/svg/Terminals.h"
+#include "preview/svg/Pixel.h"
+#include "preview/svg/SvgCanvas.h"
+#include "preview/svg/Terminals.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools::svg {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "export/PlannedRoute.h"
-#include "export/svg/Pixel.h"
-#include "export/svg/PreviewFrame.h"
+#include "preview/svg/Pixel.h"
+#include "preview/svg/PreviewFrame.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools::svg {
 

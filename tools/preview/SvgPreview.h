@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/PlannedRoute.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
 

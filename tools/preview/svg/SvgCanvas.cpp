@@ -1,7 +1,7 @@
-#include "export/svg/SvgCanvas.h"
+#include "preview/svg/SvgCanvas.h"
 
-#include "export/XmlText.h"
-#include "export/svg/NumberText.h"
+#include "common/XmlText.h"
+#include "preview/svg/SvgNumbers.h"
 
 namespace firepoint::tools::svg {
 namespace {

@@ -1,11 +1,11 @@
-#include "export/svg/Labels.h"
+#include "preview/svg/Labels.h"
 
 #include <cmath>
 #include <string>
 
-#include "export/svg/NumberText.h"
-#include "export/svg/PageLayout.h"
-#include "export/svg/PreviewStyle.h"
+#include "preview/svg/PageLayout.h"
+#include "preview/svg/PreviewStyle.h"
+#include "preview/svg/SvgNumbers.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools::svg {

@@ -1,17 +1,17 @@
-#include "export/SvgPreview.h"
+#include "preview/SvgPreview.h"
 
 #include <stdexcept>
 #include <vector>
 
-#include "export/svg/FrameDrawing.h"
-#include "export/svg/Labels.h"
-#include "export/svg/Legend.h"
-#include "export/svg/LocalProjection.h"
-#include "export/svg/PageLayout.h"
-#include "export/svg/PreviewFrame.h"
-#include "export/svg/RouteLayers.h"
-#include "export/svg/SvgCanvas.h"
-#include "export/svg/Terminals.h"
+#include "preview/svg/FrameDrawing.h"
+#include "preview/svg/Labels.h"
+#include "preview/svg/Legend.h"
+#include "preview/svg/LocalProjection.h"
+#include "preview/svg/PageLayout.h"
+#include "preview/svg/PreviewFrame.h"
+#include "preview/svg/RouteLayers.h"
+#include "preview/svg/SvgCanvas.h"
+#include "preview/svg/Terminals.h"
 
 namespace firepoint::tools {
 

@@ -1,4 +1,4 @@
-#include "export/PlannedRoute.h"
+#include "route/PlannedRoute.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "export/svg/Pixel.h"
-#include "export/svg/PreviewStyle.h"
+#include "preview/svg/Pixel.h"
+#include "preview/svg/PreviewStyle.h"
 
 namespace firepoint::tools::svg {
 

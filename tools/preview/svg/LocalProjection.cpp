@@ -1,4 +1,4 @@
-#include "export/svg/LocalProjection.h"
+#include "preview/svg/LocalProjection.h"
 
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Math.hpp>

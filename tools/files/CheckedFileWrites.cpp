@@ -1,4 +1,4 @@
-#include "export/CheckedFileWrites.h"
+#include "files/CheckedFileWrites.h"
 
 #include <cpl_vsi.h>
 

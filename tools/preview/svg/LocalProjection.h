@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/PlannedRoute.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools::svg {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "export/LegClearance.h"
 #include "mavlink/MavlinkMission.h"
+#include "route/LegClearance.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 #include "vek/qor/qnt/GeoPosition.h"

@@ -1,9 +1,9 @@
-#include "export/svg/PreviewFrame.h"
+#include "preview/svg/PreviewFrame.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "export/svg/PageLayout.h"
+#include "preview/svg/PageLayout.h"
 
 namespace firepoint::tools::svg {
 namespace {

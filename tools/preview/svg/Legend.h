@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/svg/Pixel.h"
-#include "export/svg/SvgCanvas.h"
+#include "preview/svg/Pixel.h"
+#include "preview/svg/SvgCanvas.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,4 +1,4 @@
-#include "export/svg/NumberText.h"
+#include "preview/svg/SvgNumbers.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "export/svg/FrameDrawing.h"
+#include "preview/svg/FrameDrawing.h"
 
-#include "export/svg/NumberText.h"
-#include "export/svg/PageLayout.h"
-#include "export/svg/PreviewStyle.h"
+#include "preview/svg/PageLayout.h"
+#include "preview/svg/PreviewStyle.h"
+#include "preview/svg/SvgNumbers.h"
 
 namespace firepoint::tools::svg {
 

@@ -1,6 +1,6 @@
-#include "export/svg/Legend.h"
+#include "preview/svg/Legend.h"
 
-#include "export/svg/PreviewStyle.h"
+#include "preview/svg/PreviewStyle.h"
 
 namespace firepoint::tools::svg {
 namespace {
