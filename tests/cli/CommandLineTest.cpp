@@ -8,6 +8,7 @@
 
 #include "ProgramRunner.h"
 #include "cli/CommandLine.h"
+#include "fires/FireReader.h"
 
 namespace {
 
@@ -79,8 +80,17 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
          "--threads wants a whole number from 1 to 1024, not 0"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "+2"},
          "--threads wants a whole number from 1 to 1024, not +2"},
+        // A count in decimal digits only: CLI11 alone would read "010" as octal 8 and "0x10" as 16.
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "010"},
+         "--threads wants a whole number from 1 to 1024, not 010"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "0x10"},
+         "--threads wants a whole number from 1 to 1024, not 0x10"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--dem", "d.tif", "--min-clearance", "ten"},
          "--min-clearance wants a number of metres, not ten"},
+        {{mission, "--dem", "d.tif", "--min-clearance", "nan"}, "--min-clearance wants a number of metres, not nan"},
+        {{mission, "--endurance", "inf"}, "--endurance wants a number of minutes, not inf"},
+        {{mission, "--endurance", "0"}, "--endurance wants minutes of flight, more than 0, not 0"},
+        {{mission, "--reserve", "100"}, "--reserve wants a percentage from 0 to less than 100, not 100"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--svg", "r.svg"}, "--svg draws one route"},
         // Outputs that would overwrite each other or what they are made from.
         {{mission, "-o", "/tmp/route.kml", "--svg", "/tmp/../tmp/route.kml"}, "-o and --svg name the same file"},
@@ -210,6 +220,29 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     EXPECT_FALSE(contains(batch.err, "row 2")) << batch.err;
     EXPECT_TRUE(contains(batch.out, "1 of 2 fires planned, 1 not")) << batch.out;
     std::filesystem::remove_all(scratch);
+}
+
+// The help is made from the table the parser reads: every column name the fire reader takes is
+// named, and every option is described.
+TEST(CommandLine, HelpNamesWhatTheParserAndTheFireReaderTake) {
+    const Captured help = runInProcess({"--help"});
+    ASSERT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.out, "(longitude/lon/lng/long/x, latitude/lat/y, and height/elevation/altitude/alt/z"))
+        << help.out;
+    for (const char* name : firepoint::tools::kLongitudeColumnNames) EXPECT_TRUE(contains(help.out, name)) << name;
+    for (const char* option : {"-o, --output FILE  ", "--threads N    planning threads", "--reserve PERCENT\n",
+                               "(default 20)", "(default 30)", "--raise-loop   lift"}) {
+        EXPECT_TRUE(contains(help.out, option)) << option;
+    }
+    std::size_t start = 0;
+    for (std::size_t end = help.out.find('\n'); end != std::string::npos; end = help.out.find('\n', start)) {
+        EXPECT_LE(end - start, 90u) << help.out.substr(start, end - start);
+        start = end + 1;
+    }
+    // A reserve just below the whole endurance is a reserve; the range is CLI11's, ending below 100.
+    const Captured nearlyAll =
+        runInProcess({"--plugin", kModule, "--reserve", "99.9", kExamples + "/sierra-foothills.json"});
+    EXPECT_EQ(nearlyAll.status, 0) << nearlyAll.err;
 }
 
 TEST(CommandLine, HelpAndVersionGoToTheOutputStream) {

@@ -61,7 +61,7 @@ int run(const std::vector<std::string>& arguments, const Streams& streams) {
         return kExitError;
     }
     if (options.help) {
-        std::fputs(commandUsage(), streams.out);
+        std::fputs(commandUsage().c_str(), streams.out);
         return kExitPlanned;
     }
     if (options.version) {

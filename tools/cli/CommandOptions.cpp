@@ -2,148 +2,383 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/HelpText.h"
+#include "fires/FireReader.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <utility>
 
 namespace firepoint::tools {
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kSynopsis[] =
     "Usage: firepoint-plan [options] MISSION.json\n"
-    "       firepoint-plan --fires FILE --mission TEMPLATE.json -o OUT [options]\n"
-    "\n"
-    "Plans the fire-point route of the mission in MISSION.json with the Firepoint planner\n"
-    "module and prints it as a table: every point, then the entry, the direction and the\n"
-    "length of the whole flight from origin to destination.\n"
-    "\n"
-    "With --fires, plans one route for every fire of FILE instead, on all cores, and writes\n"
-    "every route to OUT in the fires' order. FILE is any vector file GDAL reads (GeoJSON, KML,\n"
-    "GeoPackage, Shapefile, ...) or a CSV whose position columns are found by their header\n"
-    "(longitude/lon/lng/x, latitude/lat/y, and height/elevation/altitude/alt/z if any); every\n"
-    "point feature is a fire. TEMPLATE.json is a mission file whose \"fire\" may be left out:\n"
-    "each fire takes its origin, destination, vehicle, heights and properties. A fire's\n"
-    "attribute named exactly \"rectWidth\", \"rectHeight\", \"rectRotate\", \"rectClockwise\",\n"
-    "\"relativeHeight\" or \"preTurnAngle\" overrides the template for that fire. Every point\n"
-    "of OUT carries \"fireId\" (the fire's feature id; a CSV's row) and the fire's own\n"
-    "attributes (one named like a route attribute as \"fire_\" + its name). A fire without a\n"
-    "height stands on the terrain (--dem) or at --fire-height, and is not planned without\n"
-    "either. A fire that cannot be planned is named on standard error with its row and the\n"
-    "reason, and the others are planned all the same.\n"
-    "Progress is shown on standard error when it is a terminal.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output FILE  also write the route to FILE, in the format of its extension:\n"
-    "                     .geojson or .json (RFC 7946 GeoJSON), .kml, .gpx, .gpkg,\n"
-    "                     .csv (the points, with X, Y, Z columns),\n"
-    "                     or a MAVLink mission to fly: .plan (ground-station plan file),\n"
-    "                     .waypoints (QGC WPL 110 list); one route each, so with --fires only\n"
-    "                     as one mission per fire: {fireId} in FILE stands for each fire's id\n"
-    "                     (-o 'missions/{fireId}.plan');\n"
-    "                     \"-\" writes the GeoJSON to standard output instead of the table\n"
-    "      --svg FILE     draw a preview of the route as SVG (not with --fires)\n"
-    "      --fires FILE   plan every fire of FILE (see above); needs --mission and -o\n"
-    "      --mission TEMPLATE.json\n"
-    "                     the mission every fire of --fires is planned with\n"
-    "      --threads N    planning threads for --fires (default: one per core)\n"
-    "      --dem FILE     an elevation raster GDAL reads, in any reference system reachable\n"
-    "                     from WGS 84: a fire without a height (a CSV without a height column,\n"
-    "                     a mission fire [longitude, latitude]) takes the terrain's height\n"
-    "                     (bilinear between cell centres); one outside the raster or on no-data\n"
-    "                     cells is not planned. Every point gets its clearance above the\n"
-    "                     terrain (a table column, the attribute \"clearance\", null where the\n"
-    "                     terrain has no height, which standard error names), and so does every\n"
-    "                     leg of the flight, sampled along it at least twice per cell: the\n"
-    "                     least clearance and where, in a table after the route's and on the\n"
-    "                     route line (a .gpkg also gets a \"legs\" table)\n"
-    "      --fire-height METRES\n"
-    "                     the ground height of fires given without one (a CSV without a height\n"
-    "                     column, a mission fire [longitude, latitude]); without it or --dem\n"
-    "                     such fires are not planned: no height is ever invented\n"
-    "      --endurance MINUTES\n"
-    "                     minutes of flight on a full battery (default: the mission's vehicle's\n"
-    "                     \"endurance\", if any); a mission that needs more than this less the\n"
-    "                     reserve is not written (with --fires: that fire is not planned)\n"
-    "      --reserve PERCENT\n"
-    "                     the part of the endurance kept in reserve (default 20)\n"
-    "      --min-clearance METRES\n"
-    "                     the least height above the terrain on every leg (default 30): the\n"
-    "                     transit (origin to preCor) or the arrival (closing point to\n"
-    "                     destination) below it is named, and a mission flies it level above\n"
-    "                     the highest terrain under it, climbing over its start and descending\n"
-    "                     over its end; a route point or leg below it leaves the fire unplanned\n"
-    "      --raise-loop   lift such a route as a whole by what it needs instead (with --dem)\n"
-    "      --plugin PATH  the planner module to load (default: $FIREPOINT_PLUGIN, else the\n"
-    "                     module installed or built beside this program)\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
-    "\n"
-    "Exit status: 0 when a route was planned and written (with --fires: every fire), 1 when\n"
-    "the planner returned no route or the route cannot be flown (too close to the terrain,\n"
-    "beyond the endurance; with --fires: some fires were not planned; the others are\n"
-    "written), 2 for usage, module, mission-file, fire-list, terrain and output errors.\n";
+    "       firepoint-plan --fires FILE --mission TEMPLATE.json -o OUT [options]\n";
 
-// An option that takes one value; CLI11 collects every occurrence, so that one given twice is
-// told apart from one given once.
-struct ValueOption {
-    const char* names;
-    std::optional<std::string>* target;
-    std::vector<std::string> values;
-    CLI::Option* option = nullptr;
+constexpr char kExitStatusText[] =
+    "Exit status: 0 when a route was planned and written (with --fires: every fire), 1 when the planner "
+    "returned no route or the route cannot be flown (too close to the terrain, beyond the endurance; with "
+    "--fires: some fires were not planned; the others are written), 2 for usage, module, mission-file, "
+    "fire-list, terrain and output errors.";
+
+// A number as the help and the messages show a limit or a default: "20", "1024", "20000".
+std::string limitText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+template <std::size_t N>
+std::string joined(const char* const (&names)[N], const char* separator) {
+    std::string text;
+    for (const char* name : names) text += (text.empty() ? "" : separator) + std::string(name);
+    return text;
+}
+
+std::string descriptionText() {
+    return "Plans the fire-point route of the mission in MISSION.json with the Firepoint planner module and "
+           "prints it as a table: every point, then the entry, the direction and the length of the whole "
+           "flight from origin to destination.\n\n"
+           "With --fires, plans one route for every fire of FILE instead, on all cores, and writes every route "
+           "to OUT in the fires' order. FILE is any vector file GDAL reads (GeoJSON, KML, GeoPackage, "
+           "Shapefile, ...) or a CSV whose position columns are found by their header (" +
+           joined(kLongitudeColumnNames, "/") + ", " + joined(kLatitudeColumnNames, "/") + ", and " +
+           joined(kHeightColumnNames, "/") +
+           " if any); every point feature is a fire. TEMPLATE.json is a mission file whose \"fire\" may be "
+           "left out: each fire takes its origin, destination, vehicle, heights and properties. A fire's "
+           "attribute named exactly \"rectWidth\", \"rectHeight\", \"rectRotate\", \"rectClockwise\", "
+           "\"relativeHeight\" or \"preTurnAngle\" overrides the template for that fire. Every point of OUT "
+           "carries \"fireId\" (the fire's feature id; a CSV's row) and the fire's own attributes (one named "
+           "like a route attribute as \"fire_\" + its name). A fire without a height stands on the terrain "
+           "(--dem) or at --fire-height, and is not planned without either. A fire that cannot be planned is "
+           "named on standard error with its row and the reason, and the others are planned all the same.\n"
+           "Progress is shown on standard error when it is a terminal.";
+}
+
+// What a value must be, and the CLI11 validator that tells; a value it refuses is named as
+// "<option> wants <wants>, not <value>".
+struct ValueCheck {
+    CLI::Validator validator;
+    std::string wants;
 };
+
+// A number of any size that is a number: CLI11's conversion takes "nan" and "inf" too.
+const CLI::Validator kFiniteNumber(
+    [](std::string& text) {
+        double value = 0.0;
+        return CLI::detail::lexical_cast(text, value) && std::isfinite(value) ? std::string() : "not a finite number";
+    },
+    "NUMBER");
+
+// CLI11 reads whole numbers in any base and with a sign ("0x10", "010", "+2"); a count is typed
+// in decimal digits alone.
+const CLI::Validator kDecimalDigits(
+    [](std::string& text) {
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+                            (text.size() == 1 || text.front() != '0');
+        return digits ? std::string() : "not decimal digits";
+    },
+    "DIGITS");
+
+// One option of the command line: its names (CLI11's spelling), the value it takes (empty for a
+// flag), what the help says of it, and how a value is checked and kept. The parser and the help
+// both read the one table of these.
+struct OptionRow {
+    OptionRow(std::string names_, std::string valueName_, std::string description_,
+              std::function<void(CLI::Option& option)> take_)
+            : names(std::move(names_)),
+              valueName(std::move(valueName_)),
+              description(std::move(description_)),
+              take(std::move(take_)) {}
+
+    std::string names;
+    std::string valueName;
+    std::string description;
+    std::function<void(CLI::Option& option)> take;
+    CLI::Option* option = nullptr;
+    std::vector<std::string> values;
+};
+
+std::function<void(CLI::Option&)> keepText(std::optional<std::string>& target) {
+    return [&target](CLI::Option& option) { target = option.results().front(); };
+}
+
+template <typename Number>
+std::function<void(CLI::Option&)> keepNumber(std::optional<Number>& target, std::vector<ValueCheck> checks) {
+    return [&target, checks = std::move(checks)](CLI::Option& option) {
+        std::string value = option.results().front();
+        for (const ValueCheck& check : checks) {
+            std::string checked = value;
+            if (!check.validator(checked).empty()) {
+                throw UsageError(option.get_name() + " wants " + check.wants + ", not " + value);
+            }
+        }
+        target = option.as<Number>();
+    };
+}
+
+// What the command line gives before it is checked for sense: the values of options whose
+// meaning depends on others.
+struct GivenOptions {
+    CommandOptions options;
+    bool help = false;
+    bool version = false;
+    bool raiseLoop = false;
+    std::optional<unsigned long> threads;
+    std::optional<double> minClearanceMetres;
+    std::vector<std::string> operands;
+};
+
+std::vector<OptionRow> optionTable(GivenOptions& given) {
+    CommandOptions& options = given.options;
+    const std::string number = "a number of metres";
+    const std::string maxHeight = limitText(vek::qor::msn::kMaxHeightMetres);
+    std::vector<OptionRow> rows;
+    rows.push_back(
+        OptionRow{"-o,--output", "FILE",
+                  "also write the route to FILE, in the format of its extension:\n.geojson or .json (RFC 7946 "
+                  "GeoJSON), .kml, .gpx, .gpkg,\n.csv (the points, with X, Y, Z columns),\nor a MAVLink mission "
+                  "to fly: .plan (ground-station plan file), .waypoints (QGC WPL 110 list); one route each, so "
+                  "with --fires only as one mission per fire: {fireId} in FILE stands for each fire's id (-o "
+                  "'missions/{fireId}.plan');\n\"-\" writes the GeoJSON to standard output instead of the table",
+                  keepText(options.output)});
+    rows.push_back(
+        OptionRow{"--svg", "FILE", "draw a preview of the route as SVG (not with --fires)", keepText(options.svg)});
+    rows.push_back(OptionRow{"--fires", "FILE", "plan every fire of FILE (see above); needs --mission and -o",
+                             keepText(options.fires)});
+    rows.push_back(OptionRow{"--mission", "TEMPLATE.json", "the mission every fire of --fires is planned with",
+                             keepText(options.missionTemplate)});
+    const std::string threads = "a whole number from 1 to " + std::to_string(kMaxThreads);
+    rows.push_back(
+        OptionRow{"--threads", "N", "planning threads for --fires (default: one per core)",
+                  keepNumber(given.threads, {{kDecimalDigits, threads}, {CLI::Range(1ul, kMaxThreads), threads}})});
+    rows.push_back(
+        OptionRow{"--dem", "FILE",
+                  "an elevation raster GDAL reads, in any reference system reachable from WGS 84: a fire "
+                  "without a height (a CSV without a height column, a mission fire [longitude, latitude]) takes "
+                  "the terrain's height (bilinear between cell centres); one outside the raster or on no-data "
+                  "cells is not planned. Every point gets its clearance above the terrain (a table column, the "
+                  "attribute \"clearance\", null where the terrain has no height, which standard error names), "
+                  "and so does every leg of the flight, sampled along it at least twice per cell: the least "
+                  "clearance and where, in a table after the route's and on the route line (a .gpkg also gets a "
+                  "\"legs\" table)",
+                  keepText(options.dem)});
+    rows.push_back(
+        OptionRow{"--fire-height", "METRES",
+                  "the ground height of fires given without one (a CSV without a height column, a mission fire "
+                  "[longitude, latitude]); without it or --dem such fires are not planned: no height is ever "
+                  "invented",
+                  keepNumber(options.fireHeightMetres,
+                             {{kFiniteNumber, number},
+                              {CLI::Range(-vek::qor::msn::kMaxHeightMetres, vek::qor::msn::kMaxHeightMetres),
+                               "a height within +-" + maxHeight + " metres"}})});
+    rows.push_back(OptionRow{
+        "--endurance", "MINUTES",
+        "minutes of flight on a full battery (default: the mission's vehicle's \"endurance\", if any); "
+        "a mission that needs more than this less the reserve is not written (with --fires: that fire "
+        "is not planned)",
+        keepNumber(options.enduranceMinutes,
+                   {{kFiniteNumber, "a number of minutes"}, {CLI::PositiveNumber, "minutes of flight, more than 0"}})});
+    rows.push_back(OptionRow{
+        "--reserve", "PERCENT",
+        "the part of the endurance kept in reserve (default " + limitText(kDefaultReservePercent) + ")",
+        [&options](CLI::Option& option) {
+            std::optional<double> percent;
+            // A reserve of the whole endurance leaves no flight: the range ends just below 100.
+            keepNumber(percent,
+                       {{kFiniteNumber, "a percentage"},
+                        {CLI::Range(0.0, std::nextafter(100.0, 0.0)), "a percentage from 0 to less than 100"}})(option);
+            options.reservePercent = *percent;
+        }});
+    rows.push_back(
+        OptionRow{"--min-clearance", "METRES",
+                  "the least height above the terrain on every leg (default " + limitText(kDefaultMinClearanceMetres) +
+                      "): the transit (origin to preCor) or the arrival (closing point to destination) below it "
+                      "is named, and a mission flies it level above the highest terrain under it, climbing over "
+                      "its start and descending over its end; a route point or leg below it leaves the fire "
+                      "unplanned",
+                  keepNumber(given.minClearanceMetres, {{kFiniteNumber, number}})});
+    rows.push_back(OptionRow{"--raise-loop", "", "lift such a route as a whole by what it needs instead (with --dem)",
+                             [&given](CLI::Option&) { given.raiseLoop = true; }});
+    rows.push_back(
+        OptionRow{"--plugin", "PATH",
+                  "the planner module to load (default: $FIREPOINT_PLUGIN, else the module installed or built "
+                  "beside this program)",
+                  keepText(options.plugin)});
+    rows.push_back(
+        OptionRow{"-h,--help", "", "show this help and exit", [&given](CLI::Option&) { given.help = true; }});
+    rows.push_back(
+        OptionRow{"--version", "", "show the version and exit", [&given](CLI::Option&) { given.version = true; }});
+    return rows;
+}
+
+// "-o,--output" as the help shows it, "-o, --output FILE", with room for a short name.
+std::string optionLabel(const OptionRow& row) {
+    const std::size_t comma = row.names.find(',');
+    std::string label = comma == std::string::npos ? "    " + row.names
+                                                   : row.names.substr(0, comma) + ", " + row.names.substr(comma + 1);
+    if (!row.valueName.empty()) label += " " + row.valueName;
+    return label;
+}
+
+std::string usageText() {
+    // Descriptions start in this column; a label that reaches it puts its description below.
+    constexpr std::size_t kDescriptionColumn = 21;
+    GivenOptions unused;
+    std::string text = kSynopsis;
+    text += '\n';
+    appendWrapped(text, descriptionText(), 0, 0);
+    text += "\nOptions:\n";
+    for (const OptionRow& row : optionTable(unused)) {
+        text += "  " + optionLabel(row);
+        const std::size_t end = 2 + optionLabel(row).size();
+        if (end + 2 <= kDescriptionColumn) {
+            text.append(kDescriptionColumn - end, ' ');
+        } else {
+            text += '\n';
+            text.append(kDescriptionColumn, ' ');
+        }
+        appendWrapped(text, row.description, kDescriptionColumn, kDescriptionColumn);
+    }
+    text += '\n';
+    appendWrapped(text, kExitStatusText, 0, 0);
+    return text;
+}
 
 unsigned defaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
 }
 
-unsigned parseThreads(const std::string& text) {
-    std::size_t used = 0;
-    unsigned long value = 0;
-    try {
-        value = std::stoul(text, &used, 10);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || text[0] == '-' || text[0] == '+' || value < 1 || value > kMaxThreads) {
-        throw UsageError("--threads wants a whole number from 1 to " + std::to_string(kMaxThreads) + ", not " + text);
-    }
-    return static_cast<unsigned>(value);
-}
-
-double parseNumber(const std::string& text, const std::string& option, const char* what) {
-    std::size_t used = 0;
-    double value = 0.0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !std::isfinite(value)) throw UsageError(option + " wants " + what + ", not " + text);
-    return value;
-}
-
-double parseMetres(const std::string& text, const std::string& option) {
-    return parseNumber(text, option, "a number of metres");
-}
-
-// What is wrong with the option left without its value, named as the user typed it: CLI11 names an option by its long
-// name, and a person wants to read what they wrote.
+// The option left without its value, named as the user typed it: CLI11 names an option by its
+// long name, and a person wants to read what they wrote.
 std::optional<std::string> optionWithoutValue(const std::vector<std::string>& arguments,
-                                              const ValueOption (&options)[11]) {
+                                              const std::vector<OptionRow>& rows) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const bool valueFollows = i + 1 < arguments.size() &&
                                   (arguments[i + 1] == kStandardOutputName || arguments[i + 1].rfind('-', 0) != 0);
-        for (const ValueOption& option : options) {
-            if (option.option->check_name(arguments[i]) && !valueFollows) return arguments[i] + " needs a value";
+        for (const OptionRow& row : rows) {
+            if (!row.valueName.empty() && row.option->check_name(arguments[i]) && !valueFollows) {
+                return arguments[i] + " needs a value";
+            }
         }
     }
     return std::nullopt;
+}
+
+// CLI11 would take "--svg=" as an empty value and the next argument as another.
+void refuseEmptyAssignments(const std::vector<std::string>& arguments, const std::vector<OptionRow>& rows) {
+    for (const std::string& argument : arguments) {
+        if (argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=') {
+            const std::string name = argument.substr(0, argument.size() - 1);
+            for (const OptionRow& row : rows) {
+                if (!row.valueName.empty() && row.option->check_name(name)) {
+                    throw UsageError("option " + name + " needs a non-empty value");
+                }
+            }
+        }
+    }
+}
+
+// Runs CLI11 over the arguments, every option taking what it is given, however often; then
+// every option given once has its value checked and kept by its row.
+void parseArguments(const std::vector<std::string>& arguments, std::vector<OptionRow>& rows, GivenOptions& given) {
+    CLI::App app("", "firepoint-plan");
+    app.set_help_flag();
+    app.allow_extras();
+    for (OptionRow& row : rows) {
+        row.option = row.valueName.empty() ? app.add_flag(row.names)
+                                           : app.add_option(row.names, row.values)->allow_extra_args(false)->take_all();
+    }
+    app.add_option("operands", given.operands);
+
+    // Everything after "--" is an operand, whatever it looks like; CLI11 takes the rest, last
+    // argument first.
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    const std::vector<std::string> optionPart(arguments.begin(), end);
+    refuseEmptyAssignments(optionPart, rows);
+    std::vector<std::string> reversed(optionPart.rbegin(), optionPart.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& error) {
+        if (const std::optional<std::string> problem = optionWithoutValue(optionPart, rows)) {
+            throw UsageError("option " + *problem);
+        }
+        throw UsageError(error.what());
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(error.what());
+    }
+    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
+        throw UsageError("unknown option " + unknown.front());
+    }
+    if (end != arguments.end()) given.operands.insert(given.operands.end(), end + 1, arguments.end());
+    for (OptionRow& row : rows) {
+        if (row.option->count() > 1) throw UsageError("option " + row.option->get_name() + " given twice");
+        if (row.option->count() == 0) continue;
+        if (!row.valueName.empty() && row.option->results().front().empty()) {
+            throw UsageError("option " + row.option->get_name() + " needs a non-empty value");
+        }
+    }
+    for (OptionRow& row : rows) {
+        if (row.option->count() == 1) row.take(*row.option);
+    }
+}
+
+// What the terrain options need of each other.
+void checkTerrainOptions(const GivenOptions& given, CommandOptions& options) {
+    options.raiseLoop = given.raiseLoop;
+    if (options.raiseLoop && !options.dem) {
+        throw UsageError("--raise-loop needs --dem, the terrain the route is lifted clear of");
+    }
+    if (given.minClearanceMetres) {
+        if (!options.dem) throw UsageError("--min-clearance needs --dem, the terrain it is measured against");
+        options.minClearanceMetres = *given.minClearanceMetres;
+    }
+    if (options.fireHeightMetres && options.dem) {
+        throw UsageError("--fire-height states the fires' ground height, --dem takes it from the terrain; give one");
+    }
+}
+
+void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
+    if (!given.operands.empty()) {
+        throw UsageError("with --fires the mission is the template of --mission, not " + given.operands.front());
+    }
+    if (!options.missionTemplate) {
+        throw UsageError(
+            "--fires needs --mission TEMPLATE.json: the origin, destination, vehicle and "
+            "heights every fire is planned with");
+    }
+    if (!options.output) throw UsageError("--fires needs -o OUT, the file that takes every route");
+    if (options.svg) throw UsageError("--svg draws one route; it does not go with --fires");
+    options.outputPerFire = options.output->find(kFireIdPlaceholder) != std::string::npos;
+    if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerFire) {
+        throw UsageError(
+            "a MAVLink mission holds one route; write the routes of --fires to .geojson, .gpkg, "
+            ".csv, .kml or .gpx, or one mission per fire with {fireId} in the name");
+    }
+    if (options.outputPerFire && (!options.outputFormat || formatHoldsManyRoutes(*options.outputFormat))) {
+        throw UsageError(
+            "{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
+            "hold every route in one file, so name it without {fireId}");
+    }
+    options.threads = given.threads ? static_cast<unsigned>(*given.threads) : defaultThreads();
+}
+
+void checkMissionOptions(const GivenOptions& given, CommandOptions& options) {
+    if (options.missionTemplate) throw UsageError("--mission is the template of --fires; give --fires too");
+    if (given.threads) throw UsageError("--threads is for --fires");
+    if (given.operands.empty()) throw UsageError("no mission file given");
+    if (given.operands.size() > 1) {
+        throw UsageError("one mission file at a time, not " + std::to_string(given.operands.size()));
+    }
+    options.mission = given.operands.front();
 }
 
 // The same file under two names: "out.kml", "./out.kml", a symbolic link to it.
@@ -185,8 +420,9 @@ void checkOutputsStandApart(const CommandOptions& options) {
 
 }  // namespace
 
-const char* commandUsage() {
-    return kUsage;
+const std::string& commandUsage() {
+    static const std::string usage = usageText();
+    return usage;
 }
 
 PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile& mission) {
@@ -201,107 +437,14 @@ PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile&
 }
 
 CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
-    CommandOptions options;
-    CLI::App app(kUsage, "firepoint-plan");
-    app.set_help_flag();
-    app.allow_extras();
-    app.add_flag("-h,--help", options.help);
-    app.add_flag("--version", options.version);
-    int raiseLoop = 0;
-    app.add_flag("--raise-loop", raiseLoop);
-
-    std::optional<std::string> threads;
-    std::optional<std::string> minClearance;
-    std::optional<std::string> fireHeight;
-    std::optional<std::string> endurance;
-    std::optional<std::string> reserve;
-    ValueOption valueOptions[] = {
-        {"-o,--output", &options.output, {}},
-        {"--svg", &options.svg, {}},
-        {"--plugin", &options.plugin, {}},
-        {"--fires", &options.fires, {}},
-        {"--mission", &options.missionTemplate, {}},
-        {"--threads", &threads, {}},
-        {"--dem", &options.dem, {}},
-        {"--min-clearance", &minClearance, {}},
-        {"--fire-height", &fireHeight, {}},
-        {"--endurance", &endurance, {}},
-        {"--reserve", &reserve, {}},
-    };
-    for (ValueOption& value : valueOptions) {
-        value.option = app.add_option(value.names, value.values)->allow_extra_args(false)->take_all();
-    }
-    std::vector<std::string> operands;
-    app.add_option("operands", operands);
-
-    // Everything after "--" is an operand, whatever it looks like; CLI11 takes the rest, last
-    // argument first.
-    const auto end = std::find(arguments.begin(), arguments.end(), "--");
-    const std::vector<std::string> optionPart(arguments.begin(), end);
-    for (const std::string& argument : optionPart) {
-        // CLI11 would take "--svg=" as an empty value and the next argument as another.
-        if (argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=') {
-            const std::string name = argument.substr(0, argument.size() - 1);
-            for (const ValueOption& value : valueOptions) {
-                if (value.option->check_name(name)) throw UsageError("option " + name + " needs a non-empty value");
-            }
-        }
-    }
-    std::vector<std::string> reversed(optionPart.rbegin(), optionPart.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ArgumentMismatch& error) {
-        if (const std::optional<std::string> problem = optionWithoutValue(optionPart, valueOptions)) {
-            throw UsageError("option " + *problem);
-        }
-        throw UsageError(error.what());
-    } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what());
-    }
-    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
-        throw UsageError("unknown option " + unknown.front());
-    }
-    if (end != arguments.end()) operands.insert(operands.end(), end + 1, arguments.end());
-    for (ValueOption& value : valueOptions) {
-        if (value.values.size() > 1) throw UsageError("option " + value.option->get_name() + " given twice");
-        if (value.values.empty()) continue;
-        if (value.values.front().empty()) {
-            throw UsageError("option " + value.option->get_name() + " needs a non-empty value");
-        }
-        *value.target = value.values.front();
-    }
-
+    GivenOptions given;
+    std::vector<OptionRow> rows = optionTable(given);
+    parseArguments(arguments, rows, given);
+    CommandOptions& options = given.options;
+    options.help = given.help;
+    options.version = given.version;
     if (options.help || options.version) return options;
-    if (raiseLoop > 1) throw UsageError("option --raise-loop given twice");
-    options.raiseLoop = raiseLoop == 1;
-    if (options.raiseLoop && !options.dem) {
-        throw UsageError("--raise-loop needs --dem, the terrain the route is lifted clear of");
-    }
-    if (minClearance) {
-        if (!options.dem) throw UsageError("--min-clearance needs --dem, the terrain it is measured against");
-        options.minClearanceMetres = parseMetres(*minClearance, "--min-clearance");
-    }
-    if (fireHeight) {
-        if (options.dem) {
-            throw UsageError(
-                "--fire-height states the fires' ground height, --dem takes it from the terrain; give one");
-        }
-        options.fireHeightMetres = parseMetres(*fireHeight, "--fire-height");
-        if (!(std::fabs(*options.fireHeightMetres) <= vek::qor::msn::kMaxHeightMetres)) {
-            throw UsageError("--fire-height wants a height within +-20000 metres, not " + *fireHeight);
-        }
-    }
-    if (endurance) {
-        const double minutes = parseNumber(*endurance, "--endurance", "a number of minutes");
-        if (!(minutes > 0.0)) throw UsageError("--endurance wants minutes of flight, more than 0, not " + *endurance);
-        options.enduranceMinutes = minutes;
-    }
-    if (reserve) {
-        options.reservePercent = parseNumber(*reserve, "--reserve", "a percentage");
-        if (!(options.reservePercent >= 0.0 && options.reservePercent < 100.0)) {
-            throw UsageError("--reserve wants a percentage from 0 to less than 100, not " + *reserve);
-        }
-    }
+    checkTerrainOptions(given, options);
     if (options.output && *options.output != kStandardOutputName) {
         options.outputFormat = routeFormatForPath(*options.output);
         if (!options.outputFormat) {
@@ -310,36 +453,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (options.fires) {
-        if (!operands.empty()) {
-            throw UsageError("with --fires the mission is the template of --mission, not " + operands.front());
-        }
-        if (!options.missionTemplate) {
-            throw UsageError(
-                "--fires needs --mission TEMPLATE.json: the origin, destination, vehicle and "
-                "heights every fire is planned with");
-        }
-        if (!options.output) throw UsageError("--fires needs -o OUT, the file that takes every route");
-        if (options.svg) throw UsageError("--svg draws one route; it does not go with --fires");
-        options.outputPerFire = options.output->find(kFireIdPlaceholder) != std::string::npos;
-        if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerFire) {
-            throw UsageError(
-                "a MAVLink mission holds one route; write the routes of --fires to .geojson, .gpkg, "
-                ".csv, .kml or .gpx, or one mission per fire with {fireId} in the name");
-        }
-        if (options.outputPerFire && (!options.outputFormat || formatHoldsManyRoutes(*options.outputFormat))) {
-            throw UsageError(
-                "{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
-                "hold every route in one file, so name it without {fireId}");
-        }
-        options.threads = threads ? parseThreads(*threads) : defaultThreads();
-        checkOutputsStandApart(options);
-        return options;
+        checkFireListOptions(given, options);
+    } else {
+        checkMissionOptions(given, options);
     }
-    if (options.missionTemplate) throw UsageError("--mission is the template of --fires; give --fires too");
-    if (threads) throw UsageError("--threads is for --fires");
-    if (operands.empty()) throw UsageError("no mission file given");
-    if (operands.size() > 1) throw UsageError("one mission file at a time, not " + std::to_string(operands.size()));
-    options.mission = operands.front();
     checkOutputsStandApart(options);
     return options;
 }

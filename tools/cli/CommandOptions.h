@@ -67,6 +67,6 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
 PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile& mission);
 
 /// The text of `--help`.
-const char* commandUsage();
+const std::string& commandUsage();
 
 }  // namespace firepoint::tools

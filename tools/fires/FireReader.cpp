@@ -77,12 +77,6 @@ Property attributeValue(OGRFeature& feature, int field) {
     }
 }
 
-// Header names of a CSV's position columns, in their order of priority: "longitude" wins over
-// "x" wherever each stands.
-constexpr const char* kLongitudeNames[] = {"longitude", "lon", "lng", "long", "x"};
-constexpr const char* kLatitudeNames[] = {"latitude", "lat", "y"};
-constexpr const char* kHeightNames[] = {"height", "elevation", "altitude", "alt", "z"};
-
 // CSV cells are read as the text they are; their types are guessed here, not by the driver.
 // An empty cell is no value, so that it overrides nothing.
 constexpr const char* kCsvOpenOptions[] = {"AUTODETECT_TYPE=NO", "EMPTY_STRING_AS_NULL=YES", "KEEP_GEOM_COLUMNS=YES",
@@ -282,9 +276,9 @@ FireReader::FireReader(const std::string& path) : path_(path) {
         layer.guesses.resize(static_cast<std::size_t>(fieldCount));
         layer.anyCell.assign(static_cast<std::size_t>(fieldCount), false);
         if (isCsv) {
-            layer.columns.longitude = columnByPriority(*layer.definition, kLongitudeNames);
-            layer.columns.latitude = columnByPriority(*layer.definition, kLatitudeNames);
-            layer.columns.height = columnByPriority(*layer.definition, kHeightNames);
+            layer.columns.longitude = columnByPriority(*layer.definition, kLongitudeColumnNames);
+            layer.columns.latitude = columnByPriority(*layer.definition, kLatitudeColumnNames);
+            layer.columns.height = columnByPriority(*layer.definition, kHeightColumnNames);
             for (int field = 0; field < fieldCount; ++field) {
                 layer.guessed[field] = layer.definition->GetFieldDefn(field)->GetType() == OFTString;
             }

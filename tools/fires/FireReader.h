@@ -22,6 +22,12 @@ struct FireColumn {
     vek::qor::qnt::Property::Kind kind;
 };
 
+/// Header names of a CSV's position columns, in their order of priority, compared in any letter
+/// case: "longitude" wins over "x" wherever each stands.
+inline constexpr const char* kLongitudeColumnNames[] = {"longitude", "lon", "lng", "long", "x"};
+inline constexpr const char* kLatitudeColumnNames[] = {"latitude", "lat", "y"};
+inline constexpr const char* kHeightColumnNames[] = {"height", "elevation", "altitude", "alt", "z"};
+
 /// One feature as the source gave it, not yet a `FireRecord`: reading stays on one thread,
 /// making records can spread over many.
 struct FireFeature {
