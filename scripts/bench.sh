@@ -5,7 +5,9 @@
 # planned and written in process, and firepoint-plan --fires run as a user runs it, each run in
 # a fresh process: the cost per fire on one thread and on all cores beside the planning limit
 # (the geodesy floor of one route over the cores), and peak memory at 10 000, 100 000 and
-# 1 000 000 fires for GeoJSON, CSV and GeoPackage output.
+# 1 000 000 fires for GeoJSON, CSV and GeoPackage output; and sorties of many fires against the
+# optimum on instances solved exactly, against the nearest-neighbour plan on 200 fires, and
+# their time.
 #
 # FIREPOINT_BENCH_CORES=n takes n as the machine's core count instead of measuring it.
 # FIREPOINT_BENCH_FIRES="10000 100000" runs the program on these list sizes only (default
@@ -289,6 +291,31 @@ if runs:
               f" (target <= {MEMORY_GROWTH_TARGET}: {verdict})")
         if worst > MEMORY_GROWTH_TARGET:
             missed.append("memory at a million fires")
+
+SORTIE_GAP_TARGET = 2.0
+SORTIE_SECONDS_TARGET = 1.0
+gap = medians.get("BM_SortieGapOnExactInstances/iterations:1")
+if gap:
+    print()
+    print("  sorties: fires grouped and ordered into flights within the battery")
+    verdict = "met" if gap["worst_gap_percent"] <= SORTIE_GAP_TARGET else "MISSED"
+    print(f"   against the optimum (every grouping and order) on {gap['instances']:.0f} instances of 2 to 9 fires: "
+          f"mean gap {gap['mean_gap_percent']:.3f} %, worst {gap['worst_gap_percent']:.3f} % "
+          f"(target <= {SORTIE_GAP_TARGET:.0f} %: {verdict})")
+    if gap["worst_gap_percent"] > SORTIE_GAP_TARGET:
+        missed.append("sortie gap")
+    for name, entry in sorted(medians.items()):
+        match = re.fullmatch(r"BM_SortiePlan200/(\d+)", name)
+        if not match:
+            continue
+        seconds = entry["real_time"] / 1000.0 if entry["time_unit"] == "ms" else entry["real_time"] / 1e9
+        verdict = "met" if seconds <= SORTIE_SECONDS_TARGET else "MISSED"
+        print(f"   200 fires, {match.group(1)} s at each fire: {entry['sorties']:.0f} sorties, "
+              f"{entry['flight_s'] / 3600:.1f} h of flight; nearest neighbour {entry['nearest_sorties']:.0f} sorties, "
+              f"{entry['nearest_flight_s'] / 3600:.1f} h: {entry['saving_percent']:.1f} % saved; "
+              f"planned in {seconds:.3f} s (target < {SORTIE_SECONDS_TARGET:.0f} s: {verdict})")
+        if seconds > SORTIE_SECONDS_TARGET:
+            missed.append("sorties in time")
 
 print()
 print("  targets: " + ("all met" if not missed else "missed: " + ", ".join(missed)))

@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
+  liblemon-dev
   valgrind
   python3 libxml2-utils
 )
