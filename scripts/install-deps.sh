@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and runs with. Safe to run again.
+# Installs the Debian packages the project needs. Safe to run again.
+#
+#   install-deps.sh build   what building and running firepoint-plan needs (the default)
+#   install-deps.sh test    that, and the tools the test command adds: GoogleTest, Google
+#                           Benchmark, clang and its fuzzing run-time, Valgrind, clang-format,
+#                           xmllint
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang-format
-  clang libclang-rt-dev
+build_packages=(
+  build-essential cmake ninja-build pkg-config
   libgdal-dev gdal-bin
   libgeographiclib-dev
   libcli11-dev
   nlohmann-json3-dev
+)
+test_packages=(
+  clang-format
+  clang libclang-rt-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   liblemon-dev
   valgrind
   python3 libxml2-utils
 )
+
+case "${1:-build}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

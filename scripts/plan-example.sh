@@ -5,8 +5,10 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash "$root/scripts/install-deps.sh" build
+# The program and its module only: the test suites and benchmarks need the test command's tools.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFIREPOINT_BUILD_TESTS=OFF -DFIREPOINT_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build" -j "$(nproc)" --target firepoint-plan firepoint
 
 mkdir -p "$root/out"

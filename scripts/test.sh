@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" test
 
 configure_and_build() {
   local dir=$1
@@ -23,7 +23,8 @@ run_tests() {
 }
 
 echo "== plain build"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The example's command may have configured build/ without the suites; they are wanted here.
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIREPOINT_BUILD_TESTS=ON -DFIREPOINT_BUILD_BENCHMARKS=ON
 run_tests build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
