@@ -165,7 +165,8 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
             run.err, "hotspots.csv: row 2 (fireId 2): not planned: has latitude \"north\", which is not a number"))
             << run.err;
         EXPECT_TRUE(contains(run.err, "hotspots.csv: row 3 (fireId 3): not planned: has latitude 95")) << run.err;
-        EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; routes written to " + output.string() + "\n");
+        EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; routes written to " + output.string() + ", messages to " +
+                               output.string() + ".log\n");
 
         const OutputBack back = readOutput(output);
         ASSERT_TRUE(back.opened);
@@ -282,7 +283,9 @@ TEST_F(FireBatch, OneThreadAndFourWriteTheSameBytes) {
     const Outcome four = plan({"--fires", fires, "-o", (scratch_ / "four.geojson").string(), "--threads=4"});
     EXPECT_EQ(one.status, 1) << one.err;
     EXPECT_EQ(four.status, 1) << four.err;
-    EXPECT_EQ(one.err, four.err);
+    std::string fourAsOne = four.err;
+    fourAsOne.replace(fourAsOne.find("four.geojson.log"), 4, "one");
+    EXPECT_EQ(one.err, fourAsOne);
     EXPECT_TRUE(contains(one.err, "many.csv: row 8 (fireId 8): not planned:")) << one.err;
     const std::string first = readFile(scratch_ / "one.geojson");
     EXPECT_GT(first.size(), 100000u);
@@ -298,7 +301,8 @@ TEST_F(FireBatch, FireIdInTheOutputNameWritesOneWholeMissionPerPlannedFire) {
         const std::string pattern = (scratch_ / "missions" / "fire-{fireId}").string() + extension;
         const Outcome run = plan({"--fires", fires, "-o", pattern, "--threads", "3", "--fire-height", "12.5"});
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; 4 missions written as " + pattern + "\n");
+        EXPECT_EQ(run.out, "4 of 6 fires planned, 2 not; 4 missions written as " + pattern + ", index " +
+                               (scratch_ / "missions" / "index.csv").string() + "\n");
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(scratch_ / "missions")) {
             if (entry.path().extension() == extension) written.push_back(entry.path().filename().string());
@@ -315,11 +319,77 @@ TEST_F(FireBatch, FireIdInTheOutputNameWritesOneWholeMissionPerPlannedFire) {
         EXPECT_TRUE(contains(wide, "-120.6")) << wide;
         EXPECT_NE(wide, plain);
     }
-    // Nothing but the missions: no folder of work files is left behind.
+    // Nothing but the missions and the index: no folder of work files is left behind.
     std::size_t entries = 0;
     for (const auto& entry : fs::directory_iterator(scratch_ / "missions"))
         entries += entry.is_regular_file() ? 1 : 100;
-    EXPECT_EQ(entries, 8u);
+    EXPECT_EQ(entries, 9u);
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FireBatch, MissionFolderIsMadeIndexedAndHoldsOnlyThisRunsMissions) {
+    const std::string fires = file("hotspots.csv", kHotspots);
+    const fs::path folder = scratch_ / "season" / "missions";
+    const std::string pattern = (folder / "{fireId}.plan").string();
+    const Outcome first = plan({"--fires", fires, "-o", pattern, "--fire-height", "12.5"});
+    EXPECT_EQ(first.status, 1) << first.err;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"1.plan", "4.plan", "5.plan", "6.plan", "index.csv"}));
+    const std::string index = readFile(folder / "index.csv");
+    EXPECT_TRUE(contains(index, "fireId,row,file,status,reason,flightTime,clearance,warnings\n")) << index;
+    EXPECT_TRUE(contains(index, "\n1,1,1.plan,planned,,")) << index;
+    EXPECT_TRUE(contains(index, "\n2,2,,not planned,\"has latitude \"\"north\"\", which is not a number\",,,\n"))
+        << index;
+
+    // Files that only look alike, and an operator's own, stay where they are.
+    for (const char* name : {"007.plan", "4.plan.bak", "4.waypoints", "notes.txt"}) writeFile(folder / name, "x");
+    // A stricter run refuses fire 4 (its loop is too wide) and fire 1 is no longer in the list.
+    std::string fewer = kHotspots;
+    fewer.replace(fewer.find("2026-08-01,h,38.7241"), std::string("2026-08-01,h,38.7241,12.5,-120.6532,,\n").size(),
+                  "");
+    const std::string second = file("fewer.csv", fewer);
+    const Outcome stricter = plan({"--fires", second, "-o", pattern, "--fire-height", "12.5"});
+    EXPECT_EQ(stricter.status, 1) << stricter.err;
+    std::vector<std::string> after = filesIn(folder);
+    ASSERT_EQ(after.size(), 9u) << stricter.err;
+    const std::string aside = after.back();
+    EXPECT_EQ(aside.rfind("superseded-", 0), 0u) << aside;
+    after.pop_back();
+    // The rows moved up by one: fires 4, 5, 6 are now rows (and ids) 3, 4, 5.
+    EXPECT_EQ(after, (std::vector<std::string>{"007.plan", "3.plan", "4.plan", "4.plan.bak", "4.waypoints", "5.plan",
+                                               "index.csv", "notes.txt"}));
+    EXPECT_EQ(filesIn(folder / aside), (std::vector<std::string>{"1.plan", "6.plan"}));
+    EXPECT_TRUE(contains(stricter.err, "moved 2 missions this run did not plan (1.plan, 6.plan) aside into " +
+                                           (folder / aside).string()))
+        << stricter.err;
+}
+
+TEST_F(FireBatch, WarningsOfOneKindAreCountedAfterTheFirstFewAndLoggedWhole) {
+    std::ostringstream csv;
+    csv << "id,lon,lat\n";
+    for (int i = 0; i < 40; ++i) csv << i << "," << -120.6 - 0.001 * i << "," << (i % 4 == 0 ? "x" : "95") << "\n";
+    const fs::path output = scratch_ / "routes.csv";
+    const Outcome run = plan({"--fires", file("bad.csv", csv.str()), "-o", output.string(), "--fire-height", "1"});
+    EXPECT_EQ(run.status, 1);
+    // Three of each of the two kinds, then a summary line and a line per kind.
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u) << run.err;
+    EXPECT_EQ(lines[6],
+              "firepoint-plan: 40 fires not planned, of 2 kinds; the first 3 of each are above, every one in " +
+                  output.string() + ".log:")
+        << run.err;
+    EXPECT_EQ(lines[7], "firepoint-plan:        10 x has latitude \"...\", which is not a number") << run.err;
+    EXPECT_EQ(lines[8], "firepoint-plan:        30 x has latitude #, outside (#, #)") << run.err;
+    const std::string log = readFile(output.string() + ".log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 40) << log;
+    EXPECT_TRUE(contains(log, "bad.csv: row 40 (fireId 40): not planned: has latitude 95, outside (-90, 90)\n")) << log;
 }
 
 TEST_F(FireBatch, UsageAndInputErrorsStopBeforeAnyOutput) {
@@ -337,6 +407,8 @@ TEST_F(FireBatch, UsageAndInputErrorsStopBeforeAnyOutput) {
          "a MAVLink mission holds one route"},
         {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "{fireId}.geojson").string()},
          "{fireId} names one MAVLink mission per fire"},
+        {{"--fires", fires, "--mission", mission, "-o", (scratch_ / "{fireId}" / "m.plan").string()},
+         "{fireId} goes in the file name, not in a folder"},
         {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "0"},
          "--threads wants a whole number from 1"},
         {{"--fires", fires, "--mission", mission, "-o", out, "--threads", "2x"},
@@ -375,7 +447,8 @@ TEST_F(FireBatch, TemplateFireAndMisspeltOverridesAreWarnedAbout) {
                          "f.csv: row 1 (fireId 1): not planned: gives no height; give --dem to take the "
                          "terrain's height or --fire-height to state it"))
         << run.err;
-    EXPECT_EQ(run.out, "0 of 1 fires planned, 1 not; routes written to " + (scratch_ / "r.geojson").string() + "\n");
+    EXPECT_EQ(run.out, "0 of 1 fires planned, 1 not; routes written to " + (scratch_ / "r.geojson").string() +
+                           ", messages to " + (scratch_ / "r.geojson.log").string() + "\n");
 }
 
 }  // namespace

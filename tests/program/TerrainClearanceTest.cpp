@@ -164,6 +164,8 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
 
     const auto routes = readRoutes(output);
     ASSERT_EQ(routes.size(), 3u) << batch.err;
+    // Standard error shows the first few of each kind; the log beside the output has them all.
+    const std::string messages = firepoint::testing::readFile(output.string() + ".log");
     // The loop is flown 150 m above the fire, whose height came from the slope below it.
     ASSERT_EQ(routes.at(1).size(), 11u);
     EXPECT_NEAR(routes.at(1)[1].height, terrainAt(-120.66, 38.73) + 150.0, 1e-3);
@@ -181,25 +183,24 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
                                 std::abs((kNorth - point.latitude) / kCell - (kHoleRow + 0.5)) < 3.0;
             if (!insideRaster(point.longitude, point.latitude)) {
                 EXPECT_FALSE(point.hasClearance);
-                EXPECT_TRUE(contains(batch.err, named + "no clearance: outside the terrain model")) << batch.err;
+                EXPECT_TRUE(contains(messages, named + "no clearance: outside the terrain model")) << messages;
             } else if (inHole) {
                 EXPECT_FALSE(point.hasClearance);
-                EXPECT_TRUE(contains(batch.err, named + "no clearance: no terrain data")) << batch.err;
+                EXPECT_TRUE(contains(messages, named + "no clearance: no terrain data")) << messages;
             } else {
                 ASSERT_TRUE(point.hasClearance);
                 const double expected = point.height - terrainAt(point.longitude, point.latitude);
                 EXPECT_NEAR(point.clearance, expected, 1e-3);
                 EXPECT_GT(expected, 100.0);
-                EXPECT_FALSE(contains(batch.err, named + "clearance ")) << batch.err;
+                EXPECT_FALSE(contains(messages, named + "clearance ")) << messages;
             }
         }
     }
     // The cases the raster was laid out for do occur.
-    EXPECT_TRUE(
-        contains(batch.err, "(fireId 3): warning: point 8 \"leftCor\": no clearance: outside the terrain model"))
-        << batch.err;
-    EXPECT_TRUE(contains(batch.err, "(fireId 4): warning: point 1 \"fireCor\": no clearance: no terrain data"))
-        << batch.err;
+    EXPECT_TRUE(contains(messages, "(fireId 3): warning: point 8 \"leftCor\": no clearance: outside the terrain model"))
+        << messages;
+    EXPECT_TRUE(contains(messages, "(fireId 4): warning: point 1 \"fireCor\": no clearance: no terrain data"))
+        << messages;
 
     // 145 m above a slope, 150 m above the fire: the uphill points do not clear, and the fire is
     // not planned, each of those points named with its height and the terrain's.

@@ -2,18 +2,23 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "batch/BatchOutput.h"
 #include "batch/FireBatch.h"
+#include "batch/MissionFolder.h"
 #include "cli/ExitStatus.h"
+#include "cli/MessageSummary.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
 #include "fires/FireList.h"
@@ -66,41 +71,58 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// One mission file per fire, named by putting its fire id in the output name; each appears
-// whole or not at all, and no fire's file replaces another's.
-class MissionPerFire {
+// Where the whole list of a run's messages goes when it writes one file: "OUT.log" beside it,
+// written whole or not at all like the output, so that it always tells of the run that made OUT.
+class RunLog {
 public:
-    MissionPerFire(std::string pattern, RouteFormat format) : pattern_(std::move(pattern)), format_(format) {}
-
-    // Why a planned fire gets no file: another fire of the list (a layer of its own) had its id.
-    std::string refusalOf(const FireRecord& fire) const {
-        if (written_.count(fire.id) == 0) return std::string();
-        return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " + pathFor(fire.id) +
-               " is kept";
+    explicit RunLog(const std::string& output) : file_(output + ".log") {
+        stream_ = std::fopen(file_.workPath().c_str(), "wb");
+        if (stream_ == nullptr) throw std::runtime_error("cannot create " + file_.path() + ": " + std::strerror(errno));
+    }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+    ~RunLog() {
+        if (stream_ != nullptr) std::fclose(stream_);
     }
 
-    void write(const FireRecord& fire, const PlannedRoute& route) {
-        OutputFile file(pathFor(fire.id));
-        writeRoute(route, format_, file.workPath());
-        file.commit();
-        written_.insert(fire.id);
+    const std::string& path() const noexcept { return file_.path(); }
+
+    void add(const std::string& line) {
+        if (std::fprintf(stream_, "%s\n", line.c_str()) < 0)
+            throw std::runtime_error("cannot write " + file_.path() + ": " + std::strerror(errno));
+    }
+
+    void commit() {
+        std::FILE* stream = stream_;
+        stream_ = nullptr;
+        if (std::fclose(stream) != 0)
+            throw std::runtime_error("cannot write " + file_.path() + ": " + std::strerror(errno));
+        file_.commit();
     }
 
 private:
-    std::string pathFor(long long fireId) const {
-        std::string path = pattern_;
-        const std::string id = std::to_string(fireId);
-        for (std::size_t at = path.find(kFireIdPlaceholder); at != std::string::npos;
-             at = path.find(kFireIdPlaceholder, at + id.size())) {
-            path.replace(at, std::char_traits<char>::length(kFireIdPlaceholder), id);
-        }
-        return path;
-    }
-
-    std::string pattern_;
-    RouteFormat format_;
-    std::set<long long> written_;
+    OutputFile file_;
+    std::FILE* stream_ = nullptr;
 };
+
+std::vector<std::string> pointNames(const FireOutcome& outcome) {
+    std::vector<std::string> names;
+    if (outcome.route) {
+        for (const RoutePoint& point : outcome.route->points) names.push_back(point.name);
+    }
+    return names;
+}
+
+// Of every kind of message a count and the first few, and where the whole list is.
+void printSummary(std::FILE* err, const MessageSummary& summary, const char* what, const std::string& wholeList) {
+    if (summary.hidden() == 0) return;
+    const std::size_t kinds = summary.kinds().size();
+    std::fprintf(err, "%s: %zu %s, of %zu kind%s; the first %zu of each are above, %s:\n", kProgram, summary.total(),
+                 what, kinds, kinds == 1 ? "" : "s", MessageSummary::kShownPerKind, wholeList.c_str());
+    for (const MessageSummary::Kind& kind : summary.kinds()) {
+        std::fprintf(err, "%s: %9zu x %s\n", kProgram, kind.count, kind.kind.c_str());
+    }
+}
 
 std::string fireLabel(const std::string& list, const FireRecord& fire) {
     return list + ": row " + std::to_string(fire.row) + " (fireId " + std::to_string(fire.id) + ")";
@@ -153,44 +175,79 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     const bool toStandardOutput = output == kStandardOutputName;
     std::size_t planned = 0;
     std::size_t notPlanned = 0;
+    MessageSummary warnings;
+    MessageSummary refusals;
     Progress progress(fires->count(), err);
+    std::unique_ptr<MissionFolder> missions;
+    std::unique_ptr<RunLog> log;
+    // Tells what became of the earlier run's missions; also after a failure, so that the folder
+    // never shows a mission this run did not plan as if it had.
+    const auto closeMissionFolder = [&]() {
+        const MissionFolder::Finished finished = missions->finish();
+        if (finished.movedAside.empty()) return;
+        std::string names;
+        for (std::size_t i = 0; i < finished.movedAside.size() && i < MessageSummary::kShownPerKind; ++i)
+            names += (i == 0 ? "" : ", ") + finished.movedAside[i];
+        if (finished.movedAside.size() > MessageSummary::kShownPerKind) names += ", ...";
+        std::fprintf(err, "%s: moved %zu missions this run did not plan (%s) aside into %s\n", kProgram,
+                     finished.movedAside.size(), names.c_str(), finished.asideFolder.c_str());
+    };
     try {
         std::unique_ptr<OutputFile> file;
         std::unique_ptr<BatchOutput> writer;
-        std::optional<MissionPerFire> missions;
         if (options.outputPerFire) {
-            missions.emplace(output, *options.outputFormat);
+            const std::string index =
+                (std::filesystem::path(output).parent_path() / MissionFolder::kIndexName).string();
+            for (const std::string* input : {&fireList, &missionTemplate}) {
+                std::error_code ignored;
+                if (std::filesystem::equivalent(index, *input, ignored)) {
+                    std::fprintf(
+                        err, "%s: %s is the index this run writes beside its missions; give the fires another name\n",
+                        kProgram, input->c_str());
+                    return kExitError;
+                }
+            }
+            missions = std::make_unique<MissionFolder>(output, kFireIdPlaceholder, *options.outputFormat);
         } else {
-            if (!toStandardOutput) file = std::make_unique<OutputFile>(output);
+            if (!toStandardOutput) {
+                file = std::make_unique<OutputFile>(output);
+                log = std::make_unique<RunLog>(output);
+            }
             if (toStandardOutput) std::fflush(streams.out);
             writer = std::make_unique<BatchOutput>(options.outputFormat.value_or(RouteFormat::GeoJson),
                                                    toStandardOutput ? std::string("/vsistdout/") : file->workPath(),
                                                    options.dem.has_value(), fields);
             settings.renderAs = writer->renderAs();
         }
+        const auto tell = [&](MessageSummary& summary, const std::string& kind, const std::string& line) {
+            if (log) log->add(line);
+            if (!summary.record(kind)) return;
+            progress.clear();
+            std::fprintf(err, "%s: %s\n", kProgram, line.c_str());
+        };
         const std::size_t delivered =
             planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
                 std::string problem = outcome.problem;
                 if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
+                const std::vector<std::string> names = pointNames(outcome);
                 if (!outcome.route || !problem.empty()) {
                     ++notPlanned;
-                    progress.clear();
                     std::string label = fireLabel(fireList, *outcome.fire);
                     if (!outcome.problemField.empty()) {
                         label += outcome.problemFieldFromFire
                                      ? ", column " + outcome.problemField
                                      : ", value of " + missionTemplate + ": " + missionPathOf(outcome.problemField);
                     }
-                    std::fprintf(err, "%s: %s: not planned: %s\n", kProgram, label.c_str(), problem.c_str());
+                    tell(refusals, messageKind(problem, names), label + ": not planned: " + problem);
+                    if (missions) missions->refuse(*outcome.fire, problem);
                 } else {
                     ++planned;
-                    if (!outcome.notes.empty()) progress.clear();
                     for (const std::string& note : outcome.notes) {
-                        std::fprintf(err, "%s: %s: warning: %s\n", kProgram, fireLabel(fireList, *outcome.fire).c_str(),
-                                     note.c_str());
+                        tell(warnings, messageKind(note, names),
+                             fireLabel(fireList, *outcome.fire) + ": warning: " + note);
                     }
                     if (missions) {
-                        missions->write(*outcome.fire, *outcome.route);
+                        missions->write(*outcome.fire, *outcome.route, outcome.notes);
                     } else {
                         writer->add(outcome);
                     }
@@ -200,20 +257,39 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         if (delivered == 0 && !emptyKnown) warnEmpty();
         if (writer) writer->finish();
         if (file) file->commit();
+        if (log) log->commit();
+        if (missions) closeMissionFolder();
     } catch (const std::exception& error) {
         progress.end();
         std::fprintf(err, "%s: %s\n", kProgram, error.what());
+        if (missions) {
+            try {
+                closeMissionFolder();
+            } catch (const std::exception& alsoError) {
+                std::fprintf(err, "%s: %s\n", kProgram, alsoError.what());
+            }
+        }
         return kExitError;
     }
     progress.end();
 
+    // Where every message of the run can be read, when more were counted than shown.
+    const std::string wholeList = missions ? "every one in " + missions->indexPath()
+                                  : log    ? "every one in " + log->path()
+                                           : "the whole list is kept when -o names a file";
+    printSummary(err, refusals, "fires not planned", wholeList);
+    printSummary(err, warnings, "warnings", wholeList);
+
     if (!toStandardOutput) {
+        const std::string told =
+            warnings.total() == 0 ? std::string() : "; " + std::to_string(warnings.total()) + " warnings";
         if (options.outputPerFire) {
-            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not; %zu missions written as %s\n", planned,
-                         planned + notPlanned, notPlanned, planned, output.c_str());
+            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; %zu missions written as %s, index %s\n",
+                         planned, planned + notPlanned, notPlanned, told.c_str(), planned, output.c_str(),
+                         missions->indexPath().c_str());
         } else {
-            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not; routes written to %s\n", planned,
-                         planned + notPlanned, notPlanned, output.c_str());
+            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; routes written to %s, messages to %s\n",
+                         planned, planned + notPlanned, notPlanned, told.c_str(), output.c_str(), log->path().c_str());
         }
     }
     return notPlanned == 0 ? kExitPlanned : kExitNotPlanned;

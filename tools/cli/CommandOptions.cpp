@@ -368,6 +368,12 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
             "{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
             "hold every route in one file, so name it without {fireId}");
     }
+    if (options.outputPerFire &&
+        options.output->find('/', options.output->find(kFireIdPlaceholder)) != std::string::npos) {
+        throw UsageError(
+            "{fireId} goes in the file name, not in a folder: the missions of a run share one folder, "
+            "where its index.csv tells what became of each fire");
+    }
     options.threads = given.threads ? static_cast<unsigned>(*given.threads) : defaultThreads();
 }
 
