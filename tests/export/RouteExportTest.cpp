@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/XmlText.h"
+#include "export/RouteAttributes.h"
 #include "export/RouteExport.h"
 
 namespace firepoint::tools {
@@ -173,6 +174,65 @@ TEST_F(RouteExport, ExtraAttributesLandInTheirOwnFields) {
 
 // KML and GPX want every point before any line: the lines wait for the end of the file and come
 // back in order, whole, with their values.
+// The files hold the route's attributes as the one table says, in its order, of its kinds, with
+// each value taken from where the table says: a point's own, the line's own.
+TEST_F(RouteExport, FilesHoldTheTableOfRouteAttributes) {
+    PlannedRoute route = makeRoute("table", {{-120.65, 38.72, 700.0}, {-120.64, 38.73, 710.0}});
+    RoutePoint& point = route.points[1];
+    point.motionType = 3;
+    point.orbitRadius = 25.5;
+    point.orbitTime = 10;
+    point.photoType = "VL;IR";
+    point.clearance = 88.25;
+    point.arrivalSeconds = 42.5;
+    route.flightSeconds = 600.0;
+    route.measuredAgainstTerrain = true;
+    const fs::path path = scratch_ / "table.gpkg";
+    writeRoute(route, RouteFormat::GeoPackage, path.string());
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(dataset);
+    const std::vector<RouteAttribute>& attributes = routeAttributes(true);
+    ASSERT_EQ(attributes.back().field.name, "clearance");
+    for (const char* layerName : {"waypoints", "route"}) {
+        SCOPED_TRACE(layerName);
+        OGRLayer* layer = dataset->GetLayerByName(layerName);
+        ASSERT_NE(layer, nullptr);
+        const OGRFeatureDefn& definition = *layer->GetLayerDefn();
+        ASSERT_EQ(definition.GetFieldCount(), static_cast<int>(attributes.size()));
+        // The second point; the one line.
+        std::unique_ptr<OGRFeature> feature(layer->GetFeature(std::string(layerName) == "route" ? 1 : 2));
+        ASSERT_TRUE(feature);
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            const ExtraField& field = attributes[i].field;
+            SCOPED_TRACE(field.name);
+            const OGRFieldDefn& read = *definition.GetFieldDefn(static_cast<int>(i));
+            EXPECT_EQ(read.GetNameRef(), field.name);
+            const OGRFieldType type = field.kind == Property::Kind::Integer     ? OFTInteger
+                                      : field.kind == Property::Kind::Integer64 ? OFTInteger64
+                                      : field.kind == Property::Kind::Real      ? OFTReal
+                                                                                : OFTString;
+            EXPECT_EQ(read.GetType(), type);
+            const text::ExtraValue value =
+                std::string(layerName) == "route" ? attributes[i].ofLine(route) : attributes[i].ofPoint(point);
+            const int at = static_cast<int>(i);
+            ASSERT_EQ(feature->IsFieldSetAndNotNull(at), value.kind != text::ExtraValue::Kind::Null);
+            switch (value.kind) {
+                case text::ExtraValue::Kind::Integer: EXPECT_EQ(feature->GetFieldAsInteger64(at), value.integer); break;
+                case text::ExtraValue::Kind::Real: EXPECT_EQ(feature->GetFieldAsDouble(at), value.real); break;
+                case text::ExtraValue::Kind::String: EXPECT_EQ(feature->GetFieldAsString(at), value.string); break;
+                default: break;
+            }
+        }
+    }
+    // Where each value comes from: a point's own values, the line's name and flight time.
+    EXPECT_EQ(attributes[1].ofLine(route).string, "table route");
+    EXPECT_EQ(attributes[8].ofLine(route).real, 600.0);
+    EXPECT_EQ(attributes[6].ofPoint(point).string, "VL;IR");
+    EXPECT_EQ(attributes[9].ofPoint(point).real, 88.25);
+    EXPECT_EQ(attributes[7].ofPoint(point).real, 42.5);
+    EXPECT_EQ(attributes[4].ofPoint(point).real, 25.5);
+}
+
 TEST_F(RouteExport, HeldLinesComeBackInOrderWithTheirValues) {
     constexpr int kRoutes = 200;
     const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64},

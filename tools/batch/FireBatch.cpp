@@ -130,7 +130,6 @@ FireFields describeFireFields(const std::vector<FireColumn>& columns) {
     FireFields result;
     result.fields.push_back({kFireIdField, Kind::Integer64});
     std::vector<std::string> taken = routeFieldNames();
-    taken.emplace_back("clearance");
     taken.emplace_back(kFireIdField);
     const auto isTaken = [&](const std::string& name) {
         return std::any_of(taken.begin(), taken.end(),

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "export/RouteAttributes.h"
 #include "export/RouteExport.h"
 #include "route/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
@@ -25,7 +26,7 @@ public:
                 const std::vector<vek::qor::qnt::Property>& extraValues) const;
 
 private:
-    bool withClearance_;
+    const std::vector<RouteAttribute>& attributes_;
     std::vector<ExtraField> extraFields_;
 };
 

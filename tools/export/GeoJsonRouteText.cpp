@@ -10,15 +10,14 @@
 #include <string_view>
 
 #include "export/AntimeridianSplit.h"
+#include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
 #include "export/text/JsonText.h"
 #include "export/text/NumberText.h"
-#include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
 namespace {
 
-namespace msn = vek::qor::msn;
 using text::appendInteger;
 using text::appendJsonReal;
 using text::appendJsonString;
@@ -43,10 +42,20 @@ void appendStringValue(std::string& out, std::string_view value) {
     appendJsonString(out, value);
 }
 
-void appendKey(std::string& out, const std::string& key) {
-    out += ", ";
-    appendJsonString(out, key);
-    out += ": ";
+// A value as GDAL's writer writes it; false for a real that is not finite, which it leaves
+// out of the feature with its key: GeoJSON has no such number.
+bool appendValue(std::string& out, const text::ExtraValue& value) {
+    switch (value.kind) {
+        case text::ExtraValue::Kind::Null: out += "null"; break;
+        case text::ExtraValue::Kind::Integer: appendInteger(out, value.integer); break;
+        case text::ExtraValue::Kind::Real:
+            if (!std::isfinite(value.real)) return false;
+            appendJsonReal(out, value.real);
+            break;
+        case text::ExtraValue::Kind::Boolean: out += value.boolean ? "true" : "false"; break;
+        case text::ExtraValue::Kind::String: appendStringValue(out, value.string); break;
+    }
+    return true;
 }
 
 void appendPosition(std::string& out, const GeoPosition& place) {
@@ -130,93 +139,49 @@ void appendLineGeometry(std::string& out, const std::vector<RoutePoint>& points)
     out += " }";
 }
 
-template <typename Value, typename Append>
-void appendNullable(std::string& out, const char* key, const std::optional<Value>& value, Append append) {
-    out += ", \"";
-    out += key;
-    out += "\": ";
-    if (value) {
-        append(out, *value);
-    } else {
-        out += "null";
-    }
-}
-
 }  // namespace
 
 GeoJsonRouteText::GeoJsonRouteText(bool withClearance, std::vector<ExtraField> extraFields)
-        : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
-    for (const ExtraField& field : extraFields_) {
-        std::string key;
-        appendKey(key, field.name);
-        extraKeys_.push_back(std::move(key));
-    }
+        : attributes_(routeAttributes(withClearance)), extraFields_(std::move(extraFields)) {
+    const auto keyOf = [this](const std::string& name) {
+        std::string key = keys_.empty() ? "" : ", ";
+        appendJsonString(key, name);
+        key += ": ";
+        keys_.push_back(std::move(key));
+    };
+    for (const RouteAttribute& attribute : attributes_) keyOf(attribute.field.name);
+    for (const ExtraField& field : extraFields_) keyOf(field.name);
+}
+
+void GeoJsonRouteText::appendProperty(std::string& out, std::size_t field, const text::ExtraValue& value) const {
+    const std::size_t start = out.size();
+    out += keys_[field];
+    if (!appendValue(out, value)) out.resize(start);
 }
 
 void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
                               const std::vector<vek::qor::qnt::Property>& extraValues) const {
-    if (const RoutePoint* point = firstPointWithoutFinitePlace(route)) {
-        throw std::runtime_error("point \"" + point->name + "\" has no finite position");
-    }
+    requireFinitePlaces(route);
     // Every feature of the route carries the same extra values: their text is made once.
     std::string extras;
     for (std::size_t i = 0; i < extraFields_.size(); ++i) {
-        const text::ExtraValue value =
-            i < extraValues.size() ? text::convertExtraValue(extraFields_[i], extraValues[i]) : text::ExtraValue();
-        // GDAL leaves a real that is not finite out of the feature: GeoJSON has no such number.
-        if (value.kind == text::ExtraValue::Kind::Real && !std::isfinite(value.real)) continue;
-        extras += extraKeys_[i];
-        switch (value.kind) {
-            case text::ExtraValue::Kind::Null: extras += "null"; break;
-            case text::ExtraValue::Kind::Integer: appendInteger(extras, value.integer); break;
-            case text::ExtraValue::Kind::Real: appendJsonReal(extras, value.real); break;
-            case text::ExtraValue::Kind::Boolean: extras += value.boolean ? "true" : "false"; break;
-            case text::ExtraValue::Kind::String: appendStringValue(extras, value.string); break;
-        }
+        appendProperty(
+            extras, attributes_.size() + i,
+            i < extraValues.size() ? text::convertExtraValue(extraFields_[i], extraValues[i]) : text::ExtraValue());
     }
 
     // Room for the whole text at once, not grown piece by piece.
     out.reserve(out.size() + (route.points.size() + 1) * (kFeatureBytes + extras.size()));
-    const auto appendString = [](std::string& to, const std::string& value) { appendStringValue(to, value.c_str()); };
-    const auto appendWhole = [](std::string& to, long long value) { appendInteger(to, value); };
-    const auto appendReal = [](std::string& to, double value) { appendJsonReal(to, value); };
-    bool first = true;
     for (const RoutePoint& point : route.points) {
-        if (!first) out += ",\n";
-        first = false;
-        out += "{ \"type\": \"Feature\", \"properties\": { \"index\": ";
-        appendInteger(out, point.index);
-        out += ", \"name\": ";
-        appendStringValue(out, point.name.c_str());
-        out += ", \"kind\": ";
-        appendStringValue(out, point.kind.c_str());
-        appendNullable(out, msn::kMotionTypeKey, point.motionType, appendWhole);
-        appendNullable(out, msn::kOrbitRadiusKey, point.orbitRadius, appendReal);
-        appendNullable(out, msn::kOrbitTimeKey, point.orbitTime, appendWhole);
-        appendNullable(out, msn::kPhotoTypeKey, point.photoType, appendString);
-        appendNullable(out, "arrivalTime", point.arrivalSeconds, appendReal);
-        out += ", \"flightTime\": null";
-        if (withClearance_) appendNullable(out, "clearance", point.clearance, appendReal);
+        out += "{ \"type\": \"Feature\", \"properties\": { ";
+        for (std::size_t i = 0; i < attributes_.size(); ++i) appendProperty(out, i, attributes_[i].ofPoint(point));
         out += extras;
         out += " }, \"geometry\": { \"type\": \"Point\", \"coordinates\": ";
         appendPosition(out, point.place);
-        out += " } }";
+        out += " } },\n";
     }
-
-    if (!first) out += ",\n";
-    out += "{ \"type\": \"Feature\", \"properties\": { \"index\": null, \"name\": ";
-    appendStringValue(out, (route.mission + " route").c_str());
-    out += ", \"kind\": \"Route\", \"";
-    out += msn::kMotionTypeKey;
-    out += "\": null, \"";
-    out += msn::kOrbitRadiusKey;
-    out += "\": null, \"";
-    out += msn::kOrbitTimeKey;
-    out += "\": null, \"";
-    out += msn::kPhotoTypeKey;
-    out += "\": null, \"arrivalTime\": null";
-    appendNullable(out, "flightTime", route.flightSeconds, appendReal);
-    if (withClearance_) appendNullable(out, "clearance", routeLineClearance(route), appendReal);
+    out += "{ \"type\": \"Feature\", \"properties\": { ";
+    for (std::size_t i = 0; i < attributes_.size(); ++i) appendProperty(out, i, attributes_[i].ofLine(route));
     out += extras;
     out += " }, \"geometry\": ";
     appendLineGeometry(out, route.points);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "export/RouteAttributes.h"
 #include "export/RouteExport.h"
+#include "export/text/ExtraValue.h"
 #include "route/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
 
@@ -25,10 +28,14 @@ public:
                 const std::vector<vek::qor::qnt::Property>& extraValues) const;
 
 private:
-    bool withClearance_;
+    /// Appends the key and value of the `field`th field (the route's attributes, then the extra
+    /// fields), or nothing for a value GDAL's writer leaves out.
+    void appendProperty(std::string& out, std::size_t field, const text::ExtraValue& value) const;
+
+    const std::vector<RouteAttribute>& attributes_;
     std::vector<ExtraField> extraFields_;
-    /// `, "<name>": ` for every extra field, escaped once.
-    std::vector<std::string> extraKeys_;
+    /// `"<name>": `, after the first with ", " before it, for every field, escaped once.
+    std::vector<std::string> keys_;
 };
 
 }  // namespace firepoint::tools

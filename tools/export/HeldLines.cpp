@@ -33,17 +33,6 @@ Value get(std::FILE* file) {
     return value;
 }
 
-void putOptional(std::FILE* file, const std::optional<double>& value) {
-    put(file, value.has_value());
-    put(file, value.value_or(0.0));
-}
-
-std::optional<double> getOptional(std::FILE* file) {
-    const bool given = get<bool>(file);
-    const double value = get<double>(file);
-    return given ? std::optional<double>(value) : std::nullopt;
-}
-
 std::string getText(std::FILE* file) {
     std::string text(get<std::size_t>(file), '\0');
     if (!text.empty() && std::fread(&text[0], 1, text.size(), file) != text.size()) failWith("cannot read");
@@ -61,13 +50,10 @@ void HeldLines::hold(const Line& line) {
         file_ = std::tmpfile();
         if (file_ == nullptr) failWith("cannot make a file for");
     }
-    putText(file_, line.name);
-    putOptional(file_, line.flightSeconds);
-    putOptional(file_, line.clearance);
     put(file_, line.places.size());
     for (const GeoPosition& place : line.places) put(file_, place);
-    put(file_, line.extraValues.size());
-    for (const ExtraValue& value : line.extraValues) {
+    put(file_, line.values.size());
+    for (const ExtraValue& value : line.values) {
         put(file_, value.kind);
         switch (value.kind) {
             case ExtraValue::Kind::Null: break;
@@ -85,13 +71,10 @@ void HeldLines::release(const std::function<void(const Line&)>& take) {
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) failWith("cannot read");
     Line line;
     for (std::size_t i = 0; i < count_; ++i) {
-        line.name = getText(file_);
-        line.flightSeconds = getOptional(file_);
-        line.clearance = getOptional(file_);
         line.places.resize(get<std::size_t>(file_));
         for (GeoPosition& place : line.places) place = get<GeoPosition>(file_);
-        line.extraValues.resize(get<std::size_t>(file_));
-        for (ExtraValue& value : line.extraValues) {
+        line.values.resize(get<std::size_t>(file_));
+        for (ExtraValue& value : line.values) {
             value = ExtraValue();
             value.kind = get<ExtraValue::Kind>(file_);
             switch (value.kind) {

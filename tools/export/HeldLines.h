@@ -17,12 +17,9 @@ namespace firepoint::tools {
 class HeldLines {
 public:
     struct Line {
-        std::string name;
-        std::optional<double> flightSeconds;
-        /// The least clearance of the route's legs (see `routeLineClearance`).
-        std::optional<double> clearance;
         std::vector<GeoPosition> places;
-        std::vector<text::ExtraValue> extraValues;
+        /// The line's value of every field of its layer, in order.
+        std::vector<text::ExtraValue> values;
     };
 
     HeldLines() = default;

@@ -24,6 +24,7 @@
 #include "common/XmlText.h"
 #include "export/AntimeridianSplit.h"
 #include "export/HeldLines.h"
+#include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
@@ -65,27 +66,12 @@ void addField(OGRLayer& layer, const char* name, OGRFieldType type, OGRFieldSubT
     if (layer.CreateField(&field) != OGRERR_NONE) failWith(std::string("cannot create field ") + name);
 }
 
-namespace msn = vek::qor::msn;
-
-const std::vector<std::string> kRouteFieldNames = {"index",
-                                                   "name",
-                                                   "kind",
-                                                   msn::kMotionTypeKey,
-                                                   msn::kOrbitRadiusKey,
-                                                   msn::kOrbitTimeKey,
-                                                   msn::kPhotoTypeKey,
-                                                   "arrivalTime",
-                                                   "flightTime"};
 constexpr char kClearanceField[] = "clearance";
-// Seconds from the take-off: when the vehicle reaches a point, and how long the whole flight
-// takes (on the route line).
-constexpr char kArrivalTimeField[] = "arrivalTime";
-constexpr char kFlightTimeField[] = "flightTime";
 constexpr char kLegsLayer[] = "legs";
 constexpr char kLegField[] = "leg";
 
-void addRouteExtras(OGRLayer& layer, const std::vector<ExtraField>& extraFields) {
-    for (const ExtraField& extra : extraFields) {
+void addFields(OGRLayer& layer, const std::vector<ExtraField>& fields) {
+    for (const ExtraField& extra : fields) {
         using Kind = vek::qor::qnt::Property::Kind;
         switch (extra.kind) {
             case Kind::Integer: addField(layer, extra.name.c_str(), OFTInteger); break;
@@ -97,89 +83,19 @@ void addRouteExtras(OGRLayer& layer, const std::vector<ExtraField>& extraFields)
     }
 }
 
-// Every layer has the same attributes, so that GeoJSON can hold points and line in one
-// collection and readers see one schema everywhere.
-void addRouteFields(OGRLayer& layer, bool withClearance, const std::vector<ExtraField>& extraFields) {
-    addField(layer, "index", OFTInteger);
-    addField(layer, "name", OFTString);
-    addField(layer, "kind", OFTString);
-    addField(layer, msn::kMotionTypeKey, OFTInteger64);
-    addField(layer, msn::kOrbitRadiusKey, OFTReal);
-    addField(layer, msn::kOrbitTimeKey, OFTInteger64);
-    addField(layer, msn::kPhotoTypeKey, OFTString);
-    addField(layer, kArrivalTimeField, OFTReal);
-    addField(layer, kFlightTimeField, OFTReal);
-    if (withClearance) addField(layer, kClearanceField, OFTReal);
-    addRouteExtras(layer, extraFields);
-}
-
-// Where a layer keeps the route's own attributes (-1 for one it lacks), looked up once per layer
-// instead of by name for every value of every point.
-struct RouteFieldIndices {
-    RouteFieldIndices(const OGRFeatureDefn& definition, const std::vector<ExtraField>& extraFields)
-            : index(definition.GetFieldIndex("index")),
-              name(definition.GetFieldIndex("name")),
-              kind(definition.GetFieldIndex("kind")),
-              motionType(definition.GetFieldIndex(msn::kMotionTypeKey)),
-              orbitRadius(definition.GetFieldIndex(msn::kOrbitRadiusKey)),
-              orbitTime(definition.GetFieldIndex(msn::kOrbitTimeKey)),
-              photoType(definition.GetFieldIndex(msn::kPhotoTypeKey)),
-              arrivalTime(definition.GetFieldIndex(kArrivalTimeField)),
-              flightTime(definition.GetFieldIndex(kFlightTimeField)),
-              clearance(definition.GetFieldIndex(kClearanceField)),
-              ele(definition.GetFieldIndex("ele")) {
-        // By name: KML and GPX layers hold fields of their own before the ones added.
-        for (const ExtraField& extra : extraFields) {
-            extras.push_back(definition.GetFieldIndex(extra.name.c_str()));
-            if (extras.back() < 0) throw std::runtime_error("the layer lost attribute " + extra.name);
-        }
+// Where a layer keeps each of the route's attributes, looked up once per layer instead of by
+// name for every value of every point; by name, because KML and GPX layers hold fields of their
+// own before the ones added.
+std::vector<int> fieldIndices(const OGRFeatureDefn& definition, const std::vector<ExtraField>& fields) {
+    std::vector<int> indices;
+    for (const ExtraField& field : fields) {
+        indices.push_back(definition.GetFieldIndex(field.name.c_str()));
+        if (indices.back() < 0) throw std::runtime_error("the layer lost attribute " + field.name);
     }
-
-    int index;
-    int name;
-    int kind;
-    int motionType;
-    int orbitRadius;
-    int orbitTime;
-    int photoType;
-    int arrivalTime;
-    int flightTime;
-    int clearance;
-    int ele;
-    std::vector<int> extras;
-};
-
-// As setting by name does: nothing for a field the layer lacks.
-template <typename Value>
-void setAt(OGRFeature& feature, int field, Value value) {
-    if (field >= 0) feature.SetField(field, value);
+    return indices;
 }
 
-void setNullable(OGRFeature& feature, int field, const std::optional<long long>& value) {
-    if (value) {
-        setAt(feature, field, static_cast<GIntBig>(*value));
-    } else {
-        feature.SetFieldNull(field);
-    }
-}
-
-void setNullable(OGRFeature& feature, int field, const std::optional<double>& value) {
-    if (value) {
-        setAt(feature, field, *value);
-    } else {
-        feature.SetFieldNull(field);
-    }
-}
-
-void setNullable(OGRFeature& feature, int field, const std::optional<std::string>& value) {
-    if (value) {
-        setAt(feature, field, value->c_str());
-    } else {
-        feature.SetFieldNull(field);
-    }
-}
-
-void setExtras(OGRFeature& feature, const std::vector<int>& at, const std::vector<ExtraField>& fields,
+void setValues(OGRFeature& feature, const std::vector<int>& at, const std::vector<ExtraField>& fields,
                const std::vector<text::ExtraValue>& values) {
     using Kind = text::ExtraValue::Kind;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -205,37 +121,32 @@ void addFeature(OGRLayer& layer, OGRFeature& feature, const std::string& what) {
     if (layer.CreateFeature(&feature) != OGRERR_NONE) failWith("cannot write " + what);
 }
 
-void checkFinite(const PlannedRoute& route) {
-    for (const RoutePoint& point : route.points) {
-        if (!std::isfinite(point.place.longitude) || !std::isfinite(point.place.latitude) ||
-            !std::isfinite(point.place.height)) {
-            throw std::runtime_error("point \"" + point.name + "\" has no finite position");
-        }
-    }
-}
-
 }  // namespace
 
 class RouteWriter::Impl {
 public:
     Impl(RouteFormat format, const std::string& gdalPath, bool withClearance, std::vector<ExtraField> extraFields)
-            : withClearance_(withClearance), extraFields_(std::move(extraFields)) {
+            : withClearance_(withClearance),
+              attributes_(routeAttributes(withClearance)),
+              extraFields_(std::move(extraFields)) {
         if (!formatHoldsManyRoutes(format)) {
             throw std::runtime_error("a MAVLink mission holds one route; write routes to a vector format");
         }
-        std::vector<std::string> names = kRouteFieldNames;
-        if (withClearance_) names.push_back(kClearanceField);
+        for (const RouteAttribute& attribute : attributes_) fields_.push_back(attribute.field);
         for (const ExtraField& extra : extraFields_) {
-            for (const std::string& name : names) {
-                if (equalsIgnoringAsciiCase(name, extra.name)) {
+            for (const ExtraField& field : fields_) {
+                if (equalsIgnoringAsciiCase(field.name, extra.name)) {
                     throw std::runtime_error("attribute " + extra.name + " is named twice");
                 }
             }
-            names.push_back(extra.name);
+            fields_.push_back(extra);
         }
         xmlText_ = format == RouteFormat::Kml || format == RouteFormat::Gpx;
         splitsAtAntimeridian_ = format == RouteFormat::GeoJson;
-        for (ExtraField& extra : extraFields_) extra.name = textFor(extra.name, "of an attribute's name");
+        for (std::size_t i = attributes_.size(); i < fields_.size(); ++i) {
+            fields_[i].name = textFor(fields_[i].name, "of an attribute's name");
+            extraFields_[i - attributes_.size()].name = fields_[i].name;
+        }
 
         const char* name = driverName(format);
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
@@ -295,8 +206,9 @@ public:
         }
         // A table of its own holds every leg as flown; the other formats have no place for one.
         if (format == RouteFormat::GeoPackage && withClearance_) createLegsLayer();
-        pointFields_.emplace(*points_->GetLayerDefn(), extraFields_);
-        if (lines_ != nullptr) lineFields_.emplace(*lines_->GetLayerDefn(), extraFields_);
+        pointFields_ = fieldIndices(*points_->GetLayerDefn(), fields_);
+        pointEle_ = points_->GetLayerDefn()->GetFieldIndex("ele");
+        if (lines_ != nullptr) lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
         // Thousands of rows in one transaction instead of one each.
         if (dataset_->TestCapability(ODsCTransactions) && dataset_->StartTransaction() == OGRERR_NONE) {
             inTransaction_ = true;
@@ -304,12 +216,15 @@ public:
     }
 
     void add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
-        checkFinite(route);
+        requireFinitePlaces(route);
         const std::vector<text::ExtraValue> extras = convertExtras(extraValues);
         writePoints(route, extras);
         if (lines_ == nullptr && !holdLines_) return;
         if (legs_ != nullptr) writeLegs(route, extras);
-        HeldLines::Line line{route.mission + " route", route.flightSeconds, routeLineClearance(route), {}, extras};
+        HeldLines::Line line;
+        for (std::size_t i = 0; i < attributes_.size(); ++i)
+            line.values.push_back(fitted(attributes_[i].ofLine(route), i));
+        line.values.insert(line.values.end(), extras.begin(), extras.end());
         line.places.reserve(route.points.size());
         for (const RoutePoint& point : route.points) line.places.push_back(point.place);
         if (holdLines_) {
@@ -322,7 +237,7 @@ public:
     void finish() {
         if (holdLines_) {
             lines_ = &createLayer("route", wkbLineString25D);
-            lineFields_.emplace(*lines_->GetLayerDefn(), extraFields_);
+            lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
             heldLines_.release([this](const HeldLines::Line& line) { writeLine(line); });
         }
         if (inTransaction_ && dataset_->CommitTransaction() != OGRERR_NONE) {
@@ -342,7 +257,9 @@ private:
     OGRLayer& createLayer(const char* name, OGRwkbGeometryType type) {
         OGRLayer* layer = dataset_->CreateLayer(name, &wgs84_, type, layerOptions_.List());
         if (layer == nullptr) failWith(std::string("cannot create layer ") + name);
-        addRouteFields(*layer, withClearance_, extraFields_);
+        // Every layer has the same attributes, so that GeoJSON can hold points and line in one
+        // collection and readers see one schema everywhere.
+        addFields(*layer, fields_);
         return *layer;
     }
 
@@ -351,33 +268,27 @@ private:
     std::vector<text::ExtraValue> convertExtras(const std::vector<vek::qor::qnt::Property>& values) {
         std::vector<text::ExtraValue> converted(extraFields_.size());
         for (std::size_t i = 0; i < extraFields_.size() && i < values.size(); ++i) {
-            converted[i] = text::convertExtraValue(extraFields_[i], values[i]);
-            if (converted[i].kind == text::ExtraValue::Kind::String) {
-                converted[i].string = textFor(converted[i].string, extraFields_[i].name);
-            }
+            converted[i] = fitted(text::convertExtraValue(extraFields_[i], values[i]), attributes_.size() + i);
         }
         return converted;
     }
 
+    // `value` of the `field`th field, its text made fit for the format.
+    text::ExtraValue fitted(text::ExtraValue value, std::size_t field) {
+        if (value.kind == text::ExtraValue::Kind::String) value.string = textFor(value.string, fields_[field].name);
+        return value;
+    }
+
     void writePoints(const PlannedRoute& route, const std::vector<text::ExtraValue>& extraValues) {
+        std::vector<text::ExtraValue> values(fields_.size());
+        std::copy(extraValues.begin(), extraValues.end(),
+                  values.begin() + static_cast<std::ptrdiff_t>(attributes_.size()));
         for (const RoutePoint& point : route.points) {
-            const RouteFieldIndices& at = *pointFields_;
+            for (std::size_t i = 0; i < attributes_.size(); ++i) values[i] = fitted(attributes_[i].ofPoint(point), i);
             OGRFeature feature(points_->GetLayerDefn());
-            setAt(feature, at.index, point.index);
-            setAt(feature, at.name, textFor(point.name, "name").c_str());
-            setAt(feature, at.kind, textFor(point.kind, "kind").c_str());
-            setNullable(feature, at.motionType, point.motionType);
-            setNullable(feature, at.orbitRadius, point.orbitRadius);
-            setNullable(feature, at.orbitTime, point.orbitTime);
-            setNullable(feature, at.photoType,
-                        point.photoType ? std::optional<std::string>(textFor(*point.photoType, msn::kPhotoTypeKey))
-                                        : std::nullopt);
-            setNullable(feature, at.arrivalTime, point.arrivalSeconds);
-            feature.SetFieldNull(at.flightTime);
-            if (withClearance_) setNullable(feature, at.clearance, point.clearance);
-            setExtras(feature, at.extras, extraFields_, extraValues);
+            setValues(feature, pointFields_, fields_, values);
             // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
-            setAt(feature, at.ele, point.place.height);
+            if (pointEle_ >= 0) feature.SetField(pointEle_, point.place.height);
             OGRPoint place(point.place.longitude, point.place.latitude, point.place.height);
             feature.SetGeometry(&place);
             addFeature(*points_, feature, "point \"" + point.name + "\"");
@@ -409,7 +320,7 @@ private:
             legExtraFields_.push_back(extraFields_[i]);
             legExtraIndices_.push_back(i);
         }
-        addRouteExtras(*legs_, legExtraFields_);
+        addFields(*legs_, legExtraFields_);
         for (const ExtraField& extra : legExtraFields_) {
             legExtraAt_.push_back(legs_->GetLayerDefn()->GetFieldIndex(extra.name.c_str()));
         }
@@ -438,7 +349,7 @@ private:
                 feature.SetFieldNull(feature.GetFieldIndex("terrain"));
             }
             feature.SetField("noTerrain", leg.uncoveredMetres);
-            setExtras(feature, legExtraAt_, legExtraFields_, values);
+            setValues(feature, legExtraAt_, legExtraFields_, values);
             OGRLineString line;
             line.addPoint(leg.start.longitude, leg.start.latitude, leg.start.height);
             line.addPoint(leg.end.longitude, leg.end.latitude, leg.end.height);
@@ -448,17 +359,8 @@ private:
     }
 
     void writeLine(const HeldLines::Line& held) {
-        const RouteFieldIndices& at = *lineFields_;
         OGRFeature feature(lines_->GetLayerDefn());
-        feature.SetFieldNull(at.index);
-        setAt(feature, at.name, textFor(held.name, "name").c_str());
-        setAt(feature, at.kind, "Route");
-        for (const int field : {at.motionType, at.orbitRadius, at.orbitTime, at.photoType, at.arrivalTime}) {
-            feature.SetFieldNull(field);
-        }
-        setNullable(feature, at.flightTime, held.flightSeconds);
-        if (withClearance_) setNullable(feature, at.clearance, held.clearance);
-        setExtras(feature, at.extras, extraFields_, held.extraValues);
+        setValues(feature, lineFields_, fields_, held.values);
         if (splitsAtAntimeridian_) {
             feature.SetGeometryDirectly(splitAtAntimeridian(held.places).release());
         } else {
@@ -483,7 +385,10 @@ private:
     }
 
     bool withClearance_;
+    const std::vector<RouteAttribute>& attributes_;
     std::vector<ExtraField> extraFields_;
+    /// The route's attributes, then the extra fields: every feature's fields in order.
+    std::vector<ExtraField> fields_;
     bool xmlText_ = false;
     bool splitsAtAntimeridian_ = false;
     std::set<std::string> warnedFields_;
@@ -500,8 +405,9 @@ private:
     std::vector<ExtraField> legExtraFields_;
     std::vector<std::size_t> legExtraIndices_;  // in the routes' extra fields
     std::vector<int> legExtraAt_;               // in the legs layer
-    std::optional<RouteFieldIndices> pointFields_;
-    std::optional<RouteFieldIndices> lineFields_;
+    std::vector<int> pointFields_;
+    std::vector<int> lineFields_;
+    int pointEle_ = -1;
     bool holdLines_ = false;
     bool inTransaction_ = false;
     HeldLines heldLines_;
@@ -544,11 +450,16 @@ bool formatHoldsManyRoutes(RouteFormat format) {
 }
 
 const std::vector<std::string>& routeFieldNames() {
-    return kRouteFieldNames;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const RouteAttribute& attribute : routeAttributes(true)) all.push_back(attribute.field.name);
+        return all;
+    }();
+    return names;
 }
 
 void writeRoute(const PlannedRoute& route, RouteFormat format, const std::string& gdalPath) {
-    checkFinite(route);
+    requireFinitePlaces(route);
     if (!formatHoldsManyRoutes(format)) {
         writeMavlinkMission(route,
                             format == RouteFormat::MavlinkPlan ? MavlinkFormat::PlanFile : MavlinkFormat::WaypointList,

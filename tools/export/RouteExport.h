@@ -30,7 +30,7 @@ std::string knownRouteExtensions();
 /// Whether one file of `format` can hold many routes (the MAVLink missions hold one flight).
 bool formatHoldsManyRoutes(RouteFormat format);
 
-/// The attribute names every exported point carries, in their order.
+/// The names of the route's attributes (`routeAttributes`), the clearance last.
 const std::vector<std::string>& routeFieldNames();
 
 /// An attribute added to every point and line of the routes a `RouteWriter` writes.

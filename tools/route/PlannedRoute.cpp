@@ -127,4 +127,10 @@ const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route) {
     return nullptr;
 }
 
+void requireFinitePlaces(const PlannedRoute& route) {
+    if (const RoutePoint* point = firstPointWithoutFinitePlace(route)) {
+        throw std::runtime_error("point \"" + point->name + "\" has no finite position");
+    }
+}
+
 }  // namespace firepoint::tools

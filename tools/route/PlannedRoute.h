@@ -101,4 +101,8 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
 /// null: no file format and no autopilot takes such a point.
 const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route);
 
+/// Throws `std::runtime_error` "point "<name>" has no finite position" for the first such point
+/// of `route`: what every writer says of a route it cannot write.
+void requireFinitePlaces(const PlannedRoute& route);
+
 }  // namespace firepoint::tools

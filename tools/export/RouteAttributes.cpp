@@ -1,0 +1,93 @@
+#include "export/RouteAttributes.h"
+
+#include "vek/qor/msn/FirepointDriver.h"
+
+namespace firepoint::tools {
+namespace {
+
+namespace msn = vek::qor::msn;
+using Kind = vek::qor::qnt::Property::Kind;
+using text::ExtraValue;
+
+ExtraValue valueOf(long long integer) {
+    ExtraValue value;
+    value.kind = ExtraValue::Kind::Integer;
+    value.integer = integer;
+    return value;
+}
+
+ExtraValue valueOf(double real) {
+    ExtraValue value;
+    value.kind = ExtraValue::Kind::Real;
+    value.real = real;
+    return value;
+}
+
+// Up to the first NUL byte, as OGR keeps strings.
+ExtraValue valueOf(const std::string& string) {
+    ExtraValue value;
+    value.kind = ExtraValue::Kind::String;
+    value.string = string.c_str();
+    return value;
+}
+
+template <typename Value>
+ExtraValue valueOf(const std::optional<Value>& value) {
+    return value ? valueOf(*value) : ExtraValue();
+}
+
+ExtraValue noPointValue(const RoutePoint&) {
+    return {};
+}
+
+ExtraValue noLineValue(const PlannedRoute&) {
+    return {};
+}
+
+std::vector<RouteAttribute> attributeTable(bool withClearance) {
+    std::vector<RouteAttribute> table = {
+        {{"index", Kind::Integer},
+         [](const RoutePoint& point) { return valueOf(static_cast<long long>(point.index)); },
+         noLineValue},
+        {{"name", Kind::String},
+         [](const RoutePoint& point) { return valueOf(point.name); },
+         [](const PlannedRoute& route) { return valueOf(route.mission + " route"); }},
+        {{"kind", Kind::String},
+         [](const RoutePoint& point) { return valueOf(point.kind); },
+         [](const PlannedRoute&) { return valueOf(std::string("Route")); }},
+        {{msn::kMotionTypeKey, Kind::Integer64},
+         [](const RoutePoint& point) { return valueOf(point.motionType); },
+         noLineValue},
+        {{msn::kOrbitRadiusKey, Kind::Real},
+         [](const RoutePoint& point) { return valueOf(point.orbitRadius); },
+         noLineValue},
+        {{msn::kOrbitTimeKey, Kind::Integer64},
+         [](const RoutePoint& point) { return valueOf(point.orbitTime); },
+         noLineValue},
+        {{msn::kPhotoTypeKey, Kind::String},
+         [](const RoutePoint& point) { return valueOf(point.photoType); },
+         noLineValue},
+        {{"arrivalTime", Kind::Real},
+         [](const RoutePoint& point) { return valueOf(point.arrivalSeconds); },
+         noLineValue},
+        {{"flightTime", Kind::Real},
+         noPointValue,
+         [](const PlannedRoute& route) { return valueOf(route.flightSeconds); }},
+    };
+    if (withClearance) {
+        table.push_back({{"clearance", Kind::Real},
+                         [](const RoutePoint& point) { return valueOf(point.clearance); },
+                         [](const PlannedRoute& route) { return valueOf(routeLineClearance(route)); }});
+    }
+    return table;
+}
+
+}  // namespace
+
+const std::vector<RouteAttribute>& routeAttributes(bool withClearance) {
+    static const std::vector<RouteAttribute> without = attributeTable(false);
+    static const std::vector<RouteAttribute> with = attributeTable(true);
+    return withClearance ? with : without;
+}
+
+}  // namespace firepoint::tools

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "export/RouteExport.h"
+#include "export/text/ExtraValue.h"
+#include "route/PlannedRoute.h"
+
+namespace firepoint::tools {
+
+/// One attribute that every point and every line of a route file carries: its name and kind
+/// (`Integer`, `Integer64`, `Real` or `String`) and where its value comes from, for a point and
+/// for the route line. Every writer loops over the one table of these, so that an attribute is
+/// added in one place.
+struct RouteAttribute {
+    ExtraField field;
+    text::ExtraValue (*ofPoint)(const RoutePoint& point);
+    text::ExtraValue (*ofLine)(const PlannedRoute& route);
+};
+
+/// The route's attributes in the order every file holds them: "index", "name", "kind",
+/// "motionType", "orbitRadius", "orbitTime", "photoType", "arrivalTime" (seconds from the
+/// take-off to the point), "flightTime" (seconds from the take-off to the landing, on the line),
+/// then with `withClearance` "clearance" (a point's height above the terrain, the line's least
+/// clearance of its legs, `routeLineClearance`). A value the route does not have is null.
+const std::vector<RouteAttribute>& routeAttributes(bool withClearance);
+
+}  // namespace firepoint::tools
