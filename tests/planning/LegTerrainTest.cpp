@@ -4,6 +4,7 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,76 @@ TEST(LegTerrain, MeetsACrestBetweenTwoSamples) {
     EXPECT_EQ(transit->terrainAtLeast, 900.0);
     EXPECT_NEAR(transit->leastAt.latitude, crestLatitude, 1e-9);
     EXPECT_NEAR(*transit->leastClearance, transit->leastAt.height - 900.0, 1e-9);
+}
+
+// A leg costs what the raster covers of it, not its length over the raster's cell: a single
+// 1 cm cell under a 100 km transit (half-cell steps over all of it would be 2 * 10^7 samples)
+// takes a few samples, and the rest of the leg is said to have no terrain.
+TEST(LegTerrain, SamplesOnlyThePartTheRasterCovers) {
+    const double cell = 1e-7;  // degrees: 1.1 cm north-south, 0.9 cm east-west here
+    const MissionPlace home{38.70, -121.30, 100.0};
+    const MissionPlace point{38.70, -120.15, 250.0};  // 100 km east
+    // The cell lies on the transit, 40 km along it.
+    double latitude = 0.0;
+    double longitude = 0.0;
+    const GeographicLib::GeodesicLine line =
+        GeographicLib::Geodesic::WGS84().InverseLine(home.latitude, home.longitude, point.latitude, point.longitude);
+    line.Position(40000.0, latitude, longitude);
+    const TerrainModel terrain(writeRaster("centimetre", 4326, longitude - cell / 2, latitude + cell / 2, cell, 1, 1,
+                                           [](int, int) { return 240.0; }));
+    const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 150.0), terrain);
+    const LegClearance* transit = nullptr;
+    for (const LegClearance& leg : legs) {
+        if (leg.kind == FlightLegKind::Transit) transit = &leg;
+    }
+    ASSERT_NE(transit, nullptr);
+    EXPECT_LT(transit->samples, 200u);
+    ASSERT_TRUE(transit->leastClearance);
+    EXPECT_EQ(transit->terrainAtLeast, 240.0);
+    EXPECT_NEAR(transit->leastAtMetres, 40000.0, 0.05);
+    EXPECT_NEAR(transit->uncoveredMetres, transit->lengthMetres, 0.1);
+    EXPECT_TRUE(transit->outsideTerrain);
+    EXPECT_FALSE(transit->cappedSpacingMetres);
+}
+
+// Where the raster is finer than half-cell steps allow for a leg, the leg takes its cap of
+// samples, evenly spread, says how far apart, and still meets a crest wider than that spacing.
+TEST(LegTerrain, CapsTheSamplesOfALegAndSaysHowFarApart) {
+    // 30 000 cells of 1 cm in one row along the leg: 60 000 half-cell steps.
+    const double west = 500000.0;
+    const double north = 4290000.0;
+    const double cell = 0.01;
+    const int columns = 30000;
+    const int crestFrom = 17000;  // a crest of 5 cells, 170 m from the west edge
+    const TerrainModel terrain(writeRaster("fine", 32610, west, north, cell, columns, 1, [&](int column, int) {
+        return column >= crestFrom && column < crestFrom + 5 ? 400.0 : 100.0;
+    }));
+    OGRSpatialReference utm;
+    utm.importFromEPSG(32610);
+    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformation* toWgs84 = OGRCreateCoordinateTransformation(&utm, &wgs84);
+    ASSERT_NE(toWgs84, nullptr);
+    // Along the row's middle, from just west of the raster to just east of it.
+    double x[2] = {west - 1.0, west + columns * cell + 1.0};
+    double y[2] = {north - cell / 2, north - cell / 2};
+    ASSERT_TRUE(toWgs84->Transform(2, x, y));
+    OGRCoordinateTransformation::DestroyCT(toWgs84);
+    const MissionPlace home{y[0], x[0], 100.0};
+    const MissionPlace point{y[1], x[1], 600.0};
+    const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 500.0), terrain);
+    const LegClearance* transit = nullptr;
+    for (const LegClearance& leg : legs) {
+        if (leg.kind == FlightLegKind::Transit) transit = &leg;
+    }
+    ASSERT_NE(transit, nullptr);
+    ASSERT_TRUE(transit->cappedSpacingMetres);
+    // 300 m over 20 000 steps, on the ground (UTM's scale here is 0.9996).
+    EXPECT_NEAR(*transit->cappedSpacingMetres, 300.0 / 0.9996 / 20000.0, 1e-3);
+    EXPECT_LE(transit->samples, 20000u * 11u);
+    EXPECT_EQ(transit->highestTerrain, 400.0);
 }
 
 // The take-off and the landing start and end on the ground: what counts is the height they

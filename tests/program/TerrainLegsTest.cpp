@@ -574,6 +574,82 @@ TEST_F(TerrainLegs, LegsPartlyOffTheRasterAreNamedAndNotTakenForClear) {
     EXPECT_TRUE(someCovered);
 }
 
+// Cells no surface has, beside the ridge under the transit: no-data, named as such, and the
+// ridge still flown over level. An infinity once gave NaN clearances that passed every check
+// (the transit flown into the ridge), the largest float (a raster's undeclared fill) and
+// heights beyond any on Earth an endless search for an altitude above them.
+TEST_F(TerrainLegs, CellsNoSurfaceHasAreNoDataBesideTheRidge) {
+    struct Case {
+        const char* what;
+        double value;
+    };
+    const Case cases[] = {
+        {"+inf", HUGE_VAL},
+        {"-inf", -HUGE_VAL},
+        {"the largest float", 3.4028234663852886e38},
+        {"1.5e14 m", 1.5e14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "odd-" + std::to_string(&c - cases);
+        const std::string dem = raster(name + ".tif", [&](int column, int) {
+            if (onRidge(centreLongitude(column))) return kRidgeHeight;
+            return onRidge(centreLongitude(column + 1)) ? c.value : kGround;
+        });
+        const Outcome planned = run({mission_, "--dem", dem, "-o", file(name + ".plan")});
+        ASSERT_EQ(planned.status, 0) << planned.err;
+        EXPECT_TRUE(contains(planned.err, "warning: transit leg origin -> preCor: least clearance -38.00 m"))
+            << planned.err;
+        EXPECT_TRUE(contains(planned.err, "a mission flies it level at 830.00 m or higher")) << planned.err;
+        EXPECT_TRUE(contains(planned.err, "warning: transit leg origin -> preCor: no terrain height under "))
+            << planned.err;
+        EXPECT_TRUE(contains(planned.err, "(no terrain data): its clearance there is unknown")) << planned.err;
+        const std::vector<std::pair<int, double>> altitudes = navigationAltitudes(file(name + ".plan"));
+        ASSERT_GE(altitudes.size(), 2u);
+        EXPECT_EQ(altitudes[0], std::make_pair(22, 830.0));
+        EXPECT_EQ(altitudes[1], std::make_pair(16, 830.0));
+    }
+}
+
+// A ridge east of the antimeridian, in a raster whose longitudes run on past 180 (179.90 ..
+// 180.20): the transit from an origin at -179.87 crosses it at -179.94, which is the raster's
+// 180.06, and is flown level over it; once it was "outside the terrain model" and flown at the
+// route's 205 m through the 300 m ridge.
+TEST_F(TerrainLegs, RidgeEastOfTheAntimeridianIsMet) {
+    const std::string mission = file("chukotka.json");
+    writeFile(mission, R"({
+  "fire": [179.9950, 66.3200, 85.0],
+  "origin": [-179.8700, 66.3510, 12.0],
+  "destination": [179.9100, 66.2900, 40.0],
+  "relativeHeight": 120,
+  "vehicle": { "minTurnAngle": 20 },
+  "properties": { "rectWidth": 200, "rectHeight": 200, "rectRotate": -15 }
+})");
+    const std::string dem = file("chukotka.tif");
+    writeRaster(dem, 4326, 179.90, 66.36, 0.002, 150, 50, [](int column, int) {
+        const double longitude = 179.90 + (column + 0.5) * 0.002;
+        return longitude > 180.05 && longitude < 180.07 ? 300.0 : 10.0;
+    });
+    const Outcome planned = run({mission, "--dem", dem, "-o", file("chukotka.gpkg")});
+    ASSERT_EQ(planned.status, 0) << planned.err;
+    EXPECT_FALSE(contains(planned.err, "outside the terrain model")) << planned.err;
+    EXPECT_TRUE(contains(planned.err,
+                         "flown at 205.00 m over terrain 300.00 m: below the minimum of 30 m; a mission flies it "
+                         "level at 330.00 m or higher"))
+        << planned.err;
+    const GeoPackageRoute route = readGeoPackage(file("chukotka.gpkg"));
+    const LegRow& transit = *legOfKind(route, "transit");
+    ASSERT_TRUE(transit.clearance);
+    EXPECT_NEAR(*transit.clearance, 30.0, 1e-9);
+    EXPECT_EQ(transit.terrain, 300.0);
+    EXPECT_EQ(transit.noTerrain, 0.0);
+    double longitude = 0.0;
+    double latitude = 0.0;
+    positionAlong(transit, longitude, latitude);
+    EXPECT_GT(longitude, -179.951);
+    EXPECT_LT(longitude, -179.929);
+}
+
 // The same ridge in a projected raster: UTM zone 10 north, 30 m cells.
 TEST_F(TerrainLegs, ProjectedRasterIsSampledOnTheGround) {
     OGRSpatialReference wgs84;

@@ -1,4 +1,5 @@
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terrain/TerrainModel.h"
@@ -106,31 +109,6 @@ TEST(TerrainModel, TransformsFromWgs84IntoTheRastersSystem) {
     EXPECT_NEAR(sample.height, plane(11.75, 20.0), 1e-4);
 }
 
-// Legs are sampled at steps derived from the cell's size on the ground, in any reference system.
-TEST(TerrainModel, KnowsItsCellSizeOnTheGround) {
-    const std::string geographic = writeRaster("cells-geographic.tif", 4326, kWest, kNorth, kCell, 20, 20,
-                                               [](int c, int r) { return plane(c, r); });
-    // UTM zone 10 north, 30 m cells, its western edge on the zone's central meridian.
-    const std::string projected = writeRaster("cells-utm.tif", 32610, 500000.0, 4290000.0, 30.0, 40, 40,
-                                              [](int c, int r) { return plane(c, r); });
-    // WGS 84: a cell 0.001 degrees wide along a parallel of latitude phi is a * cos(phi) /
-    // sqrt(1 - e^2 sin^2(phi)) * 0.001 * pi / 180 long (the geodesic across it is shorter by
-    // far less than a millimetre); a meridian's 0.001 degrees are longer.
-    const double a = 6378137.0;
-    const double e2 = 0.00669437999014;
-    const double latitude = kNorth - 10.5 * kCell;
-    const double phi = latitude * M_PI / 180.0;
-    const double parallelCell =
-        a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * kCell * M_PI / 180.0;
-    EXPECT_NEAR(TerrainModel(geographic).cellSizeMetres(kWest + 10.5 * kCell, latitude), parallelCell, 1e-3);
-    // On the central meridian UTM's scale is 0.9996: a 30 m grid cell is 30 / 0.9996 m long on the ground.
-    const TerrainModel utm(projected);
-    EXPECT_NEAR(utm.cellSizeMetres(-123.0, 38.7), 30.0 / 0.9996, 2e-3);
-    // Beyond the raster's edge the grid goes on.
-    EXPECT_NEAR(utm.cellSizeMetres(-123.0, 38.0), 30.0 / 0.9996, 2e-3);
-    EXPECT_TRUE(std::isnan(utm.cellSizeMetres(std::nan(""), 38.7)));
-}
-
 TEST(TerrainModel, SamplesManyPlacesAsItSamplesOne) {
     const std::string path =
         writeRaster("many.tif", 4326, kWest, kNorth, kCell, 20, 20, [](int c, int r) { return plane(c, r); });
@@ -181,6 +159,124 @@ TEST(TerrainModel, SaysSoOutsideTheRasterAndOnNoData) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(terrain.sample(c.longitude, c.latitude).status, c.expected);
     }
+}
+
+// Values no surface has are no-data, declared or not: infinities and NaN (which interpolated
+// give NaN heights that pass every comparison), the largest float (the usual fill where a raster
+// declares no no-data value), heights beyond any on Earth. Heights at the limits still count.
+TEST(TerrainModel, ValuesNoSurfaceHasAreNoData) {
+    struct Case {
+        const char* what;
+        double value;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"+inf", HUGE_VAL, Status::NoData},       {"-inf", -HUGE_VAL, Status::NoData},
+        {"NaN", std::nan(""), Status::NoData},    {"the largest float", 3.4028234663852886e38, Status::NoData},
+        {"1.4e14 m", 1.4e14, Status::NoData},     {"above 9 000 m", 9000.5, Status::NoData},
+        {"below -500 m", -500.5, Status::NoData}, {"9 000 m", 9000.0, Status::Ok},
+        {"-500 m", -500.0, Status::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            writeRaster(std::string("odd-") + std::to_string(&c - cases) + ".tif", 4326, kWest, kNorth, kCell, 10, 10,
+                        [&](int column, int row) { return column == 5 && row == 5 ? c.value : plane(column, row); });
+        const TerrainModel terrain(path);
+        const TerrainSample on = terrain.sample(kWest + 5.5 * kCell, kNorth - 5.5 * kCell);
+        EXPECT_EQ(on.status, c.expected);
+        if (c.expected == Status::Ok) {
+            EXPECT_EQ(on.height, c.value);
+        }
+        // Beside it, weighing something, the cell leaves the place without a height as well.
+        EXPECT_EQ(terrain.sample(kWest + 5.2 * kCell, kNorth - 5.8 * kCell).status, c.expected);
+        EXPECT_EQ(terrain.sample(kWest + 2.5 * kCell, kNorth - 2.5 * kCell).status, Status::Ok);
+    }
+}
+
+// A raster in degrees holds its terrain at every longitude modulo 360: a tile across the
+// antimeridian (179.5 .. 180.5) and a 0 .. 360 grid are met at -179.7 as at 180.3, and one
+// starting below -180 at 175.
+TEST(TerrainModel, TakesLongitudesModulo360) {
+    struct Case {
+        const char* what;
+        double west;
+        double longitude;  // as a place gives it
+        double column;     // where it lies in the raster
+    };
+    const Case cases[] = {
+        {"a tile across the antimeridian, east of it", 179.5, -179.7, 800.0},
+        {"a tile across the antimeridian, west of it", 179.5, 179.9, 400.0},
+        {"the same tile, a place written past 180", 179.5, 180.3, 800.0},
+        {"a tile starting below -180", -180.5, 179.75, 250.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeRaster(std::string("wrap-") + std::to_string(&c - cases) + ".tif", 4326, c.west,
+                                             kNorth, kCell, 1000, 20, [](int col, int row) { return plane(col, row); });
+        const TerrainModel terrain(path);
+        const TerrainSample sample = terrain.sample(c.longitude, kNorth - 10.5 * kCell);
+        ASSERT_EQ(sample.status, Status::Ok);
+        EXPECT_NEAR(sample.height, plane(c.column - 0.5, 10.0), 1e-6);
+    }
+    // A whole 0 .. 360 grid of 1-degree cells: its east half is the world west of Greenwich.
+    const std::string world = writeRaster("wrap-world.tif", 4326, 0.0, 90.0, 1.0, 360, 180,
+                                          [](int column, int) { return column >= 180 ? 1000.0 : 10.0; });
+    const TerrainModel terrain(world);
+    EXPECT_EQ(terrain.sample(-120.5, 38.5).height, 1000.0);
+    EXPECT_EQ(terrain.sample(60.5, 38.5).height, 10.0);
+    EXPECT_EQ(terrain.sample(-120.5, 38.5).status, Status::Ok);
+    EXPECT_EQ(terrain.sample(-0.5 - 360.0, 38.5).height, 1000.0);
+}
+
+// Tiles as they come, mosaicked by a VRT: one raster, met across the seam between them and
+// across the antimeridian where the mosaic holds both sides.
+TEST(TerrainModel, ReadsAVrtMosaicAsOneRaster) {
+    const std::string west =
+        writeRaster("tile-west.tif", 4326, 179.0, kNorth, kCell, 1000, 20, [](int, int) { return 100.0; });
+    const std::string east = writeRaster("tile-east.tif", 4326, 180.0, kNorth, kCell, 1000, 20,
+                                         [](int column, int) { return 200.0 + column; });
+    const std::string mosaic = ::testing::TempDir() + "tiles.vrt";
+    const char* tiles[] = {west.c_str(), east.c_str()};
+    int failed = FALSE;
+    GDALDatasetH vrt = GDALBuildVRT(mosaic.c_str(), 2, nullptr, tiles, nullptr, &failed);
+    ASSERT_NE(vrt, nullptr);
+    GDALClose(vrt);
+    const TerrainModel terrain(mosaic);
+    EXPECT_EQ(terrain.columns(), 2000);
+    EXPECT_EQ(terrain.sample(179.5, kNorth - 10.5 * kCell).height, 100.0);
+    // -179.8995 is 180.1005: the east tile's centre of its column 100.
+    const TerrainSample east180 = terrain.sample(-179.8995, kNorth - 10.5 * kCell);
+    ASSERT_EQ(east180.status, Status::Ok);
+    EXPECT_NEAR(east180.height, 300.0, 1e-6);
+    // Across the seam, between the last centre of one tile and the first of the other.
+    EXPECT_NEAR(terrain.sample(180.0, kNorth - 10.5 * kCell).height, 150.0, 1e-6);
+}
+
+// Models for other threads share the cells (kept in blocks of 256 x 256, so that these samples
+// read across a block's edge) and sample as the first one does, all at once.
+TEST(TerrainModel, ModelsForOtherThreadsSampleAsTheFirst) {
+    const std::string path =
+        writeRaster("threads.tif", 4326, kWest, kNorth, kCell, 300, 300, [](int c, int r) { return plane(c, r); });
+    const TerrainModel first(path);
+    std::vector<std::unique_ptr<TerrainModel>> others;
+    for (int i = 0; i < 4; ++i) others.push_back(first.forAnotherThread());
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(others.size(), 0);
+    for (std::size_t t = 0; t < others.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const double column = 0.5 + (i * 7 + static_cast<int>(t) * 131) % 299;
+                const double row = 0.5 + (i * 13) % 299;
+                const TerrainSample sample = others[t]->sample(kWest + column * kCell, kNorth - row * kCell);
+                if (sample.status != Status::Ok || std::fabs(sample.height - plane(column - 0.5, row - 0.5)) > 1e-6) {
+                    ++wrong[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < others.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST(TerrainModel, RefusesFilesItCannotUseWithTheReason) {

@@ -172,10 +172,11 @@ std::size_t planFireBatch(FireReader& fires, const MissionFile& missionTemplate,
     if (fires.count()) {
         threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(*fires.count(), 1)));
     }
-    // GDAL datasets are not shared between threads: every thread reads its own handle.
+    // One raster, read once for all threads; each thread transforms its places on its own.
     std::vector<std::unique_ptr<TerrainModel>> terrains;
     if (!settings.terrainPath.empty()) {
-        for (unsigned i = 0; i < threads; ++i) terrains.push_back(std::make_unique<TerrainModel>(settings.terrainPath));
+        terrains.push_back(std::make_unique<TerrainModel>(settings.terrainPath));
+        for (unsigned i = 1; i < threads; ++i) terrains.push_back(terrains.front()->forAnotherThread());
     }
     // Made here, so that its frame registers GDAL's drivers on this thread, not on a planning one.
     std::optional<RouteTextRenderer> renderer;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "vek/qor/msn/FirepointDriver.h"
 
@@ -21,9 +22,37 @@ using vek::qor::qnt::GeoPosition;
 // positions jumped (across the antimeridian of a raster in degrees, say), not that the leg did.
 constexpr double kMostCellsBetweenSteps = 4.0;
 
+// Regular samples per leg at most, over the part of it the raster covers: however fine the raster
+// and long the leg, a leg costs at most this many samples (and up to ten crossings of centre lines
+// beside each), some milliseconds and a few MB. A 30 m raster reaches it only on legs of 150 km or
+// more; where it is reached the samples lie evenly, covered length / kMostStepsPerLeg apart.
+constexpr std::size_t kMostStepsPerLeg = 20000;
+
+// The leg's raster positions come from its geodesic at the ends of pieces, and in between from a
+// straight line in the raster's grid: each piece is short enough that its geodesic's middle lies
+// within this many cells of that line (halved again by splitting it there), so that a sample lies
+// this close to the place flown over. A handful of pieces makes a long leg.
+constexpr double kOffTrackCells = 1.0 / 256.0;
+// Pieces no shorter than this are split further; shorter ones keep only their ends, where the
+// raster's positions jump (across the longitude the raster wraps at) or its reference system
+// holds no position.
+constexpr double kShortestPieceMetres = 0.001;
+// Pieces evaluated per leg at most; beyond, pieces are taken as straight as they are.
+constexpr std::size_t kMostPieces = 4096;
+
+// Samples near the least clearance of a leg taken again from its geodesic itself, at most: the
+// least clearance is then measured where the leg flies, not 1/256 of a cell beside it.
+constexpr std::size_t kMostRetaken = 2048;
+
 struct LegSample {
-    double along;  // metres from the leg's start
+    double along = 0.0;  // metres from the leg's start
     RasterPosition raster;
+    bool exact = false;  // taken from the geodesic itself
+    // A crossing of the centre line `line` of the columns (1) or rows (2), the raster's column
+    // or row changing by `slope` per metre along the leg there.
+    int crossing = 0;
+    double line = 0.0;
+    double slope = 0.0;
 };
 
 GeoPosition positionOf(const FlightStop& stop) {
@@ -38,18 +67,114 @@ std::string roleOf(const FlightPath& path, const FlightLeg& leg, int routePoints
     return "loop";
 }
 
-// The shortest cell side under the leg, halved: at least two samples per cell however the leg
-// runs through it.
-double stepAlong(const TerrainModel& terrain, const GeographicLib::GeodesicLine& line) {
-    double shortest = std::numeric_limits<double>::infinity();
-    for (const double fraction : {0.0, 0.5, 1.0}) {
-        double latitude = 0.0;
-        double longitude = 0.0;
-        line.Position(fraction * line.Distance(), latitude, longitude);
-        const double size = terrain.cellSizeMetres(longitude, latitude);
-        if (std::isfinite(size) && size > 0.0) shortest = std::min(shortest, size);
+bool known(const RasterPosition& p) {
+    return std::isfinite(p.column) && std::isfinite(p.row);
+}
+
+// A stretch of the leg whose raster positions run straight (`Straight`), lie wholly beyond the
+// raster (`Outside`), or are known at its ends only (`EndsOnly`).
+struct Piece {
+    enum class Shape { Straight, Outside, EndsOnly };
+    double from = 0.0;  // metres along the leg
+    double to = 0.0;
+    RasterPosition start;
+    RasterPosition end;
+    Shape shape = Shape::Straight;
+};
+
+// Splits the leg into pieces, breadth first so that each round's middles are carried into the
+// raster in one call.
+std::vector<Piece> piecesOf(const GeographicLib::GeodesicLine& line, double length, const RasterPosition& start,
+                            const RasterPosition& end, const TerrainModel& terrain) {
+    std::vector<Piece> done;
+    std::vector<Piece> pending{Piece{0.0, length, start, end, Piece::Shape::Straight}};
+    std::size_t evaluated = 0;
+    const double columns = terrain.columns();
+    const double rows = terrain.rows();
+    while (!pending.empty()) {
+        std::vector<double> longitudes;
+        std::vector<double> latitudes;
+        for (const Piece& piece : pending) {
+            double latitude = 0.0;
+            double longitude = 0.0;
+            line.Position((piece.from + piece.to) / 2.0, latitude, longitude);
+            longitudes.push_back(longitude);
+            latitudes.push_back(latitude);
+        }
+        const std::vector<RasterPosition> middles = terrain.rasterPositions(longitudes, latitudes);
+        evaluated += pending.size();
+        const bool spent = evaluated >= kMostPieces;
+        std::vector<Piece> next;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const Piece& piece = pending[i];
+            const RasterPosition& m = middles[i];
+            const double middle = (piece.from + piece.to) / 2.0;
+            const bool shortest = piece.to - piece.from < kShortestPieceMetres;
+            const Piece first{piece.from, middle, piece.start, m, Piece::Shape::Straight};
+            const Piece second{middle, piece.to, m, piece.end, Piece::Shape::Straight};
+            if (!known(piece.start) || !known(piece.end) || !known(m)) {
+                if (!known(piece.start) && !known(piece.end) && !known(m)) {
+                    done.push_back(Piece{piece.from, piece.to, piece.start, piece.end, Piece::Shape::Outside});
+                } else if (shortest || spent) {
+                    done.push_back(Piece{piece.from, middle, piece.start, m, Piece::Shape::EndsOnly});
+                    done.push_back(Piece{middle, piece.to, m, piece.end, Piece::Shape::EndsOnly});
+                } else {
+                    next.push_back(first);
+                    next.push_back(second);
+                }
+                continue;
+            }
+            const double offColumn = m.column - (piece.start.column + piece.end.column) / 2.0;
+            const double offRow = m.row - (piece.start.row + piece.end.row) / 2.0;
+            const double off = std::max(std::fabs(offColumn), std::fabs(offRow));
+            // The piece's box widened by twice its bend and a cell: a smooth curve stays inside.
+            const double margin = 2.0 * off + 1.0;
+            const double west = std::min({piece.start.column, piece.end.column, m.column}) - margin;
+            const double east = std::max({piece.start.column, piece.end.column, m.column}) + margin;
+            const double north = std::min({piece.start.row, piece.end.row, m.row}) - margin;
+            const double south = std::max({piece.start.row, piece.end.row, m.row}) + margin;
+            if (east < 0.0 || west > columns || south < 0.0 || north > rows) {
+                done.push_back(Piece{piece.from, piece.to, piece.start, piece.end, Piece::Shape::Outside});
+            } else if (off <= kOffTrackCells || spent) {
+                done.push_back(first);
+                done.push_back(second);
+            } else if (shortest) {
+                done.push_back(Piece{first.from, first.to, first.start, first.end, Piece::Shape::EndsOnly});
+                done.push_back(Piece{second.from, second.to, second.start, second.end, Piece::Shape::EndsOnly});
+            } else {
+                next.push_back(first);
+                next.push_back(second);
+            }
+        }
+        pending = std::move(next);
     }
-    return shortest / 2.0;
+    std::sort(done.begin(), done.end(), [](const Piece& a, const Piece& b) { return a.from < b.from; });
+    return done;
+}
+
+// The part [t0, t1] of a straight piece (as fractions of it) that comes within a cell of the
+// raster; empty (t0 > t1) where none does.
+std::pair<double, double> coveredPart(const Piece& piece, double columns, double rows) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const auto clip = [&](double from, double delta, double low, double high) {
+        if (delta == 0.0) {
+            if (from < low || from > high) t0 = 2.0;
+            return;
+        }
+        double a = (low - from) / delta;
+        double b = (high - from) / delta;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    };
+    clip(piece.start.column, piece.end.column - piece.start.column, -1.0, columns + 1.0);
+    clip(piece.start.row, piece.end.row - piece.start.row, -1.0, rows + 1.0);
+    return {t0, t1};
+}
+
+RasterPosition between(const RasterPosition& a, const RasterPosition& b, double f) {
+    return RasterPosition{a.column + f * (b.column - a.column), a.row + f * (b.row - a.row)};
 }
 
 // Samples at the crossings of the lines through cell centres between two neighbouring samples,
@@ -59,26 +184,161 @@ void addCrossings(const LegSample& a, const LegSample& b, std::vector<LegSample>
     const double dr = b.raster.row - a.raster.row;
     if (!std::isfinite(dc) || !std::isfinite(dr)) return;
     if (std::fabs(dc) > kMostCellsBetweenSteps || std::fabs(dr) > kMostCellsBetweenSteps) return;
+    const double metres = b.along - a.along;
+    if (!(metres > 0.0)) return;
     // Up to five crossings on each axis; room for the sort's own chunk size.
-    std::array<double, 16> fractions{};
+    struct Crossing {
+        double fraction;
+        int axis;
+        double line;
+    };
+    std::array<Crossing, 16> found{};
     int count = 0;
-    const auto crossings = [&](double from, double delta) {
+    const auto crossings = [&](double from, double delta, int axis) {
         if (delta == 0.0) return;
         // Centre lines lie at k + 0.5.
         const double low = std::min(from, from + delta) - 0.5;
         const double high = std::max(from, from + delta) - 0.5;
         for (double k = std::ceil(low); k <= high; k += 1.0) {
             const double fraction = (k + 0.5 - from) / delta;
-            if (fraction > 0.0 && fraction < 1.0) fractions[count++] = fraction;
+            if (fraction > 0.0 && fraction < 1.0) found[count++] = Crossing{fraction, axis, k + 0.5};
         }
     };
-    crossings(a.raster.column, dc);
-    crossings(a.raster.row, dr);
-    std::sort(fractions.begin(), fractions.begin() + count);
+    crossings(a.raster.column, dc, 1);
+    crossings(a.raster.row, dr, 2);
+    std::sort(found.begin(), found.begin() + count,
+              [](const Crossing& x, const Crossing& y) { return x.fraction < y.fraction; });
     for (int i = 0; i < count; ++i) {
-        const double f = fractions[i];
-        samples.push_back(LegSample{a.along + f * (b.along - a.along),
-                                    RasterPosition{a.raster.column + f * dc, a.raster.row + f * dr}});
+        const Crossing& c = found[i];
+        LegSample sample;
+        sample.along = a.along + c.fraction * metres;
+        sample.raster = between(a.raster, b.raster, c.fraction);
+        sample.crossing = c.axis;
+        sample.line = c.line;
+        sample.slope = (c.axis == 1 ? dc : dr) / metres;
+        samples.push_back(sample);
+    }
+}
+
+// The leg's samples in order along it: the ends of every piece, and over the part of each
+// straight piece near the raster steps of at most half a cell on either of its axes (fewer
+// where the leg's cap needs it) with the crossings of centre lines between them.
+std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, double length, const RasterPosition& start,
+                                    const RasterPosition& end, const TerrainModel& terrain,
+                                    std::optional<double>& cappedSpacing) {
+    const double columns = terrain.columns();
+    const double rows = terrain.rows();
+    const std::vector<Piece> pieces = piecesOf(line, length, start, end, terrain);
+    std::vector<std::pair<double, double>> parts(pieces.size(), {2.0, 0.0});
+    std::vector<std::size_t> steps(pieces.size(), 0);
+    double wanted = 0.0;
+    double covered = 0.0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].shape != Piece::Shape::Straight) continue;
+        parts[i] = coveredPart(pieces[i], columns, rows);
+        const auto [t0, t1] = parts[i];
+        if (t0 > t1) continue;
+        const double cells = (t1 - t0) * std::max(std::fabs(pieces[i].end.column - pieces[i].start.column),
+                                                  std::fabs(pieces[i].end.row - pieces[i].start.row));
+        steps[i] = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(2.0 * cells)));
+        wanted += static_cast<double>(steps[i]);
+        covered += (t1 - t0) * (pieces[i].to - pieces[i].from);
+    }
+    if (wanted > static_cast<double>(kMostStepsPerLeg)) {
+        const double scale = static_cast<double>(kMostStepsPerLeg) / wanted;
+        for (std::size_t& n : steps) {
+            if (n > 0) n = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * scale));
+        }
+        cappedSpacing = covered / static_cast<double>(kMostStepsPerLeg);
+    }
+
+    std::vector<LegSample> samples;
+    const auto add = [&](const LegSample& sample) {
+        if (!samples.empty()) {
+            if (samples.back().along == sample.along) return;
+            addCrossings(samples.back(), sample, samples);
+        }
+        samples.push_back(sample);
+    };
+    const auto exactly = [](double along, const RasterPosition& raster) {
+        LegSample sample;
+        sample.along = along;
+        sample.raster = raster;
+        sample.exact = true;
+        return sample;
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        add(exactly(piece.from, piece.start));
+        if (steps[i] > 0) {
+            const auto [t0, t1] = parts[i];
+            for (std::size_t k = 0; k <= steps[i]; ++k) {
+                const double t = t0 + (t1 - t0) * static_cast<double>(k) / static_cast<double>(steps[i]);
+                LegSample sample;
+                sample.along = piece.from + t * (piece.to - piece.from);
+                sample.raster = between(piece.start, piece.end, t);
+                add(sample);
+            }
+        }
+        add(exactly(piece.to, piece.end));
+    }
+    return samples;
+}
+
+// Takes the samples whose clearance may be the leg's least, given how far beside the geodesic a
+// sample may lie, again from the geodesic itself; a crossing of a centre line is moved along the
+// leg to where the geodesic crosses it. `clearanceOf` gives a sample's clearance from its height.
+template <typename ClearanceOf>
+void retakeNearLeast(const GeographicLib::GeodesicLine& line, double length, const TerrainModel& terrain,
+                     const ClearanceOf& clearanceOf, std::vector<LegSample>& samples,
+                     std::vector<TerrainSample>& heights) {
+    double least = std::numeric_limits<double>::infinity();
+    double lowest = least;
+    double highest = -least;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (heights[i].status != TerrainSample::Status::Ok) continue;
+        least = std::min(least, clearanceOf(samples[i].along, heights[i].height));
+        lowest = std::min(lowest, heights[i].height);
+        highest = std::max(highest, heights[i].height);
+    }
+    if (!std::isfinite(least)) return;
+    // Within kOffTrackCells of the track the terrain changes by no more than that fraction of its
+    // rise over a cell, which the leg's own range of heights bounds; twice that for the margin.
+    const double error = 2.0 * kOffTrackCells * (highest - lowest) + 1e-6;
+    std::vector<std::pair<double, std::size_t>> near;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].exact || heights[i].status != TerrainSample::Status::Ok) continue;
+        const double clearance = clearanceOf(samples[i].along, heights[i].height);
+        if (clearance <= least + 2.0 * error) near.emplace_back(clearance, i);
+    }
+    if (near.size() > kMostRetaken) {
+        std::nth_element(near.begin(), near.begin() + kMostRetaken, near.end());
+        near.resize(kMostRetaken);
+    }
+    if (near.empty()) return;
+    std::vector<double> longitudes(near.size());
+    std::vector<double> latitudes(near.size());
+    std::vector<RasterPosition> positions;
+    // Twice moved along the leg by the crossing's own slope, then taken.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < near.size(); ++k) {
+            line.Position(samples[near[k].second].along, latitudes[k], longitudes[k]);
+        }
+        positions = terrain.rasterPositions(longitudes, latitudes);
+        if (round == 2) break;
+        for (std::size_t k = 0; k < near.size(); ++k) {
+            LegSample& sample = samples[near[k].second];
+            if (sample.crossing == 0 || sample.slope == 0.0 || !known(positions[k])) continue;
+            const double at = sample.crossing == 1 ? positions[k].column : positions[k].row;
+            sample.along = std::min(std::max(sample.along + (sample.line - at) / sample.slope, 0.0), length);
+        }
+    }
+    const std::vector<TerrainSample> retaken = terrain.sampleAt(positions);
+    for (std::size_t k = 0; k < near.size(); ++k) {
+        LegSample& sample = samples[near[k].second];
+        sample.raster = positions[k];
+        sample.exact = true;
+        heights[near[k].second] = retaken[k];
     }
 }
 
@@ -100,41 +360,19 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
     const double length = vertical ? 0.0 : line.Distance();
     result.lengthMetres = length;
 
-    // The places of the regular steps; the ends exactly at the stops.
-    std::vector<double> along;
-    std::vector<double> longitudes;
-    std::vector<double> latitudes;
-    const double step = vertical || length == 0.0 ? 0.0 : stepAlong(terrain, line);
-    const std::size_t steps =
-        step > 0.0 && std::isfinite(step) ? static_cast<std::size_t>(std::ceil(length / step)) : (length > 0.0 ? 1 : 0);
-    along.reserve(steps + 1);
-    longitudes.reserve(steps + 1);
-    latitudes.reserve(steps + 1);
-    for (std::size_t i = 0; i <= steps; ++i) {
-        double latitude = first.place.latitude;
-        double longitude = first.place.longitude;
-        const double distance = steps == 0 ? 0.0 : length * static_cast<double>(i) / static_cast<double>(steps);
-        if (i == steps && steps > 0) {
-            latitude = last.place.latitude;
-            longitude = last.place.longitude;
-        } else if (i > 0) {
-            line.Position(distance, latitude, longitude);
-        }
-        along.push_back(distance);
-        longitudes.push_back(longitude);
-        latitudes.push_back(latitude);
-    }
-    const std::vector<RasterPosition> positions = terrain.rasterPositions(longitudes, latitudes);
+    // The ends exactly at the stops.
+    const std::vector<RasterPosition> ends = terrain.rasterPositions({first.place.longitude, last.place.longitude},
+                                                                     {first.place.latitude, last.place.latitude});
     std::vector<LegSample> samples;
-    samples.reserve(positions.size() * 2);
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0) addCrossings(samples.back(), LegSample{along[i], positions[i]}, samples);
-        samples.push_back(LegSample{along[i], positions[i]});
+    if (length > 0.0) {
+        samples = samplesAlong(line, length, ends[0], ends[1], terrain, result.cappedSpacingMetres);
+    } else {
+        samples.push_back(LegSample{0.0, ends[0]});
     }
     std::vector<RasterPosition> rasterPlaces;
     rasterPlaces.reserve(samples.size());
     for (const LegSample& sample : samples) rasterPlaces.push_back(sample.raster);
-    const std::vector<TerrainSample> heights = terrain.sampleAt(rasterPlaces);
+    std::vector<TerrainSample> heights = terrain.sampleAt(rasterPlaces);
 
     // Straight up: the take-off and the landing where they meet the air, the others at their foot.
     const double top = std::max(first.place.altitude, last.place.altitude);
@@ -148,6 +386,12 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
         // Exact at both ends: a route point's clearance is the same on either leg it ends.
         return (1.0 - f) * first.place.altitude + f * last.place.altitude;
     };
+
+    if (length > 0.0) {
+        retakeNearLeast(
+            line, length, terrain, [&](double along, double ground) { return flownAt(along) - ground; }, samples,
+            heights);
+    }
 
     result.samples = samples.size();
     std::size_t least = samples.size();

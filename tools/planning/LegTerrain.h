@@ -9,12 +9,17 @@
 namespace firepoint::tools {
 
 /// Measures every leg of `path` against `terrain`, in flight order (see `LegClearance`). Each
-/// straight leg is sampled along its WGS 84 geodesic at steps of half the raster's shortest cell
-/// side on the ground (the least of the leg's ends and middle), and wherever it crosses a line
-/// between cell centres, so that no cell under it is passed over and no crest between centres
-/// is cut; heights are the terrain model's bilinear ones, the flown height changes evenly along
-/// the leg. Route legs are named for the fire-point route `path` flies: from the pre-point and
-/// the point over the fire "approach", then "loop", the last one "closing".
+/// straight leg is sampled along its WGS 84 geodesic, over the part of it that comes within a cell
+/// of the raster, at steps of at most half a cell along either of the raster's axes and wherever it
+/// crosses a line between cell centres, so that no cell under it is passed over and no crest
+/// between centres is cut; samples lie within 1/256 of a cell of the geodesic. The part beyond the
+/// raster costs nothing and is counted as without terrain. However fine the raster and long the
+/// leg, a leg takes at most 20 000 regular samples (and the crossings beside them): where that is
+/// too few for half a cell, they lie evenly over the covered part, and terrain narrower than their
+/// spacing may lie between them (`LegClearance::sampleSpacingMetres` says so). Heights are the
+/// terrain model's bilinear ones, the flown height changes evenly along the leg. Route legs are
+/// named for the fire-point route `path` flies: from the pre-point and the point over the fire
+/// "approach", then "loop", the last one "closing".
 std::vector<LegClearance> measureFlight(const FlightPath& path, const TerrainModel& terrain);
 
 }  // namespace firepoint::tools

@@ -9,6 +9,7 @@
 #include "planning/LegTerrain.h"
 #include "planning/RouteTerrain.h"
 #include "route/RouteMission.h"
+#include "vek/qor/msn/FirepointLoopCheck.h"
 
 namespace firepoint::tools {
 namespace {
@@ -25,9 +26,11 @@ double roundedUpToCentimetre(double metres) {
 }
 
 // The least whole-centimetre altitude that is `minimum` above `terrain` as the legs measure it.
+// Terrain and minimum are bounded (heights of a real surface, the option's range), so a few
+// centimetres always do; the steps are counted all the same, never left to a value's size.
 double altitudeClearing(double terrain, double minimum) {
     double altitude = roundedUpToCentimetre(terrain + minimum);
-    while (altitude - terrain < minimum) altitude += kCentimetre;
+    for (int step = 0; step < kMostLiftRetries && altitude - terrain < minimum; ++step) altitude += kCentimetre;
     return altitude;
 }
 
@@ -63,8 +66,9 @@ std::string leastText(const LegClearance& leg) {
            metres(leg.terrainAtLeast);
 }
 
+// A clearance that is not a number is no clearance: below any minimum.
 bool below(const LegClearance& leg, double minimum) {
-    return leg.leastClearance && *leg.leastClearance < minimum;
+    return leg.leastClearance && !(*leg.leastClearance >= minimum);
 }
 
 std::string coverageNote(const LegClearance& leg) {
@@ -143,6 +147,20 @@ TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& ter
             });
             if (clear || raised >= needed + kMostLiftRetries * kCentimetre) break;
         }
+        double highest = 0.0;
+        for (const RoutePoint& point : route.points) highest = std::max(highest, point.place.height);
+        if (!(highest <= vek::qor::msn::kMaxHeightMetres)) {
+            verdict.refusal = "the route would be lifted by " + metres(route.liftMetres) + " to " + metres(highest) +
+                              " to clear the terrain by " + minimum + ", above the height limit of " +
+                              shortMetres(vek::qor::msn::kMaxHeightMetres);
+            for (std::size_t i = 0; i < planned.size(); ++i) route.points[i].place.height = planned[i].place.height;
+            route.liftMetres = 0.0;
+            verdict.refusalDetails = std::move(tooLow);
+            verdict.notes.clear();
+            route.legs = measureFlightOf(route, terrain);
+            measureClearance(route, terrain, minClearanceMetres);
+            return verdict;
+        }
         verdict.notes.push_back("the whole route is lifted by " + metres(route.liftMetres) +
                                 " to clear the terrain by " + minimum + " (--raise-loop)");
     }
@@ -172,6 +190,11 @@ TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& ter
             verdict.refusalDetails.push_back(legLabel(leg) + ": " + leastText(leg));
         }
         if (!leg.covered()) verdict.notes.push_back(coverageNote(leg));
+        if (leg.cappedSpacingMetres) {
+            verdict.notes.push_back(legLabel(leg) + ": sampled every " + format("%.3f m", *leg.cappedSpacingMetres) +
+                                    ", coarser than the raster's cells allow for a leg this long: terrain narrower "
+                                    "than that may lie between the samples");
+        }
     }
     route.legs = std::move(legs);
     const std::vector<std::string> points = measureClearance(route, terrain, minClearanceMetres);

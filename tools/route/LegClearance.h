@@ -10,7 +10,7 @@
 namespace firepoint::tools {
 
 /// How one leg of the flight lies over the terrain, from samples along its geodesic at least
-/// twice per raster cell and wherever it crosses a line between cell centres, each at the height
+/// twice per raster cell (up to a cap per leg) and wherever it crosses a line between cell centres, each at the height
 /// flown there. A straight-up leg is one sample: the take-off and the landing at their top (their
 /// foot is the ground they start from or land on), a climb or descent at its foot.
 struct LegClearance {
@@ -25,6 +25,9 @@ struct LegClearance {
     vek::qor::qnt::GeoPosition end;
     double lengthMetres = 0.0;  ///< along the ground; 0 for a straight-up leg
     std::size_t samples = 0;
+    /// Set where the raster's cells are too fine for a leg this long: its samples lie this far
+    /// apart (metres) rather than every half cell, and terrain narrower than that may lie between.
+    std::optional<double> cappedSpacingMetres;
     /// Least flown height above the terrain (metres) among the samples that have a terrain
     /// height; empty when none has.
     std::optional<double> leastClearance;

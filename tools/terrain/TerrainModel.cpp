@@ -2,7 +2,6 @@
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
-#include <GeographicLib/Geodesic.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,32 +32,27 @@ constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-TerrainModel::TerrainModel(const std::string& path)
-        : path_(path),
-          dataset_(nullptr, closeDataset),
-          fromWgs84_(nullptr, destroyTransformation),
-          toWgs84_(nullptr, destroyTransformation) {
+TerrainModel::TerrainModel(const std::string& path) : path_(path), fromWgs84_(nullptr, destroyTransformation) {
     GDALAllRegister();
+    std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> dataset(nullptr, closeDataset);
     {
         // The reason goes into the one message below, not also to the error handler.
         const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
         CPLErrorReset();
-        dataset_.reset(GDALDataset::FromHandle(GDALOpenEx(
+        dataset.reset(GDALDataset::FromHandle(GDALOpenEx(
             path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr)));
-        if (!dataset_)
-            fail(path, "cannot be opened as a raster: " + gdalReason(path, "not a raster format GDAL reads"));
+        if (!dataset) fail(path, "cannot be opened as a raster: " + gdalReason(path, "not a raster format GDAL reads"));
     }
-    if (dataset_->GetRasterCount() < 1) fail(path, "has no raster band");
-    band_ = dataset_->GetRasterBand(1);
-    columns_ = dataset_->GetRasterXSize();
-    rows_ = dataset_->GetRasterYSize();
+    if (dataset->GetRasterCount() < 1) fail(path, "has no raster band");
+    columns_ = dataset->GetRasterXSize();
+    rows_ = dataset->GetRasterYSize();
 
-    if (dataset_->GetGeoTransform(geoTransform_) != CE_None) fail(path, "has no geotransform");
+    if (dataset->GetGeoTransform(geoTransform_) != CE_None) fail(path, "has no geotransform");
     if (!GDALInvGeoTransform(geoTransform_, inverseGeoTransform_)) {
         fail(path, "has a geotransform that cannot be inverted");
     }
 
-    const OGRSpatialReference* rasterSrs = dataset_->GetSpatialRef();
+    const OGRSpatialReference* rasterSrs = dataset->GetSpatialRef();
     if (rasterSrs == nullptr || rasterSrs->IsEmpty()) fail(path, "has no reference system");
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");
@@ -68,19 +62,59 @@ TerrainModel::TerrainModel(const std::string& path)
     target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     fromWgs84_.reset(OGRCreateCoordinateTransformation(&wgs84, &target));
     if (!fromWgs84_) fail(path, "its reference system cannot be reached from WGS 84");
-    toWgs84_.reset(OGRCreateCoordinateTransformation(&target, &wgs84));
-    if (!toWgs84_) fail(path, "its reference system cannot be carried to WGS 84");
+    // Heights are found by carrying places into the raster's system; one that cannot be carried
+    // back is no system places are given in.
+    const Transformation toWgs84(OGRCreateCoordinateTransformation(&target, &wgs84), destroyTransformation);
+    if (!toWgs84) fail(path, "its reference system cannot be carried to WGS 84");
 
-    int hasNoData = FALSE;
-    noData_ = band_->GetNoDataValue(&hasNoData);
-    hasNoData_ = hasNoData != FALSE;
+    if (target.IsGeographic()) {
+        // The transformation gives longitudes within a turn of the prime meridian, wherever the
+        // raster's own extent lies.
+        const double radiansPerUnit = target.GetAngularUnits(nullptr);
+        if (radiansPerUnit > 0.0 && std::isfinite(radiansPerUnit)) {
+            const double degree = M_PI / 180.0;
+            fullTurn_ = std::fabs(radiansPerUnit - degree) < 1e-12 ? 360.0 : 2.0 * M_PI / radiansPerUnit;
+            const double* g = geoTransform_;
+            const double xs[4] = {g[0], g[0] + g[1] * columns_, g[0] + g[2] * rows_,
+                                  g[0] + g[1] * columns_ + g[2] * rows_};
+            westX_ = *std::min_element(xs, xs + 4);
+            eastX_ = *std::max_element(xs, xs + 4);
+            wrapsLongitude_ = std::isfinite(westX_) && std::isfinite(eastX_);
+        }
+    }
+    cells_ = std::make_shared<const TerrainCells>(dataset.release(), path);
+}
+
+TerrainModel::TerrainModel(const TerrainModel& other, Transformation fromWgs84)
+        : path_(other.path_),
+          cells_(other.cells_),
+          fromWgs84_(std::move(fromWgs84)),
+          columns_(other.columns_),
+          rows_(other.rows_),
+          wrapsLongitude_(other.wrapsLongitude_),
+          fullTurn_(other.fullTurn_),
+          westX_(other.westX_),
+          eastX_(other.eastX_) {
+    std::copy(other.geoTransform_, other.geoTransform_ + 6, geoTransform_);
+    std::copy(other.inverseGeoTransform_, other.inverseGeoTransform_ + 6, inverseGeoTransform_);
 }
 
 TerrainModel::~TerrainModel() = default;
 
-TerrainSample TerrainModel::sample(double longitude, double latitude) const {
+std::unique_ptr<TerrainModel> TerrainModel::forAnotherThread() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return interpolate(toRaster(longitude, latitude));
+    Transformation fromWgs84(fromWgs84_->Clone(), destroyTransformation);
+    if (!fromWgs84) fail(path_, "its coordinate transformation cannot be copied for another thread");
+    return std::unique_ptr<TerrainModel>(new TerrainModel(*this, std::move(fromWgs84)));
+}
+
+TerrainSample TerrainModel::sample(double longitude, double latitude) const {
+    RasterPosition position;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        position = toRaster(longitude, latitude);
+    }
+    return interpolate(position);
 }
 
 std::vector<RasterPosition> TerrainModel::rasterPositions(const std::vector<double>& longitudes,
@@ -96,10 +130,9 @@ std::vector<RasterPosition> TerrainModel::rasterPositions(const std::vector<doub
         // One call for all: the transformation's own set-up is paid once, not per place.
         fromWgs84_->Transform(static_cast<int>(count), x.data(), y.data(), nullptr, nullptr, transformed.data());
     }
-    const double* g = inverseGeoTransform_;
     for (std::size_t i = 0; i < count; ++i) {
         if (!std::isfinite(longitudes[i]) || !std::isfinite(latitudes[i]) || !transformed[i]) continue;
-        positions[i] = RasterPosition{g[0] + g[1] * x[i] + g[2] * y[i], g[3] + g[4] * x[i] + g[5] * y[i]};
+        positions[i] = gridPosition(x[i], y[i]);
     }
     return positions;
 }
@@ -107,39 +140,8 @@ std::vector<RasterPosition> TerrainModel::rasterPositions(const std::vector<doub
 std::vector<TerrainSample> TerrainModel::sampleAt(const std::vector<RasterPosition>& positions) const {
     std::vector<TerrainSample> samples;
     samples.reserve(positions.size());
-    std::lock_guard<std::mutex> lock(mutex_);
     for (const RasterPosition& position : positions) samples.push_back(interpolate(position));
     return samples;
-}
-
-double TerrainModel::cellSizeMetres(double longitude, double latitude) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const RasterPosition centre = toRaster(longitude, latitude);
-    if (!std::isfinite(centre.column) || !std::isfinite(centre.row)) return kNoPosition;
-    // The cell's corner and its neighbours along both raster axes, back in WGS 84.
-    const double column = std::floor(centre.column);
-    const double row = std::floor(centre.row);
-    const double* g = geoTransform_;
-    double x[3];
-    double y[3];
-    const double offsets[3][2] = {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}};
-    for (int i = 0; i < 3; ++i) {
-        const double c = column + offsets[i][0];
-        const double r = row + offsets[i][1];
-        x[i] = g[0] + g[1] * c + g[2] * r;
-        y[i] = g[3] + g[4] * c + g[5] * r;
-    }
-    int transformed[3] = {FALSE, FALSE, FALSE};
-    if (!toWgs84_->Transform(3, x, y, nullptr, nullptr, transformed) || !transformed[0] || !transformed[1] ||
-        !transformed[2]) {
-        return kNoPosition;
-    }
-    const GeographicLib::Geodesic& geodesic = GeographicLib::Geodesic::WGS84();
-    double along = 0.0;
-    double across = 0.0;
-    geodesic.Inverse(y[0], x[0], y[1], x[1], along);
-    geodesic.Inverse(y[0], x[0], y[2], x[2], across);
-    return std::min(along, across);
 }
 
 RasterPosition TerrainModel::toRaster(double longitude, double latitude) const {
@@ -149,6 +151,17 @@ RasterPosition TerrainModel::toRaster(double longitude, double latitude) const {
     int transformed = FALSE;
     if (!fromWgs84_->Transform(1, &x, &y, nullptr, nullptr, &transformed) || !transformed) {
         return RasterPosition{kNoPosition, kNoPosition};
+    }
+    return gridPosition(x, y);
+}
+
+RasterPosition TerrainModel::gridPosition(double x, double y) const noexcept {
+    if (wrapsLongitude_ && std::isfinite(x) && (x < westX_ || x > eastX_)) {
+        // Of the longitudes a whole number of turns apart, the one nearest the raster: the same
+        // place either way, and a leg's positions run on without a jump where it meets the raster.
+        const double east = x - fullTurn_ * std::floor((x - westX_) / fullTurn_);
+        const double west = east - fullTurn_;
+        x = std::max(0.0, east - eastX_) <= std::max(0.0, westX_ - west) ? east : west;
     }
     const double* g = inverseGeoTransform_;
     return RasterPosition{g[0] + g[1] * x + g[2] * y, g[3] + g[4] * x + g[5] * y};
@@ -168,21 +181,15 @@ TerrainSample TerrainModel::interpolate(const RasterPosition& position) const {
     const int width = std::min(2, columns_);
     const int height = std::min(2, rows_);
     double cells[4] = {};
-    CPLErrorReset();
-    if (band_->RasterIO(GF_Read, column0, row0, width, height, cells, width, height, GDT_Float64, 0, 0, nullptr) !=
-        CE_None) {
-        // A file cut short or damaged: no place has a height it can be trusted for.
-        throw TerrainReadError("terrain model " + path_ +
-                               ": cannot read its heights: " + gdalReason(path_, "the read failed"));
-    }
+    cells_->read(column0, row0, width, height, cells);
     const auto cell = [&](int dc, int dr) { return cells[std::min(dr, height - 1) * width + std::min(dc, width - 1)]; };
     const double du = u - column0;
     const double dv = v - row0;
     double corners[4] = {cell(0, 0), cell(1, 0), cell(0, 1), cell(1, 1)};
     const double weights[4] = {(1 - du) * (1 - dv), du * (1 - dv), (1 - du) * dv, du * dv};
     for (int i = 0; i < 4; ++i) {
-        if (weights[i] == 0.0) continue;
-        if (std::isnan(corners[i]) || (hasNoData_ && corners[i] == noData_)) {
+        // No-data cells are NaN; one that weighs anything leaves the place without a height.
+        if (weights[i] != 0.0 && std::isnan(corners[i])) {
             result.status = TerrainSample::Status::NoData;
             return result;
         }
