@@ -127,7 +127,7 @@ TEST(FireList, RefusalsGiveTheReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {writeText("not-vector.txt", "\x01\x02 nothing here"), "not recognized as a supported file format"},
+        {writeText("not-vector.txt", "\x01\x02 nothing here"), "is not in a format a planner reads"},
         {::testing::TempDir() + "missing.csv", "No such file or directory"},
         {::testing::TempDir() + "missing-folder/fires.geojson", "No such file or directory"},
     };

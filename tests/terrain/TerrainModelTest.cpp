@@ -296,7 +296,7 @@ TEST(TerrainModel, RefusesFilesItCannotUseWithTheReason) {
     };
     const Case cases[] = {
         {::testing::TempDir() + "does-not-exist.tif", "No such file or directory"},
-        {text, "not recognized as a supported file format"},
+        {text, "is not in a format a planner reads"},
         {noSrs, "has no reference system"},
     };
     for (const Case& c : cases) {

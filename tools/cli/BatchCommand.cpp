@@ -23,6 +23,7 @@
 #include "files/OutputFile.h"
 #include "fires/FireList.h"
 #include "fires/FireReader.h"
+#include "inputs/UntrustedInput.h"
 #include "mission/MissionFile.h"
 
 namespace firepoint::tools {
@@ -152,6 +153,10 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
 
     // The fires are read while they are planned; only the columns and their kinds come first.
     std::optional<FireReader> fires;
+    for (const std::string* input : {&fireList, options.dem ? &*options.dem : nullptr}) {
+        if (input != nullptr && isNetworkPath(*input))
+            std::fprintf(err, "%s: %s\n", kProgram, networkNotice(*input).c_str());
+    }
     try {
         fires.emplace(fireList);
     } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include "common/XmlText.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
+#include "inputs/UntrustedInput.h"
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
@@ -66,6 +67,8 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     GDALAllRegister();
     std::unique_ptr<TerrainModel> terrain;
     if (options.dem) {
+        if (isNetworkPath(*options.dem))
+            std::fprintf(streams.err, "%s: %s\n", program, networkNotice(*options.dem).c_str());
         try {
             terrain = std::make_unique<TerrainModel>(*options.dem);
         } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 
 #include "common/PrintableText.h"
 #include "fires/ColumnTypeGuess.h"
+#include "inputs/UntrustedInput.h"
 #include "messages/GdalReason.h"
 
 namespace firepoint::tools {
@@ -83,6 +84,12 @@ constexpr const char* kCsvOpenOptions[] = {"AUTODETECT_TYPE=NO", "EMPTY_STRING_A
                                            nullptr};
 // GeoJSON strings stay strings, also those that look like dates.
 constexpr const char* kGeoJsonOpenOptions[] = {"DATE_AS_STRING=YES", nullptr};
+
+const char* const* openOptionsFor(const char* driver) {
+    if (EQUAL(driver, "CSV")) return kCsvOpenOptions;
+    if (EQUAL(driver, "GeoJSON")) return kGeoJsonOpenOptions;
+    return nullptr;
+}
 
 std::string formatNumber(double value) {
     char text[32];
@@ -228,22 +235,19 @@ void FireReader::TransformationDestroyer::operator()(OGRCoordinateTransformation
 FireReader::FireReader(const std::string& path) : path_(path) {
     GDALAllRegister();
     CPLErrorReset();
-    GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
-    const char* driverName = driver != nullptr ? GDALGetDriverShortName(driver) : "";
-    const bool isCsv = EQUAL(driverName, "CSV");
-    const char* const* openOptions = isCsv                          ? kCsvOpenOptions
-                                     : EQUAL(driverName, "GeoJSON") ? kGeoJsonOpenOptions
-                                                                    : nullptr;
     {
         // The reason goes into the one message below, not also to the error handler.
         const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
         CPLErrorReset();
-        dataset_.reset(GDALDataset::FromHandle(GDALOpenEx(
-            path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, openOptions, nullptr)));
+        UntrustedOpening opening = openUntrusted(path, InputKind::Vector, openOptionsFor);
+        if (!opening.refusal.empty())
+            throw std::runtime_error("cannot read fires from " + path + ": refused: it " + opening.refusal);
+        dataset_.reset(GDALDataset::FromHandle(opening.dataset));
         if (!dataset_)
             throw std::runtime_error("cannot read fires from " + path + ": " +
                                      gdalReason(path, "not a vector format GDAL reads"));
     }
+    const bool isCsv = EQUAL(dataset_->GetDriverName(), "CSV");
 
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");

@@ -11,6 +11,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "inputs/UntrustedInput.h"
 #include "messages/GdalReason.h"
 
 namespace firepoint::tools {
@@ -39,8 +40,9 @@ TerrainModel::TerrainModel(const std::string& path) : path_(path), fromWgs84_(nu
         // The reason goes into the one message below, not also to the error handler.
         const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
         CPLErrorReset();
-        dataset.reset(GDALDataset::FromHandle(GDALOpenEx(
-            path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr)));
+        UntrustedOpening opening = openUntrusted(path, InputKind::Raster, nullptr);
+        if (!opening.refusal.empty()) fail(path, "refused: it " + opening.refusal);
+        dataset.reset(GDALDataset::FromHandle(opening.dataset));
         if (!dataset) fail(path, "cannot be opened as a raster: " + gdalReason(path, "not a raster format GDAL reads"));
     }
     if (dataset->GetRasterCount() < 1) fail(path, "has no raster band");

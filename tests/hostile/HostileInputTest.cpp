@@ -1,0 +1,218 @@
+// Hostile rasters and fire lists through the built firepoint-plan: files made by strangers are
+// opened with the drivers a planner needs, a VRT's sources are checked before GDAL opens them,
+// and nothing connects to a server on a file's say-so. A listening socket on the loopback counts
+// the connections a run makes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "ScratchFolderTest.h"
+#include "TestRaster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using firepoint::testing::Outcome;
+using firepoint::testing::runProgram;
+using firepoint::testing::writeFile;
+
+const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
+const std::string kMission = std::string(FIREPOINT_EXAMPLES_DIR) + "/sierra-foothills.json";
+
+constexpr int kPlanned = 0;
+constexpr int kError = 2;
+
+constexpr char kTemplate[] = R"({"origin": [-120.7001, 38.6952, 540.0], "destination": [-120.7001, 38.6952, 540.0],
+  "relativeHeight": 150, "vehicle": {"minTurnAngle": 30}})";
+
+// A server that answers nothing: what counts is whether anybody knocked.
+class Listener {
+public:
+    Listener() {
+        socket_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(socket_, 64), 0);
+        EXPECT_EQ(getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    ~Listener() { close(socket_); }
+
+    std::string url(const std::string& file) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + file; }
+
+    // Connections made so far; each is counted once.
+    int connections() {
+        int count = 0;
+        for (int accepted; (accepted = accept(socket_, nullptr, nullptr)) >= 0; ++count) close(accepted);
+        return count;
+    }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// A VRT of one band over a 10 x 10 grid around the Sierra example's fire; `band` is the band's
+// element whole.
+std::string vrt(const std::string& band, const std::string& rootAttributes = "") {
+    return "<VRTDataset rasterXSize=\"10\" rasterYSize=\"10\"" + rootAttributes +
+           ">\n  <SRS>EPSG:4326</SRS>\n  <GeoTransform>-120.8, 0.03, 0, 38.8, 0, -0.03</GeoTransform>\n" + band +
+           "\n</VRTDataset>\n";
+}
+
+std::string sourcedBand(const std::string& source, const std::string& sourceAttributes = "") {
+    return "  <VRTRasterBand dataType=\"Float32\" band=\"1\"><SimpleSource><SourceFilename" + sourceAttributes + ">" +
+           source + "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>";
+}
+
+class HostileInput : public firepoint::testing::ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        firepoint::testing::writeTestRaster((scratch_ / "ground.tif").string(), 4326, -120.8, 38.8, 0.03, 10, 10,
+                                            [](int, int) { return 500.0; });
+        writeFile(scratch_ / "template.json", kTemplate);
+        writeFile(scratch_ / "fires.csv", "latitude,longitude\n38.7241,-120.6532\n");
+    }
+};
+
+TEST_F(HostileInput, RefusedRastersAndListsSayWhatAndConnectNowhere) {
+    struct Case {
+        const char* what;
+        // Writes the hostile file into the folder and returns the program's arguments after the
+        // module; `server` is the listener's.
+        std::function<std::vector<std::string>(const fs::path&, const Listener&)> arguments;
+        int status;
+        std::vector<std::string> phrases;  // each must be on stderr
+        bool connects = false;             // whether the run may reach the listener
+    };
+    const auto dem = [](const std::string& name, std::function<std::string(const Listener&)> content) {
+        return [name, content](const fs::path& folder, const Listener& server) {
+            writeFile(folder / name, content(server));
+            return std::vector<std::string>{"--dem", (folder / name).string(), kMission};
+        };
+    };
+    const auto fires = [](const std::string& name, std::function<std::string(const Listener&)> content) {
+        return [name, content](const fs::path& folder, const Listener& server) {
+            writeFile(folder / name, content(server));
+            return std::vector<std::string>{"--fires",   (folder / name).string(),
+                                            "--mission", (folder / "template.json").string(),
+                                            "-o",        (folder / "routes.geojson").string()};
+        };
+    };
+    const auto fixed = [](std::string text) { return [text](const Listener&) { return text; }; };
+    const std::string wms =
+        "<GDAL_WMS><Service name=\"WMS\"><ServerUrl>http://127.0.0.1:9/wms</ServerUrl>"
+        "<Layers>dem</Layers></Service></GDAL_WMS>";
+    // clang-format off
+    const Case cases[] = {
+        {"a source in memory at a made-up address",
+         dem("mem.vrt", fixed(vrt(sourcedBand("MEM:::DATAPOINTER=0x10,PIXELS=10,LINES=10,BANDS=1,DATATYPE=Float32")))),
+         kError, {"mem.vrt: refused: it names the raster in memory \"MEM:::DATAPOINTER=0x10"}},
+        {"a /vsicurl/ source",
+         dem("curl.vrt", [](const Listener& s) { return vrt(sourcedBand("/vsicurl/" + s.url("dem.tif"))); }),
+         kError, {"curl.vrt: refused: it names the network source \"/vsicurl/http://127.0.0.1:",
+                  "connects to no server on a file's say-so"}},
+        {"a URL as a source",
+         dem("url.vrt", [](const Listener& s) { return vrt(sourcedBand(s.url("dem.tif"))); }),
+         kError, {"url.vrt: refused: it names the network source \"http://127.0.0.1:"}},
+        {"a /vsis3/ source", dem("s3.vrt", fixed(vrt(sourcedBand("/vsis3/bucket/dem.tif")))), kError,
+         {"s3.vrt: refused: it names the network source \"/vsis3/bucket/dem.tif\""}},
+        {"a raw band reading any file",
+         dem("raw.vrt", fixed(vrt("  <VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">"
+                                  "<SourceFilename>/etc/passwd</SourceFilename></VRTRasterBand>"))),
+         kError, {"raw.vrt: refused: it has a raw band (band 1)"}},
+        {"a Python pixel function",
+         dem("python.vrt", fixed(vrt("  <VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTDerivedRasterBand\">"
+                                     "<PixelFunctionLanguage>Python</PixelFunctionLanguage>"
+                                     "<PixelFunctionType>f</PixelFunctionType><PixelFunctionCode>"
+                                     "import os\nos.system('touch pwned')</PixelFunctionCode></VRTRasterBand>"))),
+         kError, {"python.vrt: refused: it has a band computed by a pixel function (band 1)"}},
+        {"a VRT naming a VRT with a source in memory",
+         [&](const fs::path& folder, const Listener&) {
+             writeFile(folder / "inner.vrt", vrt(sourcedBand("MEM:::DATAPOINTER=0x10,PIXELS=10,LINES=10")));
+             writeFile(folder / "outer.vrt", vrt(sourcedBand("inner.vrt", " relativeToVRT=\"1\"")));
+             return std::vector<std::string>{"--dem", (folder / "outer.vrt").string(), kMission};
+         },
+         kError, {"outer.vrt: refused: it names the VRT \"inner.vrt\", which names the raster in memory"}},
+        {"a VRT naming a WMS description",
+         [&](const fs::path& folder, const Listener&) {
+             writeFile(folder / "service.xml", wms);
+             writeFile(folder / "wms.vrt", vrt(sourcedBand("service.xml", " relativeToVRT=\"1\"")));
+             return std::vector<std::string>{"--dem", (folder / "wms.vrt").string(), kMission};
+         },
+         kError, {"wms.vrt: refused: it names the source \"service.xml\", which is not a raster in a format a planner reads"}},
+        {"a WMS description as the terrain", dem("service.xml", fixed(wms)), kError,
+         {"service.xml: refused: it is not in a format a planner reads (GTiff, VRT"}},
+        {"a named pipe as the terrain",
+         [](const fs::path& folder, const Listener&) {
+             mkfifo((folder / "pipe.tif").c_str(), 0600);
+             return std::vector<std::string>{"--dem", (folder / "pipe.tif").string(), kMission};
+         },
+         kError, {"pipe.tif: refused: it is a named pipe, not a file: a planner reads it more than once"}},
+        {"a VRT of a local GeoTIFF is planned",
+         dem("mosaic.vrt", fixed(vrt(sourcedBand("ground.tif", " relativeToVRT=\"1\"")))), kPlanned, {}},
+        {"a fire list whose reference system is a link",
+         fires("linked.geojson", [](const Listener& s) {
+             return R"({"type": "FeatureCollection", "crs": {"type": "link", "properties": {"href": ")" +
+                    s.url("crs.wkt") + R"(", "type": "ogcwkt"}}, "features": [{"type": "Feature", "properties": {},
+                    "geometry": {"type": "Point", "coordinates": [-120.6532, 38.7241, 612.0]}}]})";
+         }),
+         kPlanned, {}},
+        {"a fire list as an OGR VRT",
+         fires("fires.vrt", fixed("<OGRVRTDataSource><OGRVRTLayer name=\"f\"><SrcDataSource>fires.csv"
+                                  "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>")),
+         kError, {"fires.vrt: refused: it is not in a format a planner reads (CSV, GeoJSON"}},
+        {"a named pipe as the fire list",
+         [](const fs::path& folder, const Listener&) {
+             mkfifo((folder / "pipe.csv").c_str(), 0600);
+             return std::vector<std::string>{"--fires", (folder / "pipe.csv").string(), "--mission",
+                                             (folder / "template.json").string(), "-o",
+                                             (folder / "routes.geojson").string()};
+         },
+         kError, {"pipe.csv: refused: it is a named pipe, not a file"}},
+        {"a network terrain named on the command line is read over the network",
+         [](const fs::path&, const Listener& s) {
+             return std::vector<std::string>{"--dem", "/vsicurl/" + s.url("dem.tif"), kMission};
+         },
+         kError, {"/vsicurl/http://127.0.0.1:", "dem.tif: read over the network, as named on the command line"}, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = scratch_ / std::to_string(&c - cases);
+        fs::create_directory(folder);
+        fs::copy_file(scratch_ / "ground.tif", folder / "ground.tif");
+        fs::copy_file(scratch_ / "template.json", folder / "template.json");
+        fs::copy_file(scratch_ / "fires.csv", folder / "fires.csv");
+        Listener server;
+        const Outcome outcome = runProgram(kProgram, c.arguments(folder, server),
+                                           {"GDAL_HTTP_TIMEOUT=2", "GDAL_HTTP_MAX_RETRY=0"}, scratch_);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        for (const std::string& phrase : c.phrases)
+            EXPECT_NE(outcome.err.find(phrase), std::string::npos) << outcome.err;
+        if (c.connects) {
+            EXPECT_GT(server.connections(), 0);
+        } else {
+            EXPECT_EQ(server.connections(), 0) << outcome.err;
+        }
+        EXPECT_FALSE(fs::exists(folder / "pwned"));
+    }
+}
+
+}  // namespace
