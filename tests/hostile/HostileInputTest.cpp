@@ -27,6 +27,7 @@ using firepoint::testing::runProgram;
 using firepoint::testing::writeFile;
 
 const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
+const std::string kModule = FIREPOINT_MODULE;
 const std::string kMission = std::string(FIREPOINT_EXAMPLES_DIR) + "/sierra-foothills.json";
 
 constexpr int kPlanned = 0;
@@ -186,6 +187,20 @@ TEST_F(HostileInput, RefusedRastersAndListsSayWhatAndConnectNowhere) {
                                              (folder / "routes.geojson").string()};
          },
          kError, {"pipe.csv: refused: it is a named pipe, not a file"}},
+        {"a planner module cut short",
+         [](const fs::path& folder, const Listener&) {
+             fs::copy_file(kModule, folder / "short.so");
+             // The headers whole, the code segments cut: what a copy that stopped halfway leaves.
+             fs::resize_file(folder / "short.so", 16384);
+             return std::vector<std::string>{"--plugin", (folder / "short.so").string(), kMission};
+         },
+         kError, {"cannot open planner module ", "short.so: is cut short: it holds "}},
+        {"a named pipe as the planner module",
+         [](const fs::path& folder, const Listener&) {
+             mkfifo((folder / "pipe.so").c_str(), 0600);
+             return std::vector<std::string>{"--plugin", (folder / "pipe.so").string(), kMission};
+         },
+         kError, {"pipe.so: is not a regular file (a named pipe or a device)"}},
         {"a network terrain named on the command line is read over the network",
          [](const fs::path&, const Listener& s) {
              return std::vector<std::string>{"--dem", "/vsicurl/" + s.url("dem.tif"), kMission};
