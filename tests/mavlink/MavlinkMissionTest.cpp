@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include "mavlink/FlightPath.h"
 #include "mavlink/MavlinkMission.h"
 
@@ -345,6 +347,154 @@ TEST(MavlinkMission, RefusesMissionsThatCannotBeFlownAsWritten) {
         EXPECT_THROW(formatPlanFile(request, PlanFileSettings{}), std::invalid_argument);
         EXPECT_THROW(formatWaypointList(request), std::invalid_argument);
     }
+}
+
+}  // namespace
+}  // namespace firepoint::tools
+
+namespace firepoint::tools {
+namespace {
+
+double groundMetres(double latitude1, double longitude1, double latitude2, double longitude2) {
+    double metres = 0.0;
+    GeographicLib::Geodesic::WGS84().Inverse(latitude1, longitude1, latitude2, longitude2, metres);
+    return metres;
+}
+
+MissionRequest wingedRequest(VehicleType type) {
+    MissionRequest request = threePointRequest();
+    request.airframe = defaultAirframe(type);
+    request.speeds = defaultSpeeds(type);
+    return request;
+}
+
+std::vector<int> commandsOf(const std::vector<MissionItem>& items) {
+    std::vector<int> commands;
+    for (const MissionItem& item : items) commands.push_back(item.command);
+    return commands;
+}
+
+// What ArduPlane flies and its pre-arm checks accept: a vertical take-off whose altitude is above
+// the home position, or a runway take-off with a climb; the airspeed; the route circling at the
+// loiter radius; a loiter down to the approach altitude at the approach point; the landing.
+TEST(WingedMission, EachTypeTakesOffAndLandsItsOwnWay) {
+    struct Case {
+        VehicleType type;
+        std::vector<int> commands;
+        int takeoffFrame;
+        double takeoffParam1;
+        double takeoffAltitude;
+    };
+    const Case cases[] = {
+        {VehicleType::Quadplane, {195, 84, 178, 16, 19, 2000, 19, 2000, 197, 31, 85}, 3, 0.0, 222.0},
+        {VehicleType::FixedWing, {195, 22, 178, 16, 19, 2000, 19, 2000, 197, 31, 21}, 0, 15.0, 762.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vehicleTypeName(c.type));
+        const MissionRequest request = wingedRequest(c.type);
+        const std::vector<MissionItem> items = buildMissionItems(request);
+        ASSERT_EQ(commandsOf(items), c.commands);
+        EXPECT_EQ(items[1].frame, c.takeoffFrame);
+        EXPECT_EQ(items[1].params[0], c.takeoffParam1);
+        EXPECT_DOUBLE_EQ(items[1].params[6], c.takeoffAltitude);
+        EXPECT_EQ(items[2].params[0], 0.0) << "an airspeed";
+        EXPECT_EQ(items[2].params[1], request.speeds.cruise);
+        for (const MissionItem& item : items) {
+            if (item.command == mavlink::kNavLoiterTime) {
+                EXPECT_EQ(item.params[2], request.airframe.loiterRadius);
+            }
+        }
+
+        // The approach point: 150 m above the destination, on the way from the closing point.
+        const MissionItem& approach = items[items.size() - 2];
+        const MissionItem& land = items.back();
+        EXPECT_DOUBLE_EQ(approach.params[6], 690.0);
+        EXPECT_EQ(approach.params[1], request.airframe.loiterRadius);
+        EXPECT_EQ(land.frame, mavlink::kFrameGlobal);
+        EXPECT_DOUBLE_EQ(land.params[6], 540.0);
+        const double out = groundMetres(land.params[4], land.params[5], approach.params[4], approach.params[5]);
+        const double expected =
+            c.type == VehicleType::Quadplane ? 25.0 * 25.0 / 4.0 + kQuadplaneLoiterRadius : 150.0 / kLandingGlideSlope;
+        EXPECT_NEAR(out, expected, 1e-6);
+        const double viaApproach = out + groundMetres(approach.params[4], approach.params[5], 38.7244603, -120.6532);
+        EXPECT_NEAR(viaApproach, groundMetres(38.6952, -120.7001, 38.7244603, -120.6532), 1e-3) << "on the way";
+    }
+}
+
+TEST(WingedMission, ApproachAndGlideAreLegsOfTheFlight) {
+    const FlightPath quadplane = flightPathOf(wingedRequest(VehicleType::Quadplane));
+    const FlightPath plane = flightPathOf(wingedRequest(VehicleType::FixedWing));
+    ASSERT_GE(quadplane.legs.size(), 3u);
+    ASSERT_GE(plane.legs.size(), 2u);
+    const auto kindFromEnd = [](const FlightPath& path, std::size_t back) {
+        return path.legs[path.legs.size() - 1 - back].kind;
+    };
+    EXPECT_EQ(kindFromEnd(quadplane, 2), FlightLegKind::Arrival);
+    EXPECT_EQ(kindFromEnd(quadplane, 1), FlightLegKind::LandingApproach);
+    EXPECT_EQ(kindFromEnd(quadplane, 0), FlightLegKind::Landing);
+    EXPECT_EQ(kindFromEnd(plane, 1), FlightLegKind::Arrival);
+    EXPECT_EQ(kindFromEnd(plane, 0), FlightLegKind::LandingApproach);
+    EXPECT_FALSE(isVertical(FlightLegKind::LandingApproach));
+}
+
+// A multirotor mission is what it always was; a winged one with a loiter radius of its own keeps
+// it where the route asks for less.
+TEST(WingedMission, LoitersCircleNoTighterThanTheAircraftCan) {
+    MissionRequest request = wingedRequest(VehicleType::FixedWing);
+    request.airframe.loiterRadius = 120.0;
+    request.route[2].orbitRadius = 150.0;
+    request.counterClockwise = true;
+    std::vector<double> radii;
+    for (const MissionItem& item : buildMissionItems(request)) {
+        if (item.command == mavlink::kNavLoiterTime) radii.push_back(item.params[2]);
+    }
+    EXPECT_EQ(radii, (std::vector<double>{-150.0, -150.0}));
+}
+
+// A route without an orbit radius (a turn of 0) still says the loop's direction: -0 reads as
+// clockwise everywhere.
+TEST(WingedMission, ACounterClockwiseLoopIsNegativeEvenWithoutARadius) {
+    for (const VehicleType type : {VehicleType::Multirotor, VehicleType::Quadplane, VehicleType::FixedWing}) {
+        SCOPED_TRACE(vehicleTypeName(type));
+        MissionRequest request = wingedRequest(type);
+        request.route[2].orbitRadius = 0.0;
+        request.counterClockwise = true;
+        for (const MissionItem& item : buildMissionItems(request)) {
+            if (item.command == mavlink::kNavLoiterTime) {
+                EXPECT_LT(item.params[2], 0.0);
+            }
+        }
+        const std::string list = formatWaypointList(request);
+        EXPECT_EQ(list.find("\t-0\t"), std::string::npos) << list;
+    }
+}
+
+TEST(WingedMission, AFixedWingLandingWithoutRoomForItsGlideIsRefusedWithBothLengths) {
+    MissionRequest request = wingedRequest(VehicleType::FixedWing);
+    // 1.7 km from the closing point: a glide from 150 m at 10 % needs 1500 m, from 200 m 2000 m.
+    request.destination = {38.7244603 - 1700.0 / 111000.0, -120.6532, 540.0};
+    request.relativeHeight = 200.0;
+    try {
+        buildMissionItems(request);
+        ADD_FAILURE() << "no refusal";
+    } catch (const std::invalid_argument& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("from " + request.route.back().name), std::string::npos) << message;
+        EXPECT_NE(message.find("needs 2000 m"), std::string::npos) << message;
+    }
+    request.relativeHeight = 150.0;
+    EXPECT_NO_THROW(buildMissionItems(request));
+}
+
+TEST(WingedMission, TypesAreNamedAsMissionFilesSpellThem) {
+    for (const VehicleType type : {VehicleType::Multirotor, VehicleType::Quadplane, VehicleType::FixedWing}) {
+        EXPECT_EQ(vehicleTypeNamed(vehicleTypeName(type)), type);
+    }
+    EXPECT_EQ(vehicleTypeNamed("FixedWing"), std::nullopt);
+    EXPECT_EQ(nlohmann::json::parse(formatPlanFile(wingedRequest(VehicleType::Quadplane), PlanFileSettings{}))
+                  .at("mission")
+                  .at("vehicleType"),
+              20);
 }
 
 }  // namespace

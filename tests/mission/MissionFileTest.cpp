@@ -9,9 +9,11 @@
 
 namespace {
 
+using firepoint::tools::FlightSpeeds;
 using firepoint::tools::MissionFile;
 using firepoint::tools::MissionFileError;
 using firepoint::tools::parseMissionText;
+using firepoint::tools::VehicleType;
 using vek::qor::qnt::Property;
 
 const std::string kExample = R"({
@@ -78,6 +80,36 @@ TEST(MissionFile, BuildsThePlanAndTheTargetFromTheExample) {
     EXPECT_TRUE(mission.warnings.empty());
 }
 
+// Each type brings the speeds and the loiter radius its autopilot flies by default; what the
+// file gives wins.
+TEST(MissionFile, TheVehicleTypeChoosesItsDefaults) {
+    struct Case {
+        const char* vehicle;
+        VehicleType type;
+        FlightSpeeds speeds;
+        double loiterRadius;
+    };
+    const Case cases[] = {
+        {"{ \"minTurnAngle\": 30 }", VehicleType::Multirotor, FlightSpeeds{15.0, 2.5, 1.5}, 0.0},
+        {"{ \"minTurnAngle\": 30, \"type\": \"multirotor\" }", VehicleType::Multirotor, FlightSpeeds{}, 0.0},
+        {"{ \"minTurnAngle\": 30, \"type\": \"quadplane\" }", VehicleType::Quadplane, FlightSpeeds{25.0, 2.5, 1.5},
+         60.0},
+        {"{ \"minTurnAngle\": 30, \"type\": \"fixedwing\" }", VehicleType::FixedWing, FlightSpeeds{22.0, 5.0, 5.0},
+         80.0},
+        {"{ \"minTurnAngle\": 30, \"type\": \"fixedwing\", \"cruiseSpeed\": 18, \"loiterRadius\": 150 }",
+         VehicleType::FixedWing, FlightSpeeds{18.0, 5.0, 5.0}, 150.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vehicle);
+        const MissionFile mission = parseMissionText(exampleWith("{ \"minTurnAngle\": 30 }", c.vehicle), "m.json");
+        EXPECT_EQ(mission.airframe.type, c.type);
+        EXPECT_EQ(mission.airframe.loiterRadius, c.loiterRadius);
+        EXPECT_EQ(mission.speeds.cruise, c.speeds.cruise);
+        EXPECT_EQ(mission.speeds.climb, c.speeds.climb);
+        EXPECT_EQ(mission.speeds.descent, c.speeds.descent);
+    }
+}
+
 TEST(MissionFile, PreTurnAngleDefaultsToZeroAndPropertiesAreOptional) {
     const MissionFile mission = parseMissionText(R"({"fire": [1, 2, 3], "origin": [1, 2, 0],
         "destination": [1, 2, 0], "relativeHeight": 100, "vehicle": {"minTurnAngle": 10}})",
@@ -142,6 +174,13 @@ TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
         {exampleWith("\"relativeHeight\": 150", "\"relativeHeight\": \"high\""),
          "m.json: /relativeHeight: expected a number (metres), found the string \"high\""},
         {exampleWith("{ \"minTurnAngle\": 30 }", "{}"), "m.json: /vehicle/minTurnAngle: missing; expected a number"},
+        {exampleWith("{ \"minTurnAngle\": 30 }", "{ \"minTurnAngle\": 30, \"type\": \"helicopter\" }"),
+         "m.json: /vehicle/type: expected \"multirotor\", \"quadplane\" or \"fixedwing\", found the string "
+         "\"helicopter\""},
+        {exampleWith("{ \"minTurnAngle\": 30 }", "{ \"minTurnAngle\": 30, \"type\": 2 }"),
+         "m.json: /vehicle/type: expected \"multirotor\", \"quadplane\" or \"fixedwing\", found the number 2"},
+        {exampleWith("{ \"minTurnAngle\": 30 }", "{ \"minTurnAngle\": 30, \"loiterRadius\": 0 }"),
+         "m.json: /vehicle/loiterRadius: expected more than 0 and at most 10000 metres, found 0"},
         {exampleWith("\"preTurnAngle\"", "\"preturnangle\""),
          "m.json: /preturnangle: unknown field (did you mean \"preTurnAngle\"?)"},
         // Keys are quoted in their own script; what would steer a terminal is escaped.

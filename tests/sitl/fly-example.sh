@@ -4,7 +4,9 @@
 # further OPTIONs if any (--dem ...), and flies the file, as written, in the autopilot simulator
 # of KIT (its fly-mission). Passes when the flight is judged green and, with TIME_TOLERANCE (a
 # fraction such as 0.10; "-" for none), when the simulator's flight time lies that close to the
-# program's estimate; exits 77 (skipped) when there is no simulator to fly in.
+# program's estimate; exits 77 (skipped) when there is no simulator to fly in. FLY_VEHICLE
+# (copter, the default, quadplane or plane) is the simulated aircraft; for the two winged ones
+# the mission is planned with the vehicle "type" they fly ("quadplane", "fixedwing").
 set -uo pipefail
 kit=$1
 work=$2
@@ -28,13 +30,37 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 file="$work/$(basename "$mission" .json).$format"
+vehicle=${FLY_VEHICLE:-copter}
+case $vehicle in
+  copter) ;;
+  quadplane | plane)
+    type=quadplane
+    [[ $vehicle == plane ]] && type=fixedwing
+    typed="$work/$(basename "$mission")"
+    if ! python3 - "$mission" "$typed" "$type" <<'PY'; then
+import json
+import sys
+mission = json.load(open(sys.argv[1]))
+mission["vehicle"]["type"] = sys.argv[3]
+json.dump(mission, open(sys.argv[2], "w"), indent=2)
+PY
+      echo "fly-example.sh: cannot write $typed" >&2
+      exit 1
+    fi
+    mission=$typed
+    ;;
+  *)
+    echo "fly-example.sh: FLY_VEHICLE is copter, quadplane or plane, not $vehicle" >&2
+    exit 2
+    ;;
+esac
 if ! "$program" --plugin "$module" "$mission" -o "$file" "${options[@]}" >"$work/route.txt"; then
   echo "fly-example.sh: planning $mission into $file failed" >&2
   exit 1
 fi
 
 # The simulator runs about twenty times faster than the flight; its own limit is wall-clock.
-"$kit/fly-mission" "$file" --speedup 20 --timeout 780 --json "$work/report.json" 2> >(tee "$work/fly-mission.err" >&2)
+"$kit/fly-mission" "$file" --vehicle "$vehicle" --speedup 20 --timeout 780 --json "$work/report.json" 2> >(tee "$work/fly-mission.err" >&2)
 status=$?
 wait
 case $status in

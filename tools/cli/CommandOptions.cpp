@@ -437,6 +437,7 @@ PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile&
     setup.raiseLoop = options.raiseLoop;
     setup.statedFireHeight = options.fireHeightMetres;
     setup.speeds = mission.speeds;
+    setup.airframe = mission.airframe;
     setup.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission.enduranceMinutes;
     setup.reservePercent = options.reservePercent;
     return setup;

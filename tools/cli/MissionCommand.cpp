@@ -105,6 +105,10 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
                 std::fprintf(streams.err, "%s: %s: %s\n", program, source, detail.c_str());
             }
             return kExitNotPlanned;
+        case PlanningRefusal::NoLanding:
+            if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
+            std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());
+            return kExitNotPlanned;
         case PlanningRefusal::BeyondEndurance:
             if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());

@@ -17,26 +17,43 @@ double verticalSeconds(double rise, const FlightSpeeds& speeds) {
 }  // namespace
 
 FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const MissionPlace& home,
-                              const FlightSpeeds& speeds, std::size_t routePoints) {
+                              const FlightSpeeds& speeds, std::size_t routePoints, VehicleType type) {
     const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
     FlightTime time;
     time.arrivalSeconds.assign(routePoints, 0.0);
     FlightSpeeds current = speeds;
+    // On its wings an aircraft climbs and sinks at its autopilot's rates.
+    FlightSpeeds winged = speeds;
+    if (type == VehicleType::Quadplane) winged.climb = kWingClimbRate;
+    if (type == VehicleType::Quadplane) winged.descent = kWingSinkRate;
     MissionPlace at = home;
     for (const MissionItem& item : items) {
         if (item.command == mavlink::kDoChangeSpeed) {
             if (item.params[0] == 0.0 || item.params[0] == 1.0) current.cruise = item.params[1];
+            winged.cruise = current.cruise;
             continue;
         }
         if (!item.hasPlace || item.command == mavlink::kDoSetRoiLocation) continue;
-        const MissionPlace next{item.params[4], item.params[5], item.params[6]};
+        MissionPlace next{item.params[4], item.params[5], item.params[6]};
+        if (item.frame == mavlink::kFrameGlobalRelativeAltitude) next.altitude += home.altitude;
         const double rise = next.altitude - at.altitude;
-        if (item.command == mavlink::kNavTakeoff || item.command == mavlink::kNavLand) {
+        double length = 0.0;
+        wgs84.Inverse(at.latitude, at.longitude, next.latitude, next.longitude, length);
+        if (item.command == mavlink::kNavTakeoff || item.command == mavlink::kNavVtolTakeoff ||
+            (item.command == mavlink::kNavLand && type == VehicleType::Multirotor)) {
             time.totalSeconds += verticalSeconds(rise, current);
+        } else if (item.command == mavlink::kNavVtolLand) {
+            // On the wings to over the point, slowing down over the last stopping distance (which
+            // takes twice as long as cruising it), then straight down.
+            const double finalMetres = std::min(kQuadplaneLandFinalMetres, std::max(-rise, 0.0));
+            time.totalSeconds += length / current.cruise + current.cruise / (2.0 * kQuadplaneTransitionDeceleration) +
+                                 verticalSeconds(rise + finalMetres, current) + finalMetres / kQuadplaneLandFinalSpeed;
+        } else if (item.command == mavlink::kNavLand) {
+            time.totalSeconds += std::max(length / current.cruise, verticalSeconds(rise, winged));
+            time.totalSeconds += kFixedWingLandedSeconds;
         } else {
-            double length = 0.0;
-            wgs84.Inverse(at.latitude, at.longitude, next.latitude, next.longitude, length);
-            time.totalSeconds += std::max(length / current.cruise, verticalSeconds(rise, current));
+            const FlightSpeeds& rates = fliesOnWings(type) ? winged : current;
+            time.totalSeconds += std::max(length / current.cruise, verticalSeconds(rise, rates));
         }
         if (item.routePoint >= 0 && static_cast<std::size_t>(item.routePoint) < routePoints) {
             time.arrivalSeconds[static_cast<std::size_t>(item.routePoint)] = time.totalSeconds;

@@ -27,8 +27,28 @@ struct FlightTime {
 /// the cruise speed from there on. Acceleration, turns and wind are left out, so the estimate
 /// is the least time the mission can take at these speeds. `routePoints` is the number of the
 /// route's points, whose arrival times are returned.
+///
+/// A winged aircraft (`type`) climbs and sinks on its wings at ArduPlane's default rates
+/// (`kWingClimbRate`, `kWingSinkRate`) between its take-off and its landing; a quadplane's
+/// vertical take-off and landing go at its own climb and descent rates, the landing after
+/// slowing down to a hover at `kQuadplaneTransitionDeceleration` and with its last
+/// `kQuadplaneLandFinalMetres` at `kQuadplaneLandFinalSpeed`; a fixed-wing aircraft takes off
+/// climbing at its climb rate and lands along its glide at the cruise speed, then rolls out and
+/// stands for `kFixedWingLandedSeconds` before it disarms.
 FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const MissionPlace& home,
-                              const FlightSpeeds& speeds, std::size_t routePoints);
+                              const FlightSpeeds& speeds, std::size_t routePoints,
+                              VehicleType type = VehicleType::Multirotor);
+
+/// ArduPlane's fastest climb and sink on the wings (m/s): `TECS_CLMB_MAX`, `TECS_SINK_MAX`.
+constexpr double kWingClimbRate = 5.0;
+constexpr double kWingSinkRate = 5.0;
+/// A quadplane's last metres of a vertical landing and their speed: ArduPlane's
+/// `Q_LAND_FINAL_ALT` and `Q_LAND_FINAL_SPD` defaults.
+constexpr double kQuadplaneLandFinalMetres = 6.0;
+constexpr double kQuadplaneLandFinalSpeed = 0.5;
+/// Seconds from a fixed-wing aircraft's touch-down to its disarm: the flare and the roll-out on
+/// the runway, then ArduPlane's `LAND_DISARMDELAY` (20 s) standing.
+constexpr double kFixedWingLandedSeconds = 40.0;
 
 /// `seconds` as a crew reads a flight time, to the second: "44 min 17 s", "1 h 02 min 05 s".
 std::string durationText(double seconds);

@@ -1,5 +1,7 @@
 #include "mavlink/FlightPath.h"
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +33,33 @@ MissionPlace at(const MissionPlace& where, double altitude) {
     return MissionPlace{where.latitude, where.longitude, altitude};
 }
 
+// Where a winged aircraft's landing approach starts: `metres` from the destination towards
+// `from`, on the geodesic between them; due north when `from` is over the destination.
+MissionPlace approachPointOf(const MissionPlace& destination, const MissionPlace& from, double metres,
+                             double altitude) {
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    double distance = 0.0;
+    double azimuth = 0.0;
+    double ignored = 0.0;
+    wgs84.Inverse(destination.latitude, destination.longitude, from.latitude, from.longitude, distance, azimuth,
+                  ignored);
+    if (distance == 0.0) azimuth = 0.0;
+    MissionPlace point{0.0, 0.0, altitude};
+    wgs84.Direct(destination.latitude, destination.longitude, azimuth, metres, point.latitude, point.longitude);
+    return point;
+}
+
+double groundMetres(const MissionPlace& a, const MissionPlace& b) {
+    double distance = 0.0;
+    GeographicLib::Geodesic::WGS84().Inverse(a.latitude, a.longitude, b.latitude, b.longitude, distance);
+    return distance;
+}
+
 }  // namespace
+
+double quadplaneApproachMetres(double cruise, double loiterRadius) {
+    return cruise * cruise / (2.0 * kQuadplaneTransitionDeceleration) + loiterRadius;
+}
 
 const char* flightLegKindName(FlightLegKind kind) {
     switch (kind) {
@@ -41,6 +69,7 @@ const char* flightLegKindName(FlightLegKind kind) {
         case FlightLegKind::Route: return "route";
         case FlightLegKind::Climb: return "climb";
         case FlightLegKind::Arrival: return "arrival";
+        case FlightLegKind::LandingApproach: return "landing approach";
         case FlightLegKind::Landing: return "landing";
     }
     return "leg";
@@ -63,11 +92,14 @@ FlightPath flightPathOf(const MissionRequest& request) {
     requireFinite(request.arrivalAltitude, "arrival altitude");
 
     const bool hasRoute = !request.route.empty();
+    const bool onWings = fliesOnWings(request.airframe.type);
     const double firstHeight = hasRoute ? request.route.front().place.altitude : request.home.altitude;
     const double lastHeight = hasRoute ? request.route.back().place.altitude : request.destination.altitude;
     FlightPath path;
     path.takeoffAltitude = std::max(firstHeight, request.home.altitude + request.relativeHeight);
-    path.approachAltitude = std::max(lastHeight, request.destination.altitude + request.relativeHeight);
+    // A winged aircraft comes down on its way to the approach point, not over the destination.
+    path.approachAltitude = request.destination.altitude + request.relativeHeight;
+    if (!onWings) path.approachAltitude = std::max(path.approachAltitude, lastHeight);
     const bool levelTransit = hasRoute && request.transitAltitude;
     const bool levelArrival = hasRoute && request.arrivalAltitude;
     if (levelTransit) path.takeoffAltitude = std::max(path.takeoffAltitude, *request.transitAltitude);
@@ -81,7 +113,7 @@ FlightPath flightPathOf(const MissionRequest& request) {
                                     ", not above its " + metres(request.destination.altitude));
     }
 
-    path.stops.reserve(request.route.size() + 6);
+    path.stops.reserve(request.route.size() + 7);
     const auto stop = [&](const MissionPlace& where, std::string name, int routePoint = -1) {
         path.stops.push_back(FlightStop{where, std::move(name), routePoint});
     };
@@ -97,7 +129,30 @@ FlightPath flightPathOf(const MissionRequest& request) {
     if (levelArrival && path.approachAltitude > lastHeight) {
         stop(at(request.route.back().place, path.approachAltitude), request.route.back().name);
     }
-    stop(at(request.destination, path.approachAltitude), "destination");
+    if (request.airframe.type == VehicleType::Quadplane) {
+        const double approach = quadplaneApproachMetres(request.speeds.cruise, request.airframe.loiterRadius);
+        path.approachStop = path.stops.size();
+        stop(approachPointOf(request.destination, path.stops.back().place, approach, path.approachAltitude),
+             "approach point");
+    } else if (request.airframe.type == VehicleType::FixedWing) {
+        const double glide = (path.approachAltitude - request.destination.altitude) / kLandingGlideSlope;
+        const FlightStop& last = path.stops.back();
+        const double room = groundMetres(last.place, request.destination);
+        if (room < glide) {
+            char reason[320];
+            std::snprintf(reason, sizeof reason,
+                          "the destination is %.0f m from %s; a fixed-wing landing from %.2f m, %.2f m above the "
+                          "destination, on a glide slope of at most %.0f %% needs %.0f m",
+                          room, last.name.c_str(), path.approachAltitude,
+                          path.approachAltitude - request.destination.altitude, kLandingGlideSlope * 100.0, glide);
+            throw std::invalid_argument(reason);
+        }
+        path.approachStop = path.stops.size();
+        stop(approachPointOf(request.destination, last.place, glide, path.approachAltitude), "approach point");
+    }
+    if (request.airframe.type != VehicleType::FixedWing) {
+        stop(at(request.destination, path.approachAltitude), "destination");
+    }
     stop(request.destination, "destination");
 
     const std::size_t last = path.stops.size() - 1;
@@ -108,6 +163,10 @@ FlightPath flightPathOf(const MissionRequest& request) {
         FlightLegKind kind = FlightLegKind::Route;
         if (to == 1) {
             kind = FlightLegKind::TakeOff;
+        } else if (onWings && to - 1 >= path.approachStop && to - 1 < last) {
+            // From the approach point on; a quadplane's last leg is its landing straight down.
+            kind = request.airframe.type == VehicleType::Quadplane && to == last ? FlightLegKind::Landing
+                                                                                 : FlightLegKind::LandingApproach;
         } else if (to == last) {
             kind = FlightLegKind::Landing;
         } else if (a.routePoint < 0 && b.routePoint < 0) {
@@ -116,7 +175,7 @@ FlightPath flightPathOf(const MissionRequest& request) {
         } else if (a.routePoint < 0) {
             kind = to == 2 ? FlightLegKind::Transit : FlightLegKind::Descent;
         } else if (b.routePoint < 0) {
-            kind = to == last - 1 ? FlightLegKind::Arrival : FlightLegKind::Climb;
+            kind = to == last - 1 || to == path.approachStop ? FlightLegKind::Arrival : FlightLegKind::Climb;
         }
         path.legs.push_back(FlightLeg{kind, to - 1, to});
     }

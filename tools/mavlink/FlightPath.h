@@ -15,12 +15,16 @@ enum class FlightLegKind {
     Descent,  ///< straight down over the first route point onto the route's height
     Route,    ///< from one route point to the next
     Climb,    ///< straight up over the last route point
-    Arrival,  ///< from the last route point, or from over it, to over the destination
+    Arrival,  ///< from the last route point, or from over it, to over the destination (a
+              ///< winged aircraft: to its approach point)
+    /// A winged aircraft's way from its approach point to the destination: a quadplane's level
+    /// flight to over it, a fixed-wing aircraft's glide onto its ground.
+    LandingApproach,
     Landing,  ///< straight down onto the destination's ground
 };
 
 /// The word for `kind` in tables and messages: "take-off", "transit", "descent", "route",
-/// "climb", "arrival", "landing".
+/// "climb", "arrival", "landing approach", "landing".
 const char* flightLegKindName(FlightLegKind kind);
 
 /// Whether legs of `kind` keep their position and only change height.
@@ -52,7 +56,10 @@ struct FlightPath {
     std::vector<FlightStop> stops;
     std::vector<FlightLeg> legs;    ///< one from each stop to the next
     double takeoffAltitude = 0.0;   ///< metres above mean sea level
-    double approachAltitude = 0.0;  ///< over the destination before the landing
+    double approachAltitude = 0.0;  ///< over the destination before the landing (a winged
+                                    ///< aircraft: at its approach point)
+    /// The stop where a winged aircraft's landing approach starts; 0 for a multirotor.
+    std::size_t approachStop = 0;
 };
 
 /// The flight of `request`. Take-off altitude: the route's first height, at least
@@ -63,8 +70,19 @@ struct FlightPath {
 /// straight up over the last route point to the approach altitude and flies level to over the
 /// destination. Straight legs change height evenly along their length.
 ///
-/// Throws `std::invalid_argument` when a value is not finite, or when the take-off would not
-/// climb or the approach would not be above the destination.
+/// A winged aircraft (`fliesOnWings`) does not come down over the destination: it flies from the
+/// last route point (or from over it) to its approach point, on the geodesic from the
+/// destination towards that stop, and lands from there. Its approach altitude is `relativeHeight`
+/// above the destination, at least the arrival altitude. A quadplane's approach point lies
+/// `quadplaneApproachMetres` before the destination (beyond the last stop when that is nearer;
+/// due north of the destination when it is over it); it flies level to over the destination and
+/// lands straight down. A fixed-wing aircraft's lies where a glide at `kLandingGlideSlope` from
+/// the approach altitude meets the destination's ground, and the glide is its last leg.
+///
+/// Throws `std::invalid_argument` when a value is not finite, when the take-off would not climb
+/// or the approach would not be above the destination, or when the destination lies nearer to
+/// the last stop of a fixed-wing aircraft's route than its glide needs, which says so with both
+/// lengths.
 FlightPath flightPathOf(const MissionRequest& request);
 
 }  // namespace firepoint::tools

@@ -74,7 +74,45 @@ double loopOrbitRadius(const std::vector<MissionPoint>& route) {
     return 0.0;
 }
 
+// Circles the point until it is at the point's altitude, then leaves towards the next item: how a
+// winged aircraft changes height over a place, and where its landing approach begins.
+MissionItem loiterToAltitudeAt(const MissionPlace& where, double signedRadius) {
+    MissionItem item;
+    item.command = mavlink::kNavLoiterToAlt;
+    item.frame = mavlink::kFrameGlobal;
+    item.params[0] = 0.0;  // no heading required before leaving (ArduPlane keeps none)
+    item.params[1] = signedRadius;
+    item.params[3] = 0.0;  // the next leg starts from the circle's centre line
+    place(item, where);
+    return item;
+}
+
+// A loiter's radius keeps its sign even where the route gives none: autopilots read a -0 as
+// clockwise, and ArduPilot keeps nothing of param3 but its sign.
+double signedRadius(double sense, double radius, double leastRadius) {
+    return sense * std::max({std::fabs(radius), leastRadius, 1.0});
+}
+
+// MAV_TYPE of the airframe, for a ground station's plan view.
+int mavType(VehicleType type) {
+    switch (type) {
+        case VehicleType::Multirotor: return 2;  // quadrotor
+        case VehicleType::Quadplane: return 20;  // quadrotor VTOL
+        case VehicleType::FixedWing: return 1;   // fixed wing
+    }
+    return 2;
+}
+
 }  // namespace
+
+FlightSpeeds defaultSpeeds(VehicleType type) {
+    switch (type) {
+        case VehicleType::Multirotor: return FlightSpeeds{};
+        case VehicleType::Quadplane: return FlightSpeeds{25.0, 2.5, 1.5};
+        case VehicleType::FixedWing: return FlightSpeeds{22.0, 5.0, 5.0};
+    }
+    return FlightSpeeds{};
+}
 
 std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     const FlightPath path = flightPathOf(request);
@@ -99,18 +137,32 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     place(faceTheFire, request.fire);
     items.push_back(faceTheFire);
 
+    const VehicleType type = request.airframe.type;
+    const bool onWings = fliesOnWings(type);
     // Climbs over the home position; pitch and yaw are the autopilot's own.
     MissionItem takeoff;
     takeoff.command = mavlink::kNavTakeoff;
     takeoff.frame = mavlink::kFrameGlobal;
     place(takeoff, path.stops[1].place);
+    if (type == VehicleType::Quadplane) {
+        // ArduPlane climbs by the altitude's number from where it stands, whatever the frame
+        // says: the frame that means what it does is the one relative to the home position.
+        takeoff.command = mavlink::kNavVtolTakeoff;
+        takeoff.frame = mavlink::kFrameGlobalRelativeAltitude;
+        takeoff.params[6] = path.stops[1].place.altitude - request.home.altitude;
+    } else if (type == VehicleType::FixedWing) {
+        // Down the runway the aircraft faces, climbing at least this steeply.
+        takeoff.params[0] = kTakeoffMinimumPitchDegrees;
+    }
     items.push_back(takeoff);
 
-    // The autopilot's own cruise speed is not the one the flight time is estimated with.
+    // The autopilot's own cruise speed is not the one the flight time is estimated with. A
+    // winged aircraft is told its airspeed: ArduPlane takes a ground speed as the least it may
+    // fly over the ground, not as its speed.
     MissionItem cruise;
     cruise.command = mavlink::kDoChangeSpeed;
     cruise.frame = mavlink::kFrameMission;
-    cruise.params[0] = 1.0;  // ground speed
+    cruise.params[0] = onWings ? 0.0 : 1.0;  // airspeed or ground speed
     cruise.params[1] = request.speeds.cruise;
     cruise.params[2] = -1.0;  // throttle unchanged
     cruise.params[3] = 0.0;   // an absolute speed
@@ -125,24 +177,40 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
 
     const double sense = request.counterClockwise ? -1.0 : 1.0;
     const double loopRadius = loopOrbitRadius(request.route);
-    // The ground stops at either end are the take-off's start and the landing's end.
-    for (std::size_t i = 2; i + 1 < path.stops.size(); ++i) {
+    const double leastRadius = request.airframe.loiterRadius;
+    // The ground stops at either end are the take-off's start and the landing's end; a
+    // quadplane's stop over the destination is its landing's own first part.
+    const std::size_t lastFlown = type == VehicleType::Quadplane ? path.stops.size() - 2 : path.stops.size() - 1;
+    for (std::size_t i = 2; i < lastFlown; ++i) {
         const FlightStop& stop = path.stops[i];
+        const FlightLegKind arrivingBy = path.legs[i - 1].kind;
+        // A winged aircraft changes height over a place by circling there.
+        const bool circlesToHeight =
+            onWings && (arrivingBy == FlightLegKind::Climb || arrivingBy == FlightLegKind::Descent);
+        if (onWings && i == path.approachStop) {
+            items.push_back(loiterToAltitudeAt(stop.place, signedRadius(sense, leastRadius, leastRadius)));
+            continue;
+        }
         if (stop.routePoint < 0) {
-            items.push_back(waypointAt(stop.place));
+            items.push_back(circlesToHeight ? loiterToAltitudeAt(stop.place, signedRadius(sense, 0.0, leastRadius))
+                                            : waypointAt(stop.place));
             continue;
         }
         const MissionPoint& point = request.route[static_cast<std::size_t>(stop.routePoint)];
-        items.push_back(routePoint(point, sense * std::fabs(point.orbitRadius.value_or(loopRadius))));
+        const double radius = signedRadius(sense, point.orbitRadius.value_or(loopRadius), leastRadius);
+        items.push_back(circlesToHeight && !point.orbitTime ? loiterToAltitudeAt(point.place, radius)
+                                                            : routePoint(point, radius));
         items.back().routePoint = stop.routePoint;
         if (point.photoType) items.push_back(singleImageFromAllCameras());
         if (stop.routePoint == lastRoutePoint) items.push_back(releaseTheCamera);
     }
 
-    // Descends from over the destination onto whatever ground is there; abort altitude,
-    // precision landing and yaw are the autopilot's own.
+    // A multirotor descends from over the destination onto whatever ground is there, a
+    // quadplane slows down to a hover over it and does the same, a fixed-wing aircraft glides
+    // down from its approach point; abort altitude, precision landing and yaw are the
+    // autopilot's own.
     MissionItem land;
-    land.command = mavlink::kNavLand;
+    land.command = type == VehicleType::Quadplane ? mavlink::kNavVtolLand : mavlink::kNavLand;
     land.frame = mavlink::kFrameGlobal;
     place(land, path.stops.back().place);
     items.push_back(land);
@@ -173,7 +241,7 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
          {
              {"version", 2},
              {"firmwareType", settings.firmwareType},
-             {"vehicleType", settings.vehicleType},
+             {"vehicleType", settings.vehicleType >= 0 ? settings.vehicleType : mavType(request.airframe.type)},
              {"cruiseSpeed", static_cast<int>(std::lround(request.speeds.cruise))},
              {"hoverSpeed", settings.hoverSpeed},
              {"plannedHomePosition", {request.home.latitude, request.home.longitude, request.home.altitude}},

@@ -41,12 +41,14 @@ constexpr const char* kTargetAttributeKeys[] = {vek::qor::msn::kRelativeHeightKe
 
 constexpr const char* kMissionFields[] = {"name",           "fire",         "origin",  "destination",
                                           "relativeHeight", "preTurnAngle", "vehicle", "properties"};
-constexpr const char* kVehicleFields[] = {"name",      "minTurnAngle", "cruiseSpeed",
-                                          "climbRate", "descentRate",  "endurance"};
+constexpr const char* kVehicleFields[] = {"name",      "type",        "minTurnAngle", "cruiseSpeed",
+                                          "climbRate", "descentRate", "endurance",    "loiterRadius"};
 
 // Beyond these a speed (metres per second) or an endurance (minutes) is a typing mistake.
 constexpr double kMaxSpeed = 200.0;
 constexpr double kMaxEnduranceMinutes = 100000.0;
+// A loiter radius (metres) beyond this is a typing mistake.
+constexpr double kMaxLoiterRadius = 10000.0;
 
 struct TextPlace {
     std::size_t line;
@@ -281,7 +283,10 @@ public:
                             vek::qor::msn::Target(name, shape),
                             {},
                             {},
-                            {}};
+                            {},
+                            {},
+                            true,
+                            true};
         readPerformance(*vehicle, mission);
         mission.hasFire = hasFire;
         mission.fireHeightGiven = fireHeightGiven;
@@ -527,7 +532,23 @@ private:
         return value;
     }
 
+    VehicleType vehicleType(const Json& vehicle) const {
+        const auto found = vehicle.find("type");
+        if (found == vehicle.end()) return VehicleType::Multirotor;
+        std::optional<VehicleType> type;
+        if (found->is_string()) type = vehicleTypeNamed(found->get_ref<const std::string&>());
+        if (!type) {
+            fail("/vehicle/type", "expected \"multirotor\", \"quadplane\" or \"fixedwing\", found " + describe(*found));
+        }
+        return *type;
+    }
+
     void readPerformance(const Json& vehicle, MissionFile& mission) const {
+        const VehicleType type = vehicleType(vehicle);
+        mission.airframe = defaultAirframe(type);
+        mission.airframe.loiterRadius = positiveNumber(vehicle, "/vehicle", "loiterRadius", "metres", kMaxLoiterRadius)
+                                            .value_or(mission.airframe.loiterRadius);
+        mission.speeds = defaultSpeeds(type);
         mission.speeds.cruise =
             positiveNumber(vehicle, "/vehicle", "cruiseSpeed", "m/s", kMaxSpeed).value_or(mission.speeds.cruise);
         mission.speeds.climb =

@@ -35,6 +35,10 @@ struct MissionFile {
     /// its endurance on a full battery ("endurance", minutes), where the file gives them.
     FlightSpeeds speeds;
     std::optional<double> enduranceMinutes;
+    /// The vehicle's "type" ("multirotor" unless the file says "quadplane" or "fixedwing") and
+    /// its "loiterRadius" (metres), which defaults to the type's (see `defaultAirframe`); the
+    /// speeds default to the type's too (`defaultSpeeds`).
+    Airframe airframe;
     /// Whether the file names a fire; without one the target has no shape yet.
     bool hasFire = true;
     /// Whether the fire's position gives its height; a fire given as [longitude, latitude]

@@ -129,6 +129,9 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
         outcome.problem = "point \"" + point->name + "\" of the route has no finite position";
         return outcome;
     }
+    // The legs the terrain is checked along are those this aircraft flies.
+    outcome.route->speeds = setup.speeds;
+    outcome.route->airframe = setup.airframe;
     if (setup.terrain != nullptr) {
         TerrainVerdict verdict =
             makeRouteTerrainSafe(*outcome.route, *setup.terrain, setup.minClearanceMetres, setup.raiseLoop);
@@ -140,10 +143,18 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
         }
     }
     PlannedRoute& route = *outcome.route;
-    route.speeds = setup.speeds;
     const MissionRequest request = missionRequestFor(route);
+    std::vector<MissionItem> items;
+    try {
+        items = buildMissionItems(request);
+    } catch (const std::invalid_argument& error) {
+        if (!outcome.planned()) return outcome;
+        outcome.refusal = PlanningRefusal::NoLanding;
+        outcome.problem = std::string("no landing: ") + error.what();
+        return outcome;
+    }
     const FlightTime flight =
-        estimateFlightTime(buildMissionItems(request), request.home, setup.speeds, route.points.size());
+        estimateFlightTime(items, request.home, setup.speeds, route.points.size(), setup.airframe.type);
     route.flightSeconds = flight.totalSeconds;
     route.holdSeconds = flight.holdSeconds;
     for (std::size_t i = 0; i < route.points.size(); ++i) route.points[i].arrivalSeconds = flight.arrivalSeconds[i];

@@ -48,6 +48,8 @@ struct PlanningSetup {
     double minClearanceMetres = kDefaultMinClearanceMetres;
     /// The vehicle's speeds, for its mission and its flight time.
     FlightSpeeds speeds;
+    /// The kind of aircraft the mission is written for.
+    Airframe airframe;
     /// Minutes of flight on a full battery, when known; a mission that needs more than this
     /// less the reserve is not flown.
     std::optional<double> enduranceMinutes;
@@ -68,6 +70,7 @@ enum class PlanningRefusal {
     NoFinitePosition,   ///< the planner's route has a point without a finite position
     BeyondEndurance,    ///< the mission flies longer than the battery allows, reserve kept
     TooCloseToTerrain,  ///< the route's points or legs do not clear the terrain by the minimum
+    NoLanding,          ///< the aircraft cannot land at the destination from the route
 };
 
 /// The outcome of planning one fire.

@@ -342,7 +342,8 @@ void retakeNearLeast(const GeographicLib::GeodesicLine& line, double length, con
     }
 }
 
-LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const TerrainModel& terrain, int routePoints) {
+LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const TerrainModel& terrain, int routePoints,
+                        double minimum) {
     const FlightStop& first = path.stops[leg.from];
     const FlightStop& last = path.stops[leg.to];
     LegClearance result;
@@ -393,6 +394,9 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
             heights);
     }
 
+    // A glide down to the ground cannot keep the minimum to its end: lower down it needs only
+    // its height above the touchdown point, so that terrain above that point is in its way.
+    const bool glide = leg.kind == FlightLegKind::LandingApproach && last.place.altitude < first.place.altitude;
     result.samples = samples.size();
     std::size_t least = samples.size();
     std::optional<double> highest;
@@ -409,6 +413,13 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
             continue;
         }
         const double clearance = flownAt(samples[i].along) - ground.height;
+        if (glide) {
+            const double needed = std::min(minimum, flownAt(samples[i].along) - last.place.altitude);
+            if (!result.leastGlideMargin || clearance - needed < *result.leastGlideMargin) {
+                result.leastGlideMargin = clearance - needed;
+                result.glideMarginAtMetres = samples[i].along;
+            }
+        }
         if (!result.leastClearance || clearance < *result.leastClearance) {
             result.leastClearance = clearance;
             least = i;
@@ -435,12 +446,14 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
 
 }  // namespace
 
-std::vector<LegClearance> measureFlight(const FlightPath& path, const TerrainModel& terrain) {
+std::vector<LegClearance> measureFlight(const FlightPath& path, const TerrainModel& terrain,
+                                        double minClearanceMetres) {
     int routePoints = 0;
     for (const FlightStop& stop : path.stops) routePoints = std::max(routePoints, stop.routePoint + 1);
     std::vector<LegClearance> legs;
     legs.reserve(path.legs.size());
-    for (const FlightLeg& leg : path.legs) legs.push_back(measureLeg(path, leg, terrain, routePoints));
+    for (const FlightLeg& leg : path.legs)
+        legs.push_back(measureLeg(path, leg, terrain, routePoints, minClearanceMetres));
     return legs;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "mavlink/FlightPath.h"
+#include "planning/RouteTerrain.h"
 #include "route/LegClearance.h"
 #include "terrain/TerrainModel.h"
 
@@ -19,7 +20,9 @@ namespace firepoint::tools {
 /// spacing may lie between them (`LegClearance::sampleSpacingMetres` says so). Heights are the
 /// terrain model's bilinear ones, the flown height changes evenly along the leg. Route legs are
 /// named for the fire-point route `path` flies: from the pre-point and the point over the fire
-/// "approach", then "loop", the last one "closing".
-std::vector<LegClearance> measureFlight(const FlightPath& path, const TerrainModel& terrain);
+/// "approach", then "loop", the last one "closing". A glide onto the ground gets its
+/// `leastGlideMargin` against `minClearanceMetres`.
+std::vector<LegClearance> measureFlight(const FlightPath& path, const TerrainModel& terrain,
+                                        double minClearanceMetres = kDefaultMinClearanceMetres);
 
 }  // namespace firepoint::tools

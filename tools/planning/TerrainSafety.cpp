@@ -66,9 +66,22 @@ std::string leastText(const LegClearance& leg) {
            metres(leg.terrainAtLeast);
 }
 
-// A clearance that is not a number is no clearance: below any minimum.
+// A glide onto the ground is judged by its own margin (see `LegClearance::leastGlideMargin`).
+bool isGlide(const LegClearance& leg) {
+    return leg.kind == FlightLegKind::LandingApproach && leg.end.height < leg.start.height;
+}
+
 bool below(const LegClearance& leg, double minimum) {
+    if (isGlide(leg)) return leg.leastGlideMargin && !(*leg.leastGlideMargin >= 0.0);
+    // A clearance that is not a number is no clearance: below any minimum.
     return leg.leastClearance && !(*leg.leastClearance >= minimum);
+}
+
+// "the terrain rises 12.30 m into the glide at 840.0 m along it"
+std::string glideText(const LegClearance& leg) {
+    return "the terrain rises " + metres(-*leg.leastGlideMargin) +
+           " into the glide, or into the clearance it needs, at " + format("%.1f m", leg.glideMarginAtMetres) +
+           " along it; the glide is fixed by the slope and the destination";
 }
 
 std::string coverageNote(const LegClearance& leg) {
@@ -81,8 +94,8 @@ std::string coverageNote(const LegClearance& leg) {
            " along it (" + why + "): its clearance there is unknown";
 }
 
-std::vector<LegClearance> measureFlightOf(const PlannedRoute& route, const TerrainModel& terrain) {
-    return measureFlight(flightPathOf(missionRequestFor(route)), terrain);
+std::vector<LegClearance> measureFlightOf(const PlannedRoute& route, const TerrainModel& terrain, double minimum) {
+    return measureFlight(flightPathOf(missionRequestFor(route)), terrain, minimum);
 }
 
 }  // namespace
@@ -98,7 +111,7 @@ TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& ter
 
     std::vector<LegClearance> legs;
     try {
-        legs = measureFlightOf(route, terrain);
+        legs = measureFlightOf(route, terrain, minClearanceMetres);
     } catch (const std::invalid_argument& error) {
         // The mission writer refuses the same flight with the same reason.
         verdict.notes = measureClearance(route, terrain, minClearanceMetres);
@@ -141,7 +154,7 @@ TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& ter
                 route.points[i].place.height = planned[i].place.height + raised;
             }
             route.liftMetres = raised;
-            legs = measureFlightOf(route, terrain);
+            legs = measureFlightOf(route, terrain, minClearanceMetres);
             const bool clear = std::none_of(legs.begin(), legs.end(), [&](const LegClearance& leg) {
                 return leg.kind == FlightLegKind::Route && below(leg, minClearanceMetres);
             });
@@ -157,7 +170,7 @@ TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& ter
             route.liftMetres = 0.0;
             verdict.refusalDetails = std::move(tooLow);
             verdict.notes.clear();
-            route.legs = measureFlightOf(route, terrain);
+            route.legs = measureFlightOf(route, terrain, minClearanceMetres);
             measureClearance(route, terrain, minClearanceMetres);
             return verdict;
         }
@@ -165,14 +178,16 @@ TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& ter
                                 " to clear the terrain by " + minimum + " (--raise-loop)");
     }
 
-    // The way there and back: level over the highest terrain under it instead.
+    // The way there and back: level over the highest terrain under it instead. A quadplane's
+    // level landing approach rises with the arrival.
     bool levelled = false;
     for (const LegClearance& leg : legs) {
-        if (!below(leg, minClearanceMetres)) continue;
+        if (!below(leg, minClearanceMetres) || isGlide(leg)) continue;
         const bool transit = leg.kind == FlightLegKind::Transit;
-        if (!transit && leg.kind != FlightLegKind::Arrival) continue;
+        if (!transit && leg.kind != FlightLegKind::Arrival && leg.kind != FlightLegKind::LandingApproach) continue;
         const double altitude = altitudeClearing(leg.highestTerrain, minClearanceMetres);
-        (transit ? route.transitAltitude : route.arrivalAltitude) = altitude;
+        std::optional<double>& levelAt = transit ? route.transitAltitude : route.arrivalAltitude;
+        levelAt = std::max(levelAt.value_or(altitude), altitude);
         levelled = true;
         const std::string level = "a mission flies it level at " + metres(altitude) + " or higher, " + minimum +
                                   " above its highest terrain (" + metres(leg.highestTerrain) + "), ";
@@ -181,13 +196,21 @@ TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& ter
                                 (transit ? "climbing over the origin and descending over " + leg.to
                                          : "climbing over " + leg.from + " and descending only over the destination"));
     }
-    if (levelled) legs = measureFlightOf(route, terrain);
+    if (levelled) {
+        try {
+            legs = measureFlightOf(route, terrain, minClearanceMetres);
+        } catch (const std::invalid_argument& error) {
+            // Higher over the destination, a fixed-wing aircraft's glide may no longer fit.
+            verdict.refusal = std::string("the arrival flown level leaves no landing: ") + error.what();
+            return verdict;
+        }
+    }
 
     for (const LegClearance& leg : legs) {
         // Each leg's ends are a route point's or another leg's: nothing is left below the minimum.
         if (below(leg, minClearanceMetres)) {
             verdict.refusal = "the flight cannot be made to clear the terrain by the minimum of " + minimum;
-            verdict.refusalDetails.push_back(legLabel(leg) + ": " + leastText(leg));
+            verdict.refusalDetails.push_back(legLabel(leg) + ": " + (isGlide(leg) ? glideText(leg) : leastText(leg)));
         }
         if (!leg.covered()) verdict.notes.push_back(coverageNote(leg));
         if (leg.cappedSpacingMetres) {

@@ -42,6 +42,12 @@ struct LegClearance {
     double firstUncoveredAtMetres = 0.0;
     bool outsideTerrain = false;  ///< some samples lie outside the terrain model
     bool onNoData = false;        ///< some samples depend on no-data cells
+    /// A glide onto the ground (a fixed-wing aircraft's landing approach): the least, over the
+    /// samples with a terrain height, of the clearance less what the glide needs there: the
+    /// minimum clearance, or lower down its height above the touchdown point. Negative where the
+    /// terrain rises into the glide; empty for other legs.
+    std::optional<double> leastGlideMargin;
+    double glideMarginAtMetres = 0.0;  ///< where that least margin lies, from the leg's start
 
     bool covered() const noexcept { return uncoveredSamples == 0; }
 };

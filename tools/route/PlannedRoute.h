@@ -62,6 +62,8 @@ struct PlannedRoute {
     bool measuredAgainstTerrain = false;
     /// The vehicle's speeds, which its mission sets and its flight time assumes.
     FlightSpeeds speeds;
+    /// The kind of aircraft that flies it.
+    Airframe airframe;
     /// Seconds from the take-off to the landing, and the part of them spent holding over
     /// points, when the flight was estimated.
     std::optional<double> flightSeconds;

@@ -26,6 +26,7 @@ MissionRequest missionRequestFor(const PlannedRoute& route) {
     request.arrivalAltitude = route.arrivalAltitude;
     request.counterClockwise = route.direction == "counter-clockwise";
     request.speeds = route.speeds;
+    request.airframe = route.airframe;
     request.route.reserve(route.points.size());
     for (const RoutePoint& point : route.points) {
         MissionPoint item;
