@@ -19,6 +19,7 @@
 #include "batch/MissionFolder.h"
 #include "cli/ExitStatus.h"
 #include "cli/MessageSummary.h"
+#include "cli/SortieCommand.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
 #include "fires/FireList.h"
@@ -176,10 +177,24 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     settings.terrainPath = options.dem.value_or(std::string());
     settings.planning = planningSetupFor(options, *mission);
     settings.messageStream = err;
+    std::optional<SortieCommand> sorties;
+    if (options.sorties) {
+        if (!settings.planning.enduranceMinutes) {
+            std::fprintf(err,
+                         "%s: --sorties needs the battery: give --endurance MINUTES or the vehicle's "
+                         "\"endurance\" in %s\n",
+                         kProgram, missionTemplate.c_str());
+            return kExitError;
+        }
+        sorties.emplace(options, *mission, settings.planning, fields);
+        // Every fire is first planned alone from the base and back; the battery is the sorties'.
+        settings.planning.enduranceMinutes.reset();
+    }
 
     const bool toStandardOutput = output == kStandardOutputName;
     std::size_t planned = 0;
     std::size_t notPlanned = 0;
+    std::size_t leftOut = 0;
     MessageSummary warnings;
     MessageSummary refusals;
     Progress progress(fires->count(), err);
@@ -213,7 +228,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                 }
             }
             missions = std::make_unique<MissionFolder>(output, kFireIdPlaceholder, *options.outputFormat);
-        } else {
+        } else if (!sorties) {
             if (!toStandardOutput) {
                 file = std::make_unique<OutputFile>(output);
                 log = std::make_unique<RunLog>(output);
@@ -251,7 +266,9 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                         tell(warnings, messageKind(note, names),
                              fireLabel(fireList, *outcome.fire) + ": warning: " + note);
                     }
-                    if (missions) {
+                    if (sorties) {
+                        sorties->add(outcome);
+                    } else if (missions) {
                         missions->write(*outcome.fire, *outcome.route, outcome.notes);
                     } else {
                         writer->add(outcome);
@@ -264,6 +281,10 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         if (file) file->commit();
         if (log) log->commit();
         if (missions) closeMissionFolder();
+        if (sorties) {
+            progress.end();
+            leftOut = sorties->finish(driver.pfnReplan, fireList, streams);
+        }
     } catch (const std::exception& error) {
         progress.end();
         std::fprintf(err, "%s: %s\n", kProgram, error.what());
@@ -285,6 +306,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     printSummary(err, refusals, "fires not planned", wholeList);
     printSummary(err, warnings, "warnings", wholeList);
 
+    if (sorties) return notPlanned + leftOut == 0 ? kExitPlanned : kExitNotPlanned;
     if (!toStandardOutput) {
         const std::string told =
             warnings.total() == 0 ? std::string() : "; " + std::to_string(warnings.total()) + " warnings";

@@ -4,6 +4,7 @@
 
 #include "cli/HelpText.h"
 #include "fires/FireReader.h"
+#include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"
 
 #include <algorithm>
@@ -131,6 +132,7 @@ struct GivenOptions {
     bool help = false;
     bool version = false;
     bool raiseLoop = false;
+    bool sorties = false;
     std::optional<unsigned long> threads;
     std::optional<double> minClearanceMetres;
     std::vector<std::string> operands;
@@ -207,6 +209,20 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                   keepNumber(given.minClearanceMetres, {{kFiniteNumber, number}})});
     rows.push_back(OptionRow{"--raise-loop", "", "lift such a route as a whole by what it needs instead (with --dem)",
                              [&given](CLI::Option&) { given.raiseLoop = true; }});
+    rows.push_back(OptionRow{
+        "--sorties", "",
+        "with --fires: fly many fires per flight, from the template's origin (the base) to its destination, each "
+        "flight within the endurance less the reserve; fires grouped and ordered for the least total flight time, "
+        "each planned between the fires around it. -o 'sorties/{sortieId}.plan' (or .waypoints) writes one mission "
+        "per sortie and sorties/index.csv; a vector format gets every sortie's flight as a line and its fires' "
+        "routes, each with \"sortieId\" and \"order\"",
+        [&given](CLI::Option&) { given.sorties = true; }});
+    rows.push_back(OptionRow{
+        "--closing-hold", "SECONDS",
+        "with --sorties: the hold at each fire's closing point (default: the planner's own, " +
+            std::to_string(vek::qor::msn::kClosingOrbitSeconds) + " s)",
+        keepNumber(options.closingHoldSeconds,
+                   {{kFiniteNumber, "a number of seconds"}, {CLI::Range(0.0, 65535.0), "seconds from 0 to 65535"}})});
     rows.push_back(
         OptionRow{"--plugin", "PATH",
                   "the planner module to load (default: $FIREPOINT_PLUGIN, else the module installed or built "
@@ -346,6 +362,28 @@ void checkTerrainOptions(const GivenOptions& given, CommandOptions& options) {
     }
 }
 
+// With --sorties the missions are one per sortie, not per fire.
+void checkSortieOptions(CommandOptions& options) {
+    options.outputPerSortie = options.output->find(kSortieIdPlaceholder) != std::string::npos;
+    if (options.output->find(kFireIdPlaceholder) != std::string::npos) {
+        throw UsageError("with --sorties a mission flies a whole sortie; name it with {sortieId}, not {fireId}");
+    }
+    if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerSortie) {
+        throw UsageError(
+            "a MAVLink mission holds one sortie; write one per sortie with {sortieId} in the name (-o "
+            "'sorties/{sortieId}.plan'), or every sortie to .geojson, .gpkg, .csv, .kml or .gpx");
+    }
+    if (options.outputPerSortie && (!options.outputFormat || formatHoldsManyRoutes(*options.outputFormat))) {
+        throw UsageError(
+            "{sortieId} names one MAVLink mission per sortie (.plan, .waypoints); the other formats hold every "
+            "sortie in one file, so name it without {sortieId}");
+    }
+    if (options.outputPerSortie &&
+        std::filesystem::path(*options.output).parent_path().string().find(kSortieIdPlaceholder) != std::string::npos) {
+        throw UsageError("{sortieId} goes in the missions' file name, not in their folder, which takes index.csv");
+    }
+}
+
 void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
     if (!given.operands.empty()) {
         throw UsageError("with --fires the mission is the template of --mission, not " + given.operands.front());
@@ -357,6 +395,15 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
     }
     if (!options.output) throw UsageError("--fires needs -o OUT, the file that takes every route");
     if (options.svg) throw UsageError("--svg draws one route; it does not go with --fires");
+    options.sorties = given.sorties;
+    if (!options.sorties && options.closingHoldSeconds) {
+        throw UsageError("--closing-hold is the hold of the fires of a sortie; give --sorties too");
+    }
+    if (options.sorties) {
+        checkSortieOptions(options);
+        options.threads = given.threads ? static_cast<unsigned>(*given.threads) : defaultThreads();
+        return;
+    }
     options.outputPerFire = options.output->find(kFireIdPlaceholder) != std::string::npos;
     if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerFire) {
         throw UsageError(
@@ -379,6 +426,7 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
 
 void checkMissionOptions(const GivenOptions& given, CommandOptions& options) {
     if (options.missionTemplate) throw UsageError("--mission is the template of --fires; give --fires too");
+    if (given.sorties || options.closingHoldSeconds) throw UsageError("--sorties and --closing-hold are for --fires");
     if (given.threads) throw UsageError("--threads is for --fires");
     if (given.operands.empty()) throw UsageError("no mission file given");
     if (given.operands.size() > 1) {

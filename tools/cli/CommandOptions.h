@@ -47,6 +47,12 @@ struct CommandOptions {
     double reservePercent = kDefaultReservePercent;
     /// Lift a route that does not clear the terrain rather than refuse it.
     bool raiseLoop = false;
+    /// With a fire list: many fires per flight, from the template's origin and back within the
+    /// battery; `outputPerSortie` when the output names one MAVLink mission per sortie.
+    bool sorties = false;
+    bool outputPerSortie = false;
+    /// Seconds held at each fire's closing point in a sortie (else the planner's own).
+    std::optional<double> closingHoldSeconds;
 };
 
 /// The output name that stands for standard output.
@@ -54,6 +60,9 @@ constexpr char kStandardOutputName[] = "-";
 
 /// What an output name of a fire list holds where each fire's id goes.
 constexpr char kFireIdPlaceholder[] = "{fireId}";
+
+/// What an output name with --sorties holds where each sortie's number goes.
+constexpr char kSortieIdPlaceholder[] = "{sortieId}";
 
 /// Most planning threads that are taken for a machine rather than a typing mistake.
 constexpr unsigned long kMaxThreads = 1024;

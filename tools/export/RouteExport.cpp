@@ -227,11 +227,24 @@ public:
         line.values.insert(line.values.end(), extras.begin(), extras.end());
         line.places.reserve(route.points.size());
         for (const RoutePoint& point : route.points) line.places.push_back(point.place);
-        if (holdLines_) {
-            heldLines_.hold(line);
-        } else {
-            writeLine(line);
+        addLine(line);
+    }
+
+    void addLine(const PlannedRoute& flight, const std::vector<GeoPosition>& places,
+                 const std::vector<vek::qor::qnt::Property>& extraValues) {
+        if (lines_ == nullptr && !holdLines_) return;
+        for (const GeoPosition& place : places) {
+            if (!std::isfinite(place.longitude) || !std::isfinite(place.latitude) || !std::isfinite(place.height)) {
+                throw std::runtime_error("the line of " + flight.mission + " has a place without a finite position");
+            }
         }
+        HeldLines::Line line;
+        for (std::size_t i = 0; i < attributes_.size(); ++i)
+            line.values.push_back(fitted(attributes_[i].ofLine(flight), i));
+        const std::vector<text::ExtraValue> extras = convertExtras(extraValues);
+        line.values.insert(line.values.end(), extras.begin(), extras.end());
+        line.places = places;
+        addLine(line);
     }
 
     void finish() {
@@ -254,6 +267,14 @@ public:
     }
 
 private:
+    void addLine(const HeldLines::Line& line) {
+        if (holdLines_) {
+            heldLines_.hold(line);
+        } else {
+            writeLine(line);
+        }
+    }
+
     OGRLayer& createLayer(const char* name, OGRwkbGeometryType type) {
         OGRLayer* layer = dataset_->CreateLayer(name, &wgs84_, type, layerOptions_.List());
         if (layer == nullptr) failWith(std::string("cannot create layer ") + name);
@@ -421,6 +442,11 @@ RouteWriter::~RouteWriter() = default;
 
 void RouteWriter::add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
     impl_->add(route, extraValues);
+}
+
+void RouteWriter::addLine(const PlannedRoute& flight, const std::vector<GeoPosition>& places,
+                          const std::vector<vek::qor::qnt::Property>& extraValues) {
+    impl_->addLine(flight, places, extraValues);
 }
 
 void RouteWriter::finish() {

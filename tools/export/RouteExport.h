@@ -64,6 +64,11 @@ public:
 
     /// Adds `route` with `extraValues`, one per extra field (empty properties are nulls).
     void add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues = {});
+    /// Adds a line of its own through `places` (a whole flight of many routes) with the line
+    /// attributes of `flight` (its name, flight time) and `extraValues`; nothing for a format
+    /// without lines.
+    void addLine(const PlannedRoute& flight, const std::vector<GeoPosition>& places,
+                 const std::vector<vek::qor::qnt::Property>& extraValues = {});
     /// Writes what is held back and closes the file.
     void finish();
 

@@ -218,9 +218,15 @@ std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
 }
 
 std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings& settings) {
+    return formatPlanFile(buildMissionItems(request), request.home, request.speeds.cruise, request.airframe.type,
+                          settings);
+}
+
+std::string formatPlanFile(const std::vector<MissionItem>& missionItems, const MissionPlace& home, double cruiseSpeed,
+                           VehicleType type, const PlanFileSettings& settings) {
     Json items = Json::array();
     int jumpId = 1;
-    for (const MissionItem& item : buildMissionItems(request)) {
+    for (const MissionItem& item : missionItems) {
         Json entry = {
             {"type", "SimpleItem"},  {"command", item.command},           {"frame", item.frame},
             {"params", item.params}, {"autoContinue", item.autoContinue}, {"doJumpId", jumpId++},
@@ -241,10 +247,10 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
          {
              {"version", 2},
              {"firmwareType", settings.firmwareType},
-             {"vehicleType", settings.vehicleType >= 0 ? settings.vehicleType : mavType(request.airframe.type)},
-             {"cruiseSpeed", static_cast<int>(std::lround(request.speeds.cruise))},
+             {"vehicleType", settings.vehicleType >= 0 ? settings.vehicleType : mavType(type)},
+             {"cruiseSpeed", static_cast<int>(std::lround(cruiseSpeed))},
              {"hoverSpeed", settings.hoverSpeed},
-             {"plannedHomePosition", {request.home.latitude, request.home.longitude, request.home.altitude}},
+             {"plannedHomePosition", {home.latitude, home.longitude, home.altitude}},
              {"items", std::move(items)},
          }},
         {"geoFence", {{"version", 2}, {"circles", Json::array()}, {"polygons", Json::array()}}},
@@ -254,7 +260,10 @@ std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings
 }
 
 std::string formatWaypointList(const MissionRequest& request) {
-    const std::vector<MissionItem> items = buildMissionItems(request);
+    return formatWaypointList(buildMissionItems(request), request.home);
+}
+
+std::string formatWaypointList(const std::vector<MissionItem>& items, const MissionPlace& home) {
     std::string text = "QGC WPL 110\n";
     char line[512];
     const auto append = [&](int index, bool current, const MissionItem& item) {
@@ -264,7 +273,7 @@ std::string formatWaypointList(const MissionRequest& request) {
                       item.autoContinue ? 1 : 0);
         text += line;
     };
-    append(0, true, waypointAt(request.home));
+    append(0, true, waypointAt(home));
     int index = 1;
     for (const MissionItem& item : items) append(index++, false, item);
     return text;

@@ -156,7 +156,15 @@ struct PlanFileSettings {
 /// The JSON plan file (fileType "Plan", version 1) of `request`.
 std::string formatPlanFile(const MissionRequest& request, const PlanFileSettings& settings);
 
+/// The JSON plan file of `items`, flown by a `type` aircraft from `home` at `cruiseSpeed` (m/s):
+/// for missions laid out by other means than one request, such as several fires in one flight.
+std::string formatPlanFile(const std::vector<MissionItem>& items, const MissionPlace& home, double cruiseSpeed,
+                           VehicleType type, const PlanFileSettings& settings);
+
 /// The plain-text waypoint list ("QGC WPL 110") of `request`; item 0 is the home position.
 std::string formatWaypointList(const MissionRequest& request);
+
+/// The plain-text waypoint list of `items` flown from `home`.
+std::string formatWaypointList(const std::vector<MissionItem>& items, const MissionPlace& home);
 
 }  // namespace firepoint::tools

@@ -1,0 +1,151 @@
+#include "sorties/SortieFlight.h"
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "flight/FlightTime.h"
+#include "route/RouteMission.h"
+#include "vek/qor/qnt/GeoSpheroid.h"
+
+namespace firepoint::tools {
+namespace {
+
+std::ptrdiff_t indexOf(const std::vector<MissionItem>& items, int command, bool last) {
+    if (last) {
+        for (std::size_t i = items.size(); i-- > 0;) {
+            if (items[i].command == command) return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].command == command) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
+// Seconds of a straight leg as the flight time counts them: the longer of its length at the
+// cruise speed and its height change at the climb or descent rate.
+double legSeconds(const GeoPosition& from, const GeoPosition& to, const FlightSpeeds& speeds) {
+    double metres = 0.0;
+    GeographicLib::Geodesic::WGS84().Inverse(from.latitude, from.longitude, to.latitude, to.longitude, metres);
+    const double rise = to.height - from.height;
+    const double vertical = rise >= 0.0 ? rise / speeds.climb : -rise / speeds.descent;
+    return std::max(metres / speeds.cruise, vertical);
+}
+
+double closingHoldOf(const PlannedRoute& route) {
+    return route.points.empty() ? 0.0 : static_cast<double>(route.points.back().orbitTime.value_or(0));
+}
+
+}  // namespace
+
+void setClosingHold(PlannedRoute& route, double seconds) {
+    if (route.points.empty() || !route.points.back().orbitTime) return;
+    route.points.back().orbitTime = std::llround(seconds);
+}
+
+std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& routes) {
+    std::vector<MissionItem> items;
+    int pointsBefore = 0;
+    for (std::size_t k = 0; k < routes.size(); ++k) {
+        const std::vector<MissionItem> own = buildMissionItems(missionRequestFor(routes[k]));
+        const bool first = k == 0;
+        const bool last = k + 1 == routes.size();
+        // Its take-off ends where the cruise speed is set, its landing starts where the camera is
+        // released; a fire in the middle keeps only the camera set on it and its route.
+        const std::ptrdiff_t takeoffEnd = first ? 0 : indexOf(own, mavlink::kDoChangeSpeed, false) + 1;
+        const std::ptrdiff_t landingStart =
+            last ? static_cast<std::ptrdiff_t>(own.size()) : indexOf(own, mavlink::kDoSetRoiNone, true);
+        if (!first) items.push_back(own.front());  // the camera set on this fire
+        for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(takeoffEnd, first ? 0 : 1); i < landingStart; ++i) {
+            MissionItem item = own[static_cast<std::size_t>(i)];
+            if (item.routePoint >= 0) item.routePoint += pointsBefore;
+            items.push_back(item);
+        }
+        pointsBefore += static_cast<int>(routes[k].points.size());
+    }
+    return items;
+}
+
+SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHoldSeconds) {
+    SortieCosts costs;
+    const std::size_t n = fires.size();
+    costs.between.assign(n * n, 0.0);
+    for (const SortieFire& fire : fires) {
+        PlannedRoute route = fire.alone;
+        setClosingHold(route, closingHoldSeconds);
+        const std::vector<MissionItem> items = sortieMissionItems({route});
+        const MissionPlace home{route.origin.latitude, route.origin.longitude, route.origin.height};
+        const FlightTime time = estimateFlightTime(items, home, route.speeds, route.points.size());
+        const double reached = time.arrivalSeconds.front();
+        const double left = time.arrivalSeconds.back() + closingHoldOf(route);
+        costs.outbound.push_back(reached);
+        costs.work.push_back(left - reached);
+        costs.inbound.push_back(time.totalSeconds - left);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlannedRoute& from = fires[i].alone;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j) continue;
+            costs.between[i * n + j] =
+                legSeconds(from.points.back().place, fires[j].alone.points.front().place, from.speeds);
+        }
+    }
+    return costs;
+}
+
+FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order, const MissionFile& missionTemplate,
+                      const PlanningSetup& setup, double closingHoldSeconds, GdalMessages& messages) {
+    const vek::qor::qnt::GeoSpheroid spheroid;
+    const auto grid = [&spheroid](const GeoPosition& place) {
+        return spheroid.fromGeographic(place.longitude, place.latitude, place.height);
+    };
+    PlanningSetup chained = setup;
+    // The battery is the sortie's, checked on the whole flight.
+    chained.enduranceMinutes.reset();
+
+    FlownSortie sortie;
+    sortie.order = order;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const auto index = static_cast<std::size_t>(order[k]);
+        FireMission mission = fireMissionFromRow(missionTemplate, fires[index].fire);
+        if (k > 0) mission.plan.origination().position() = grid(sortie.routes.back().points.back().place);
+        if (k + 1 < order.size()) {
+            mission.plan.destination().position() = grid(fires[static_cast<std::size_t>(order[k + 1])].alone.fire);
+        }
+        PlannedFire planned = planFire(mission, chained, messages);
+        if (!planned.planned()) throw SortieFlightError(index, planned.problem);
+        setClosingHold(*planned.route, closingHoldSeconds);
+        sortie.routes.push_back(std::move(*planned.route));
+    }
+    if (sortie.routes.empty()) return sortie;
+
+    sortie.items = sortieMissionItems(sortie.routes);
+    const GeoPosition& base = sortie.routes.front().origin;
+    sortie.home = MissionPlace{base.latitude, base.longitude, base.height};
+    const FlightSpeeds& speeds = sortie.routes.front().speeds;
+    sortie.cruiseSpeed = speeds.cruise;
+    std::size_t points = 0;
+    for (const PlannedRoute& route : sortie.routes) points += route.points.size();
+    const FlightTime time = estimateFlightTime(sortie.items, sortie.home, speeds, points);
+    sortie.flightSeconds = time.totalSeconds;
+    sortie.holdSeconds = time.holdSeconds;
+    std::size_t point = 0;
+    for (PlannedRoute& route : sortie.routes) {
+        route.flightSeconds = time.totalSeconds;
+        route.holdSeconds = time.holdSeconds;
+        for (RoutePoint& routePoint : route.points) routePoint.arrivalSeconds = time.arrivalSeconds[point++];
+    }
+
+    sortie.flightLine.push_back(base);
+    for (const MissionItem& item : sortie.items) {
+        if (!item.hasPlace || item.command == mavlink::kDoSetRoiLocation) continue;
+        sortie.flightLine.push_back(GeoPosition{item.params[5], item.params[4], item.params[6]});
+    }
+    return sortie;
+}
+
+}  // namespace firepoint::tools

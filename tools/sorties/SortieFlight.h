@@ -1,0 +1,78 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fires/FireList.h"
+#include "mavlink/MavlinkMission.h"
+#include "messages/GdalMessages.h"
+#include "mission/MissionFile.h"
+#include "planning/FirePlanning.h"
+#include "route/PlannedRoute.h"
+#include "sorties/SortieCosts.h"
+#include "vek/qor/qnt/Property.h"
+
+namespace firepoint::tools {
+
+/// A fire to be flown in a sortie, as the batch planned it alone: from the base and back.
+struct SortieFire {
+    FireRecord fire;
+    /// The values of the batch's fire fields ("fireId" and the fire's own columns).
+    std::vector<vek::qor::qnt::Property> attributes;
+    PlannedRoute alone;
+};
+
+/// One sortie as it flies: every fire planned by the planner between the fires around it, the
+/// one MAVLink mission that flies them all from the base and back, and its time.
+struct FlownSortie {
+    /// The fires in flying order, as indices of the sortie fires.
+    Sortie order;
+    /// Each fire's route as flown: planned from the previous fire's closing point (or the base)
+    /// towards the next fire (or the base), the closing hold the sortie's, the arrival times and
+    /// flight time the sortie's.
+    std::vector<PlannedRoute> routes;
+    /// The mission: take-off at the base, every route in turn with the camera on its fire,
+    /// landing at the base.
+    std::vector<MissionItem> items;
+    MissionPlace home;
+    double cruiseSpeed = 0.0;
+    /// Seconds from take-off to landing, and of them the holds over points.
+    double flightSeconds = 0.0;
+    double holdSeconds = 0.0;
+    /// Where the aircraft flies, from the ground at the base to the ground at the base.
+    std::vector<GeoPosition> flightLine;
+};
+
+/// A fire that the planner did not plan between the fires around it.
+class SortieFlightError : public std::runtime_error {
+public:
+    SortieFlightError(std::size_t fireIndex, const std::string& reason) : std::runtime_error(reason), fire(fireIndex) {}
+    /// The index of the fire among the sortie fires.
+    std::size_t fire;
+};
+
+/// Sets the hold at `route`'s closing point (its last point, the one that holds at the end of
+/// the loop) to `seconds`.
+void setClosingHold(PlannedRoute& route, double seconds);
+
+/// The one mission that flies `routes` in turn: the first route's take-off and transit, every
+/// route with the camera set on its fire just before it, the last route's arrival and landing.
+/// Each route's items are those of its own mission (`buildMissionItems`); `routePoint` counts
+/// through all routes' points. Throws `std::invalid_argument` as `buildMissionItems` does.
+std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& routes);
+
+/// The flight times sorties are decided on, from every fire's route planned alone with the
+/// closing hold of `closingHoldSeconds`: take-off to the route, the route, the way home, and
+/// from each closing point to each other fire's first point at the vehicle's speeds.
+SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHoldSeconds);
+
+/// Plans the fires of `order` one after another through the driver entry of `setup`, each with
+/// the previous fire's closing point (the template's origin for the first) as its origin and the
+/// next fire (the template's destination for the last) as its destination, so that the planner
+/// picks every entry from the flight around it; then lays out and times the sortie's mission.
+/// Throws `SortieFlightError` when the planner does not plan a fire there.
+FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order, const MissionFile& missionTemplate,
+                      const PlanningSetup& setup, double closingHoldSeconds, GdalMessages& messages);
+
+}  // namespace firepoint::tools
