@@ -88,6 +88,13 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--dem", "d.tif", "--min-clearance", "ten"},
          "--min-clearance wants a number of metres, not ten"},
         {{mission, "--dem", "d.tif", "--min-clearance", "nan"}, "--min-clearance wants a number of metres, not nan"},
+        // Below 0 a leg may cut through the terrain; far above the terrain no route can be lifted.
+        {{mission, "--dem", "d.tif", "--min-clearance", "-50"},
+         "--min-clearance wants a clearance from 0 to 10000 metres, not -50"},
+        {{mission, "--dem", "d.tif", "--min-clearance", "1e300"},
+         "--min-clearance wants a clearance from 0 to 10000 metres, not 1e300"},
+        {{mission, "--dem", "d.tif", "--min-clearance", "10000.01"},
+         "--min-clearance wants a clearance from 0 to 10000 metres, not 10000.01"},
         {{mission, "--endurance", "inf"}, "--endurance wants a number of minutes, not inf"},
         {{mission, "--endurance", "0"}, "--endurance wants minutes of flight, more than 0, not 0"},
         {{mission, "--reserve", "100"}, "--reserve wants a percentage from 0 to less than 100, not 100"},

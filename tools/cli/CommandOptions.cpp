@@ -206,7 +206,10 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                       "is named, and a mission flies it level above the highest terrain under it, climbing over "
                       "its start and descending over its end; a route point or leg below it leaves the fire "
                       "unplanned",
-                  keepNumber(given.minClearanceMetres, {{kFiniteNumber, number}})});
+                  keepNumber(given.minClearanceMetres,
+                             {{kFiniteNumber, number},
+                              {CLI::Range(0.0, kMaxMinClearanceMetres),
+                               "a clearance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"}})});
     rows.push_back(OptionRow{"--raise-loop", "", "lift such a route as a whole by what it needs instead (with --dem)",
                              [&given](CLI::Option&) { given.raiseLoop = true; }});
     rows.push_back(OptionRow{

@@ -75,6 +75,20 @@ double TerrainCells::heightOf(double value) const noexcept {
 }
 
 void TerrainCells::read(int column, int row, int width, int height, double* heights) const {
+    const int lastColumn = column + width - 1;
+    const int lastRow = row + height - 1;
+    if (column / kBlockCells == lastColumn / kBlockCells && row / kBlockCells == lastRow / kBlockCells) {
+        // Nearly every window lies in one block: one look-up for its cells.
+        const Block* block = blockAt(column / kBlockCells, row / kBlockCells);
+        if (block->fromFile) {
+            readFromFile(column, row, width, height, heights);
+            return;
+        }
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) heights[r * width + c] = block->at(column + c, row + r);
+        }
+        return;
+    }
     const Block* blocks[4] = {};
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
