@@ -10,6 +10,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libgdal-dev gdal-bin
+  libsqlite3-dev
   libgeographiclib-dev
   libcli11-dev
   nlohmann-json3-dev
@@ -22,6 +23,7 @@ test_packages=(
   liblemon-dev
   valgrind
   python3 libxml2-utils
+  python3-gdal python3-qgis
 )
 
 case "${1:-build}" in

@@ -16,6 +16,10 @@ constexpr std::size_t kWriteBytes = std::size_t{1} << 18;
 
 BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool withClearance, const FireFields& fields)
         : format_(format), path_(gdalPath) {
+    if (format == RouteFormat::GeoPackage && GeoPackageBatchWriter::canWrite(gdalPath)) {
+        geoPackage_ = std::make_unique<GeoPackageBatchWriter>(gdalPath, withClearance, fields.fields);
+        return;
+    }
     if (!formatJoinsText(format)) {
         writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fields.fields);
         return;
@@ -33,8 +37,12 @@ BatchOutput::~BatchOutput() {
 }
 
 std::optional<RouteFormat> BatchOutput::renderAs() const {
-    if (writer_) return std::nullopt;
+    if (writer_ || geoPackage_) return std::nullopt;
     return format_;
+}
+
+const GeoPackageRowMaker* BatchOutput::geoPackageRows() const {
+    return geoPackage_ ? &geoPackage_->rowMaker() : nullptr;
 }
 
 void BatchOutput::writeText(const std::string& text) {
@@ -52,6 +60,11 @@ void BatchOutput::flush() {
 
 void BatchOutput::add(const FireOutcome& outcome) {
     if (!outcome.route) return;
+    if (geoPackage_) {
+        if (!outcome.rows) throw std::logic_error("a route was planned without its rows for " + path_);
+        geoPackage_->add(*outcome.rows);
+        return;
+    }
     if (writer_) {
         writer_->add(*outcome.route, outcome.attributes);
         return;
@@ -63,6 +76,10 @@ void BatchOutput::add(const FireOutcome& outcome) {
 }
 
 void BatchOutput::finish() {
+    if (geoPackage_) {
+        geoPackage_->finish();
+        return;
+    }
     if (writer_) {
         writer_->finish();
         return;

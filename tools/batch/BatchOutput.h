@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/FireBatch.h"
+#include "export/GeoPackageBatchWriter.h"
 #include "export/RouteExport.h"
 #include "export/RouteTextRenderer.h"
 
@@ -16,7 +17,9 @@ namespace firepoint::tools {
 ///
 /// For GeoJSON and CSV the planning threads turn their routes into the file's text themselves
 /// (`BatchSettings::renderAs`), and this only joins the texts, so that writing does not hold
-/// back planning on many cores; other formats are written feature by feature here.
+/// back planning on many cores; for a GeoPackage file they make its rows
+/// (`BatchSettings::geoPackageRows`), and this only inserts them; other formats are written
+/// feature by feature here.
 class BatchOutput {
 public:
     /// Creates `gdalPath` (a file name, or "/vsistdout/"); throws `std::runtime_error` with
@@ -28,6 +31,9 @@ public:
 
     /// What the planning threads should render their routes as, for `BatchSettings::renderAs`.
     std::optional<RouteFormat> renderAs() const;
+    /// What the planning threads should make GeoPackage rows with, for
+    /// `BatchSettings::geoPackageRows`; null for other outputs.
+    const GeoPackageRowMaker* geoPackageRows() const;
 
     /// Adds the outcome's route (its rendered text when there is one); nothing for a fire that
     /// was not planned.
@@ -44,6 +50,7 @@ private:
     RouteFormat format_;
     std::string path_;
     std::unique_ptr<RouteWriter> writer_;
+    std::unique_ptr<GeoPackageBatchWriter> geoPackage_;
     RouteTextFrame frame_;
     VSILFILE* text_ = nullptr;
     std::string pending_;

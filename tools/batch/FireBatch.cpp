@@ -45,6 +45,7 @@ struct Worker {
     GdalMessages messages;
     const TerrainModel* terrain = nullptr;
     const RouteTextRenderer* renderer = nullptr;
+    const GeoPackageRowMaker* rowMaker = nullptr;
 };
 
 class FirePlanner {
@@ -65,10 +66,12 @@ public:
         } catch (const std::exception& error) {
             outcome.route.reset();
             outcome.text.reset();
+            outcome.rows.reset();
             outcome.problem = error.what();
         } catch (...) {
             outcome.route.reset();
             outcome.text.reset();
+            outcome.rows.reset();
             outcome.problem = "unknown failure";
         }
         return outcome;
@@ -115,6 +118,7 @@ private:
         }
         outcome.notes = std::move(planned.notes);
         if (worker.renderer) outcome.text = worker.renderer->render(*planned.route, outcome.attributes);
+        if (worker.rowMaker) worker.rowMaker->make(*planned.route, outcome.attributes, outcome.rows.emplace());
         outcome.route = std::move(planned.route);
     }
 
@@ -191,6 +195,7 @@ std::size_t planFireBatch(FireReader& fires, const MissionFile& missionTemplate,
                         auto worker = std::make_shared<Worker>(settings.messageStream);
                         worker->terrain = terrains.empty() ? nullptr : terrains[index].get();
                         worker->renderer = renderer ? &*renderer : nullptr;
+                        worker->rowMaker = settings.geoPackageRows;
                         auto records = std::make_shared<FireReader::RecordMaker>(fires);
                         return [&planner, worker, records](FireFeature& feature, FireRing::Work& work) {
                             work.outcome = FireOutcome();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/GeoPackageRows.h"
 #include "export/RouteExport.h"
 #include "export/RouteTextRenderer.h"
 #include "fires/FireList.h"
@@ -33,6 +34,9 @@ struct BatchSettings {
     /// When set, every planned route is also turned into the text of this format (see
     /// `RouteTextRenderer`) on the thread that planned it.
     std::optional<RouteFormat> renderAs;
+    /// When set, every planned route is also turned into these GeoPackage rows on the thread
+    /// that planned it.
+    const GeoPackageRowMaker* geoPackageRows = nullptr;
     /// Where GDAL's own warnings and errors on the planning threads are written.
     std::FILE* messageStream = stderr;
 };
@@ -71,6 +75,8 @@ struct FireOutcome {
     std::vector<vek::qor::qnt::Property> attributes;
     /// The route as `BatchSettings::renderAs` text, when asked for.
     std::optional<std::string> text;
+    /// The route as `BatchSettings::geoPackageRows` rows, when asked for.
+    std::optional<GeoPackageRows> rows;
 };
 
 /// Plans one route per fire of `fires` through the driver entry `replan`, as a host plans a

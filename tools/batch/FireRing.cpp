@@ -14,6 +14,7 @@ FireRing::FireRing(unsigned threads, std::size_t perThread)
         : threads_(std::max(threads, 1u)),
           slots_(std::max<std::size_t>(perThread, 2) * threads_),
           batch_(std::min(kFiresPerWakeUp, slots_ / 2)),
+          worksPerWakeUp_(std::min(batch_, slots_ / threads_)),
           ring_(slots_),
           planners_(threads_) {
     for (unsigned i = 0; i < threads_; ++i) {
@@ -142,6 +143,9 @@ std::size_t FireRing::deliverAll(const Deliver& deliver) {
             std::unique_lock<std::mutex> lock(mutex_);
             // Outcomes planned are delivered one after another; the wait is for a batch.
             if (!ring_[fire % slots_].planned && !deliverable(fire)) {
+                // Works given back wake their planners only by the batch: before this thread
+                // sleeps, every planner that has one and a fire to take it is woken.
+                wakePlanners();
                 delivererWaitsFor_ = fire;
                 outcomesReady_.wait(lock, [&] { return deliverable(fire); });
                 delivererWaitsFor_.reset();
@@ -159,7 +163,7 @@ std::size_t FireRing::deliverAll(const Deliver& deliver) {
             owner.free.push_back(slot.work);
             slot.work = nullptr;
             slot.planned = false;
-            if (owner.sleeping && nextToPlan_ < read_) {
+            if (owner.sleeping && nextToPlan_ < read_ && owner.free.size() >= worksPerWakeUp_) {
                 owner.sleeping = false;
                 owner.wake.notify_one();
             }

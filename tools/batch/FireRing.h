@@ -76,6 +76,8 @@ private:
     const unsigned threads_;
     const std::size_t slots_;
     const std::size_t batch_;
+    // Works a sleeping planner gets back before the delivering thread wakes it.
+    const std::size_t worksPerWakeUp_;
     std::vector<Slot> ring_;
     std::vector<Planner> planners_;
     std::mutex mutex_;

@@ -238,6 +238,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                                                    toStandardOutput ? std::string("/vsistdout/") : file->workPath(),
                                                    options.dem.has_value(), fields);
             settings.renderAs = writer->renderAs();
+            settings.geoPackageRows = writer->geoPackageRows();
         }
         const auto tell = [&](MessageSummary& summary, const std::string& kind, const std::string& line) {
             if (log) log->add(line);

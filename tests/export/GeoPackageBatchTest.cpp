@@ -1,0 +1,345 @@
+// A GeoPackage filled through SQLite directly must be the GeoPackage OGR's own writer makes of the
+// same routes: the same rows byte for byte, the same spatial index, a file GIS tools accept.
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScratchFiles.h"
+#include "export/GeoPackageBatchWriter.h"
+#include "export/RouteExport.h"
+
+namespace firepoint::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using vek::qor::qnt::Property;
+using Kind = vek::qor::qnt::Property::Kind;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Texts a fire list can bring: quotes, NUL bytes, control bytes, UTF-8 and bytes that are not.
+const std::vector<std::string> kTexts = {
+    "plain",
+    "say \"hi\" 'there'",
+    std::string("cut\0off", 7),
+    "bell\x01 tab\t new\nline",
+    "nörd 火 🔥",
+    "caf\xe9 \xff",
+    "",
+    "DROP TABLE waypoints; --",
+};
+
+const std::vector<double> kReals = {0.1 + 0.2, -0.0, 1e300, -5e-324, kInfinity, -kInfinity, std::nan(""), 149.9};
+
+// Extra fields of every kind; "terrain" is also a leg's own attribute, so the legs leave it out.
+const std::vector<ExtraField> kFields = {
+    {"fireId", Kind::Integer64},    {"count", Kind::Integer}, {"frp", Kind::Real},
+    {"flag", Kind::Boolean},        {"label", Kind::String},  {"terrain", Kind::Real},
+    {"say \"what\"", Kind::String},
+};
+
+std::vector<Property> valuesOf(int number) {
+    const auto n = static_cast<std::size_t>(number);
+    return {Property(static_cast<GIntBig>(number % 5 == 3 ? -9000000000000000000LL : number + 1)),
+            number % 4 == 1 ? Property() : Property(number * 1000 - 7000), Property(kReals[n % kReals.size()]),
+            number % 3 == 2 ? Property() : Property(number % 2 == 0), Property(kTexts[(n * 3 + 1) % kTexts.size()]),
+            // Written to a real field from text, as a column of numbers read as text is.
+            Property(std::string("12.5")), number % 6 == 5 ? Property() : Property(kTexts[n % kTexts.size()])};
+}
+
+// Routes spread over a few kilometres, with and without values, legs, terrain. A route without
+// points (route 7 where asked for) has an empty line, which OGR writes without heights.
+constexpr int kEmptyRoute = 7;
+
+PlannedRoute routeOf(int number, bool withEmptyRoute) {
+    PlannedRoute route;
+    route.mission = kTexts[static_cast<std::size_t>(number) % kTexts.size()];
+    route.measuredAgainstTerrain = true;
+    const int points = withEmptyRoute && number == kEmptyRoute ? 0 : 11;
+    for (int i = 0; i < points; ++i) {
+        const auto pick = static_cast<std::size_t>(number * 11 + i);
+        RoutePoint point;
+        point.index = i;
+        point.name = kTexts[pick % kTexts.size()];
+        point.kind = i % 2 ? "Actpoint" : "Waypoint";
+        point.place = {-120.6 + 0.0013 * (number % 40) + 0.00017 * i, 38.7 + 0.0011 * (number / 40) + 0.00021 * i,
+                       700.0 + number + 0.125 * i};
+        if (pick % 3 != 0) point.motionType = pick % 2 ? 128 : 32;
+        if (pick % 4 != 1) point.orbitRadius = kReals[pick % kReals.size()];
+        if (pick % 5 != 2) point.orbitTime = static_cast<long long>(pick) * 1000003LL - 40000000000LL;
+        if (pick % 3 != 1) point.photoType = kTexts[(pick + 5) % kTexts.size()];
+        if (pick % 6 != 3) point.clearance = kReals[(pick + 3) % kReals.size()];
+        if (pick % 7 != 4) point.arrivalSeconds = 61.5 * i;
+        route.points.push_back(point);
+    }
+    if (number % 3 != 1) route.flightSeconds = 1234.5 + number;
+    for (int i = 0; i < (number % 4 == 2 ? 0 : 13); ++i) {
+        LegClearance leg;
+        leg.kind = i == 0 ? FlightLegKind::Transit : FlightLegKind::Route;
+        leg.role = i == 0 ? "transit" : kTexts[static_cast<std::size_t>(i) % kTexts.size()];
+        leg.from = "p" + std::to_string(i);
+        leg.to = "p" + std::to_string(i + 1);
+        leg.start = {-120.6 + 0.0013 * (number % 40) + 0.0002 * i, 38.7 + 0.0011 * (number / 40), 700.0 + i};
+        leg.end = {leg.start.longitude + 0.0003, leg.start.latitude - 0.0001 * i, 710.0};
+        leg.lengthMetres = 25.0 * i;
+        if (i % 4 != 3) {
+            leg.leastClearance = kReals[static_cast<std::size_t>(number + i) % kReals.size()];
+            leg.leastAtMetres = 3.5 * i;
+            leg.terrainAtLeast = 650.25 + i;
+        }
+        leg.uncoveredMetres = i % 5 == 0 ? 12.0 : 0.0;
+        route.legs.push_back(leg);
+    }
+    return route;
+}
+
+struct DatabaseCloser {
+    void operator()(sqlite3* database) const { sqlite3_close(database); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+Database openDatabase(const fs::path& path) {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    return Database(database);
+}
+
+// Every value of every row a query returns, each with its SQLite type, reals by their bits.
+std::vector<std::string> queryRows(sqlite3* database, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << sql << ": " << sqlite3_errmsg(database);
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const int type = sqlite3_column_type(statement, column);
+            row += std::to_string(type) + ":";
+            if (type == SQLITE_FLOAT) {
+                const double value = sqlite3_column_double(statement, column);
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                row += std::to_string(bits);
+            } else if (type != SQLITE_NULL) {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                row.append(bytes == nullptr ? "" : bytes,
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+            }
+            row += '|';
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+std::vector<std::vector<double>> queryReals(sqlite3* database, const std::string& sql) {
+    std::vector<std::vector<double>> rows;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<double>& row = rows.emplace_back();
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            row.push_back(sqlite3_column_type(statement, column) == SQLITE_NULL
+                              ? std::nan("")
+                              : sqlite3_column_double(statement, column));
+        }
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+void expectSameOgrReadBack(const fs::path& fromOgr, const fs::path& direct) {
+    GDALDatasetUniquePtr a(GDALDataset::Open(fromOgr.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    GDALDatasetUniquePtr b(GDALDataset::Open(direct.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(a->GetLayerCount(), b->GetLayerCount());
+    for (int l = 0; l < a->GetLayerCount(); ++l) {
+        OGRLayer& x = *a->GetLayer(l);
+        OGRLayer& y = *b->GetLayer(l);
+        SCOPED_TRACE(x.GetName());
+        EXPECT_STREQ(x.GetName(), y.GetName());
+        EXPECT_EQ(x.GetGeomType(), y.GetGeomType());
+        EXPECT_EQ(x.GetFeatureCount(FALSE), y.GetFeatureCount(FALSE));
+        const OGRFeatureDefn& definition = *x.GetLayerDefn();
+        ASSERT_EQ(definition.GetFieldCount(), y.GetLayerDefn()->GetFieldCount());
+        for (int f = 0; f < definition.GetFieldCount(); ++f) {
+            EXPECT_STREQ(definition.GetFieldDefn(f)->GetNameRef(), y.GetLayerDefn()->GetFieldDefn(f)->GetNameRef());
+            EXPECT_EQ(definition.GetFieldDefn(f)->GetType(), y.GetLayerDefn()->GetFieldDefn(f)->GetType());
+            EXPECT_EQ(definition.GetFieldDefn(f)->GetSubType(), y.GetLayerDefn()->GetFieldDefn(f)->GetSubType());
+        }
+        for (;;) {
+            std::unique_ptr<OGRFeature> p(x.GetNextFeature());
+            std::unique_ptr<OGRFeature> q(y.GetNextFeature());
+            ASSERT_EQ(p == nullptr, q == nullptr);
+            if (!p) break;
+            SCOPED_TRACE("fid " + std::to_string(p->GetFID()));
+            ASSERT_EQ(p->GetFID(), q->GetFID());
+            for (int f = 0; f < definition.GetFieldCount(); ++f) {
+                ASSERT_EQ(p->IsFieldSetAndNotNull(f), q->IsFieldSetAndNotNull(f))
+                    << definition.GetFieldDefn(f)->GetNameRef();
+                if (!p->IsFieldSetAndNotNull(f)) continue;
+                EXPECT_STREQ(p->GetFieldAsString(f), q->GetFieldAsString(f))
+                    << definition.GetFieldDefn(f)->GetNameRef();
+            }
+            const OGRGeometry* g = p->GetGeometryRef();
+            const OGRGeometry* h = q->GetGeometryRef();
+            ASSERT_EQ(g == nullptr, h == nullptr);
+            if (g != nullptr) {
+                EXPECT_TRUE(g->Equals(h) || (g->IsEmpty() && h->IsEmpty()));
+            }
+        }
+    }
+}
+
+// The two files hold the same rows, metadata, triggers and index entries.
+void expectSameDatabase(const fs::path& fromOgr, const fs::path& direct, bool legs) {
+    const Database a = openDatabase(fromOgr);
+    const Database b = openDatabase(direct);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    std::vector<std::string> tables = {"waypoints", "route"};
+    if (legs) tables.emplace_back("legs");
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        const std::string rows = "SELECT * FROM \"" + table + "\" ORDER BY fid";
+        const std::vector<std::string> expected = queryRows(a.get(), rows);
+        const std::vector<std::string> got = queryRows(b.get(), rows);
+        ASSERT_EQ(expected.size(), got.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], got[i]) << "row " << i;
+        const std::string rtree = "\"rtree_" + table + "_geom\"";
+        EXPECT_EQ(queryRows(a.get(), "SELECT * FROM " + rtree + " ORDER BY id"),
+                  queryRows(b.get(), "SELECT * FROM " + rtree + " ORDER BY id"));
+        EXPECT_EQ(queryRows(b.get(), "SELECT rtreecheck('rtree_" + table + "_geom')"),
+                  std::vector<std::string>{"3:ok|"});
+        // What a map view asks: the rows whose boxes meet a window.
+        for (const char* window : {"-120.59 AND maxx >= -120.6 AND miny <= 38.7003 AND maxy >= 38.7",
+                                   "-120.57 AND maxx >= -120.58 AND miny <= 38.71 AND maxy >= 38.701"}) {
+            const std::string query = "SELECT id FROM " + rtree + " WHERE minx <= " + window + " ORDER BY id";
+            EXPECT_EQ(queryRows(a.get(), query), queryRows(b.get(), query)) << window;
+        }
+    }
+    // OGR rounds the extents to 15 digits, which can leave a point just outside; these are exact.
+    const std::string extents = "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents ORDER BY table_name";
+    const std::vector<std::vector<double>> expectedBoxes = queryReals(a.get(), extents);
+    const std::vector<std::vector<double>> boxes = queryReals(b.get(), extents);
+    ASSERT_EQ(expectedBoxes.size(), boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = 0; j < boxes[i].size(); ++j) {
+            // An empty table has no extent in either file.
+            EXPECT_EQ(std::isnan(expectedBoxes[i][j]), std::isnan(boxes[i][j]));
+            if (!std::isnan(boxes[i][j])) {
+                EXPECT_NEAR(expectedBoxes[i][j], boxes[i][j], 1e-12);
+            }
+        }
+    }
+    for (const char* metadata :
+         {"SELECT table_name, data_type, identifier, description, srs_id FROM gpkg_contents ORDER BY table_name",
+          "SELECT * FROM gpkg_ogr_contents ORDER BY table_name", "SELECT * FROM gpkg_extensions ORDER BY table_name",
+          "SELECT * FROM gpkg_geometry_columns ORDER BY table_name",
+          "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type != 'table' ORDER BY name",
+          "SELECT * FROM sqlite_sequence ORDER BY name", "PRAGMA application_id", "PRAGMA user_version"}) {
+        EXPECT_EQ(queryRows(a.get(), metadata), queryRows(b.get(), metadata)) << metadata;
+    }
+    EXPECT_EQ(queryRows(b.get(), "PRAGMA integrity_check"), std::vector<std::string>{"3:ok|"});
+}
+
+void writeBoth(const fs::path& fromOgr, const fs::path& direct, int routes, bool withClearance, bool withEmptyRoute) {
+    RouteWriter writer(RouteFormat::GeoPackage, fromOgr.string(), withClearance, kFields);
+    GeoPackageBatchWriter batch(direct.string(), withClearance, kFields);
+    GeoPackageRows rows;
+    for (int i = 0; i < routes; ++i) {
+        writer.add(routeOf(i, withEmptyRoute), valuesOf(i));
+        batch.rowMaker().make(routeOf(i, withEmptyRoute), valuesOf(i), rows);
+        batch.add(rows);
+    }
+    writer.finish();
+    batch.finish();
+}
+
+class GeoPackageBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GDALAllRegister();
+        scratch_ = testing::makeScratchDirectory("geopackage-batch");
+        ASSERT_FALSE(scratch_.empty());
+    }
+    void TearDown() override {
+        if (!getenv("KEEP")) fs::remove_all(scratch_);
+    }
+    fs::path scratch_;
+};
+
+// No routes, a root that is a leaf, trees of two and three levels (51 entries to a node).
+TEST_F(GeoPackageBatch, RowsAndIndexAreOgrsOwn) {
+    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    struct Case {
+        int routes;
+        bool withClearance;
+    };
+    for (const Case& c : {Case{0, true}, Case{3, true}, Case{4, false}, Case{260, true}}) {
+        SCOPED_TRACE(std::to_string(c.routes) + " routes" + (c.withClearance ? " with legs" : ""));
+        const fs::path fromOgr = scratch_ / ("ogr-" + std::to_string(c.routes) + ".gpkg");
+        const fs::path direct = scratch_ / ("direct-" + std::to_string(c.routes) + ".gpkg");
+        writeBoth(fromOgr, direct, c.routes, c.withClearance, true);
+        expectSameDatabase(fromOgr, direct, c.withClearance);
+        expectSameOgrReadBack(fromOgr, direct);
+    }
+}
+
+// GDAL's own validator and QGIS, where they are installed, take the file, and QGIS sees in it
+// what it sees in OGR's file of the same routes.
+TEST_F(GeoPackageBatch, GisToolsAcceptTheFile) {
+    const fs::path fromOgr = scratch_ / "ogr.gpkg";
+    const fs::path direct = scratch_ / "season.gpkg";
+    {
+        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+        writeBoth(fromOgr, direct, 260, true, false);
+    }
+    const std::string python = FIREPOINT_SYSTEM_PYTHON;
+    const std::string validator = FIREPOINT_VALIDATE_GPKG;
+    const auto run = [&](const std::string& command, const std::string& output) {
+        const int status = std::system((command + " > " + (scratch_ / output).string() + " 2>&1").c_str());
+        EXPECT_EQ(status, 0) << command << ": " << testing::readFile(scratch_ / output);
+        return testing::readFile(scratch_ / output);
+    };
+    bool ran = false;
+    if (!python.empty() && !validator.empty() && fs::exists(validator)) {
+        run(python + " " + validator + " " + direct.string(), "validate.txt");
+        ran = true;
+    }
+    if (!python.empty() && std::system((python + " -c 'import qgis.core' 2>/dev/null").c_str()) == 0) {
+        const std::string load = "QT_QPA_PLATFORM=offscreen " + python + " " + FIREPOINT_QGIS_LOAD + " ";
+        const std::string layers = " waypoints=2860 route=260 legs=2535";
+        const std::string seen = run(load + direct.string() + layers, "qgis.txt");
+        EXPECT_EQ(seen, run(load + fromOgr.string() + layers, "qgis-ogr.txt"));
+        EXPECT_NE(seen.find("waypoints: valid True, 2860 features, spatial index True"), std::string::npos) << seen;
+        ran = true;
+    }
+    if (!ran) GTEST_SKIP() << "neither GDAL's validate_gpkg.py nor QGIS's Python modules are installed";
+}
+
+TEST_F(GeoPackageBatch, AFileThatCannotBeCreatedIsAnError) {
+    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    EXPECT_THROW(GeoPackageBatchWriter((scratch_ / "missing" / "routes.gpkg").string(), false, kFields),
+                 std::runtime_error);
+    EXPECT_FALSE(GeoPackageBatchWriter::canWrite("/vsimem/routes.gpkg"));
+    EXPECT_TRUE(GeoPackageBatchWriter::canWrite((scratch_ / "routes.gpkg").string()));
+}
+
+}  // namespace
+}  // namespace firepoint::tools

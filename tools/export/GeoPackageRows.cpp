@@ -1,0 +1,272 @@
+#include "export/GeoPackageRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "export/text/ExtraValue.h"
+
+namespace firepoint::tools {
+namespace {
+
+using Value = GeoPackageRows::Value;
+
+// The GeoPackage binary header: "GP", version 0, flags, then the reference system's id. Flags:
+// bit 0 little-endian, bits 1-3 the envelope (0 none, 1 x/y, 2 x/y/z), bit 4 an empty geometry.
+constexpr std::uint8_t kLittleEndian = 0x01;
+constexpr std::uint8_t kXyzEnvelope = 0x04;
+constexpr std::uint8_t kEmptyGeometry = 0x10;
+// EPSG:4326, the only reference system a route table has.
+constexpr std::uint32_t kWgs84 = 4326;
+// ISO WKB types with heights (OGR's GeoPackage writer writes ISO WKB).
+constexpr std::uint32_t kPointZ = 1001;
+constexpr std::uint32_t kLineStringZ = 1002;
+// A line without points has no heights either: OGR writes it as a plain line.
+constexpr std::uint32_t kLineString = 2;
+
+void appendUint32(std::string& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xff);
+}
+
+void appendDouble(std::string& out, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>((bits >> shift) & 0xff);
+}
+
+void appendHeader(std::string& out, std::uint8_t flags) {
+    out += "GP";
+    out += '\0';
+    out += static_cast<char>(flags);
+    appendUint32(out, kWgs84);
+}
+
+void appendPosition(std::string& out, const vek::qor::qnt::GeoPosition& place) {
+    appendDouble(out, place.longitude);
+    appendDouble(out, place.latitude);
+    appendDouble(out, place.height);
+}
+
+GeoPackageExtent extentOf(const vek::qor::qnt::GeoPosition& place) {
+    return {place.longitude, place.longitude, place.latitude, place.latitude, false};
+}
+
+// Values of one route, appended row by row.
+class RowBuilder {
+public:
+    explicit RowBuilder(GeoPackageRows& rows) : rows_(rows) {}
+
+    void startRow(GeoPackageTable table, const GeoPackageExtent& extent) {
+        rows_.rows.push_back({table, static_cast<std::uint32_t>(rows_.values.size()), extent});
+    }
+
+    // Points have no envelope in their header: OGR leaves it out, since it is the point itself.
+    void pointGeometry(const vek::qor::qnt::GeoPosition& place) {
+        Value& value = startBytes(Value::Kind::Blob);
+        appendHeader(rows_.bytes, kLittleEndian);
+        rows_.bytes += static_cast<char>(kLittleEndian);
+        appendUint32(rows_.bytes, kPointZ);
+        appendPosition(rows_.bytes, place);
+        endBytes(value);
+    }
+
+    // A line with its envelope, heights included, as OGR writes one.
+    template <typename Places>
+    void lineGeometry(const Places& places, std::size_t count, const GeoPackageExtent& extent) {
+        Value& value = startBytes(Value::Kind::Blob);
+        if (count == 0) {
+            appendHeader(rows_.bytes, kLittleEndian | kEmptyGeometry);
+        } else {
+            double lowest = places(0).height;
+            double highest = lowest;
+            for (std::size_t i = 1; i < count; ++i) {
+                lowest = std::min(lowest, places(i).height);
+                highest = std::max(highest, places(i).height);
+            }
+            appendHeader(rows_.bytes, kLittleEndian | kXyzEnvelope);
+            appendDouble(rows_.bytes, extent.minX);
+            appendDouble(rows_.bytes, extent.maxX);
+            appendDouble(rows_.bytes, extent.minY);
+            appendDouble(rows_.bytes, extent.maxY);
+            appendDouble(rows_.bytes, lowest);
+            appendDouble(rows_.bytes, highest);
+        }
+        rows_.bytes += static_cast<char>(kLittleEndian);
+        appendUint32(rows_.bytes, count == 0 ? kLineString : kLineStringZ);
+        appendUint32(rows_.bytes, static_cast<std::uint32_t>(count));
+        for (std::size_t i = 0; i < count; ++i) appendPosition(rows_.bytes, places(i));
+        endBytes(value);
+    }
+
+    void null() { rows_.values.emplace_back(); }
+
+    void integer(long long whole) {
+        Value& value = rows_.values.emplace_back();
+        value.kind = Value::Kind::Integer;
+        value.integer = whole;
+    }
+
+    void real(double number) {
+        Value& value = rows_.values.emplace_back();
+        value.kind = Value::Kind::Real;
+        value.real = number;
+    }
+
+    // Up to its first NUL byte, as OGR keeps strings.
+    void text(const std::string& string) {
+        Value& value = startBytes(Value::Kind::Text);
+        rows_.bytes.append(string.c_str());
+        endBytes(value);
+    }
+
+    template <typename Number>
+    void nullable(const std::optional<Number>& number) {
+        if (!number) {
+            null();
+        } else if constexpr (std::is_floating_point_v<Number>) {
+            real(*number);
+        } else {
+            integer(*number);
+        }
+    }
+
+    void nullableText(const std::optional<std::string>& string) {
+        if (string) {
+            text(*string);
+        } else {
+            null();
+        }
+    }
+
+    void extra(const text::ExtraValue& value) {
+        switch (value.kind) {
+            case text::ExtraValue::Kind::Null: null(); break;
+            case text::ExtraValue::Kind::Integer: integer(value.integer); break;
+            case text::ExtraValue::Kind::Real: real(value.real); break;
+            // GeoPackage booleans are integers 0 and 1.
+            case text::ExtraValue::Kind::Boolean: integer(value.boolean ? 1 : 0); break;
+            case text::ExtraValue::Kind::String: text(value.string); break;
+        }
+    }
+
+private:
+    Value& startBytes(Value::Kind kind) {
+        Value& value = rows_.values.emplace_back();
+        value.kind = kind;
+        value.offset = static_cast<std::uint32_t>(rows_.bytes.size());
+        return value;
+    }
+
+    void endBytes(Value& value) { value.size = static_cast<std::uint32_t>(rows_.bytes.size() - value.offset); }
+
+    GeoPackageRows& rows_;
+};
+
+// Route attributes a table of routes has before its clearance: index, name, kind, motionType,
+// orbitRadius, orbitTime, photoType, arrivalTime, flightTime.
+constexpr std::size_t kRouteColumns = 9;
+// A leg's own: leg, kind, fromPoint, toPoint, length, clearance, clearanceAt, terrain, noTerrain.
+constexpr std::size_t kLegColumns = 9;
+
+}  // namespace
+
+void GeoPackageExtent::include(const GeoPackageExtent& other) {
+    if (other.empty) return;
+    if (empty) {
+        *this = other;
+        return;
+    }
+    minX = std::min(minX, other.minX);
+    maxX = std::max(maxX, other.maxX);
+    minY = std::min(minY, other.minY);
+    maxY = std::max(maxY, other.maxY);
+}
+
+void GeoPackageRows::clear() {
+    rows.clear();
+    values.clear();
+    bytes.clear();
+}
+
+std::size_t GeoPackageLayout::valuesPerRow(GeoPackageTable table) const {
+    if (table == GeoPackageTable::Legs) return 1 + kLegColumns + legExtras.size();
+    return 1 + kRouteColumns + (withClearance ? 1 : 0) + extraFields.size();
+}
+
+GeoPackageRowMaker::GeoPackageRowMaker(GeoPackageLayout layout) : layout_(std::move(layout)) {}
+
+void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues,
+                              GeoPackageRows& rows) const {
+    if (const RoutePoint* point = firstPointWithoutFinitePlace(route)) {
+        throw std::runtime_error("point \"" + point->name + "\" has no finite position");
+    }
+    rows.clear();
+    std::vector<text::ExtraValue> extras(layout_.extraFields.size());
+    for (std::size_t i = 0; i < extras.size() && i < extraValues.size(); ++i) {
+        extras[i] = text::convertExtraValue(layout_.extraFields[i], extraValues[i]);
+    }
+    rows.rows.reserve(route.points.size() + route.legs.size() + 1);
+    rows.values.reserve(route.points.size() * layout_.valuesPerRow(GeoPackageTable::Waypoints) +
+                        route.legs.size() * layout_.valuesPerRow(GeoPackageTable::Legs) +
+                        layout_.valuesPerRow(GeoPackageTable::Route));
+    RowBuilder row(rows);
+
+    GeoPackageExtent lineExtent;
+    for (const RoutePoint& point : route.points) {
+        const GeoPackageExtent extent = extentOf(point.place);
+        lineExtent.include(extent);
+        row.startRow(GeoPackageTable::Waypoints, extent);
+        row.pointGeometry(point.place);
+        row.integer(point.index);
+        row.text(point.name);
+        row.text(point.kind);
+        row.nullable(point.motionType);
+        row.nullable(point.orbitRadius);
+        row.nullable(point.orbitTime);
+        row.nullableText(point.photoType);
+        row.nullable(point.arrivalSeconds);
+        row.null();  // the flight time is the line's
+        if (layout_.withClearance) row.nullable(point.clearance);
+        for (const text::ExtraValue& value : extras) row.extra(value);
+    }
+
+    if (layout_.withLegs) {
+        for (std::size_t i = 0; i < route.legs.size(); ++i) {
+            const LegClearance& leg = route.legs[i];
+            GeoPackageExtent extent = extentOf(leg.start);
+            extent.include(extentOf(leg.end));
+            row.startRow(GeoPackageTable::Legs, extent);
+            const vek::qor::qnt::GeoPosition ends[] = {leg.start, leg.end};
+            row.lineGeometry([&](std::size_t at) { return ends[at]; }, 2, extent);
+            row.integer(static_cast<long long>(i));
+            row.text(leg.role);
+            row.text(leg.from);
+            row.text(leg.to);
+            row.real(leg.lengthMetres);
+            if (leg.leastClearance) {
+                row.real(*leg.leastClearance);
+                row.real(leg.leastAtMetres);
+                row.real(leg.terrainAtLeast);
+            } else {
+                row.null();
+                row.null();
+                row.null();
+            }
+            row.real(leg.uncoveredMetres);
+            for (const std::size_t at : layout_.legExtras) row.extra(extras[at]);
+        }
+    }
+
+    row.startRow(GeoPackageTable::Route, lineExtent);
+    row.lineGeometry([&](std::size_t at) { return route.points[at].place; }, route.points.size(), lineExtent);
+    row.null();
+    row.text(route.mission + " route");
+    row.text("Route");
+    for (int i = 0; i < 5; ++i) row.null();  // motionType to arrivalTime: a point's
+    row.nullable(route.flightSeconds);
+    if (layout_.withClearance) row.nullable(routeLineClearance(route));
+    for (const text::ExtraValue& value : extras) row.extra(value);
+}
+
+}  // namespace firepoint::tools
