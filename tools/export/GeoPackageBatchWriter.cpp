@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "export/RouteAttributes.h"
 #include "export/RtreeBulkLoad.h"
 #include "files/OutputFile.h"
 
@@ -34,8 +35,8 @@ std::size_t tableIndex(GeoPackageTable table) {
 
 // The names of the route attributes a table of routes has after its geometry.
 std::vector<std::string> routeColumns(bool withClearance, const std::vector<ExtraField>& extraFields) {
-    std::vector<std::string> names = routeFieldNames();
-    if (withClearance) names.emplace_back("clearance");
+    std::vector<std::string> names;
+    for (const RouteAttribute& attribute : routeAttributes(withClearance)) names.push_back(attribute.field.name);
     for (const ExtraField& extra : extraFields) names.push_back(extra.name);
     return names;
 }

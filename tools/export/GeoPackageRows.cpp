@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
 
 namespace firepoint::tools {
@@ -120,25 +121,6 @@ public:
         endBytes(value);
     }
 
-    template <typename Number>
-    void nullable(const std::optional<Number>& number) {
-        if (!number) {
-            null();
-        } else if constexpr (std::is_floating_point_v<Number>) {
-            real(*number);
-        } else {
-            integer(*number);
-        }
-    }
-
-    void nullableText(const std::optional<std::string>& string) {
-        if (string) {
-            text(*string);
-        } else {
-            null();
-        }
-    }
-
     void extra(const text::ExtraValue& value) {
         switch (value.kind) {
             case text::ExtraValue::Kind::Null: null(); break;
@@ -163,9 +145,6 @@ private:
     GeoPackageRows& rows_;
 };
 
-// Route attributes a table of routes has before its clearance: index, name, kind, motionType,
-// orbitRadius, orbitTime, photoType, arrivalTime, flightTime.
-constexpr std::size_t kRouteColumns = 9;
 // A leg's own: leg, kind, fromPoint, toPoint, length, clearance, clearanceAt, terrain, noTerrain.
 constexpr std::size_t kLegColumns = 9;
 
@@ -191,16 +170,14 @@ void GeoPackageRows::clear() {
 
 std::size_t GeoPackageLayout::valuesPerRow(GeoPackageTable table) const {
     if (table == GeoPackageTable::Legs) return 1 + kLegColumns + legExtras.size();
-    return 1 + kRouteColumns + (withClearance ? 1 : 0) + extraFields.size();
+    return 1 + routeAttributes(withClearance).size() + extraFields.size();
 }
 
 GeoPackageRowMaker::GeoPackageRowMaker(GeoPackageLayout layout) : layout_(std::move(layout)) {}
 
 void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues,
                               GeoPackageRows& rows) const {
-    if (const RoutePoint* point = firstPointWithoutFinitePlace(route)) {
-        throw std::runtime_error("point \"" + point->name + "\" has no finite position");
-    }
+    requireFinitePlaces(route);
     rows.clear();
     std::vector<text::ExtraValue> extras(layout_.extraFields.size());
     for (std::size_t i = 0; i < extras.size() && i < extraValues.size(); ++i) {
@@ -212,22 +189,14 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
                         layout_.valuesPerRow(GeoPackageTable::Route));
     RowBuilder row(rows);
 
+    const std::vector<RouteAttribute>& attributes = routeAttributes(layout_.withClearance);
     GeoPackageExtent lineExtent;
     for (const RoutePoint& point : route.points) {
         const GeoPackageExtent extent = extentOf(point.place);
         lineExtent.include(extent);
         row.startRow(GeoPackageTable::Waypoints, extent);
         row.pointGeometry(point.place);
-        row.integer(point.index);
-        row.text(point.name);
-        row.text(point.kind);
-        row.nullable(point.motionType);
-        row.nullable(point.orbitRadius);
-        row.nullable(point.orbitTime);
-        row.nullableText(point.photoType);
-        row.nullable(point.arrivalSeconds);
-        row.null();  // the flight time is the line's
-        if (layout_.withClearance) row.nullable(point.clearance);
+        for (const RouteAttribute& attribute : attributes) row.extra(attribute.ofPoint(point));
         for (const text::ExtraValue& value : extras) row.extra(value);
     }
 
@@ -260,12 +229,7 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
 
     row.startRow(GeoPackageTable::Route, lineExtent);
     row.lineGeometry([&](std::size_t at) { return route.points[at].place; }, route.points.size(), lineExtent);
-    row.null();
-    row.text(route.mission + " route");
-    row.text("Route");
-    for (int i = 0; i < 5; ++i) row.null();  // motionType to arrivalTime: a point's
-    row.nullable(route.flightSeconds);
-    if (layout_.withClearance) row.nullable(routeLineClearance(route));
+    for (const RouteAttribute& attribute : attributes) row.extra(attribute.ofLine(route));
     for (const text::ExtraValue& value : extras) row.extra(value);
 }
 
