@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include "flight/FlightTime.h"
 #include "mavlink/MavlinkMission.h"
 
@@ -73,6 +75,60 @@ TEST(FlightTime, LegsAtCruiseSpeedClimbAndDescentAtTheirRatesAndEveryHold) {
         for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(time.arrivalSeconds[i], arrivals[i], 1e-3) << i;
         EXPECT_NEAR(time.totalSeconds, total, 1e-3);
         EXPECT_EQ(time.holdSeconds, 13.0);
+    }
+}
+
+MissionItem itemAt(int command, int frame, double latitude, double longitude, double altitude) {
+    MissionItem item;
+    item.command = command;
+    item.frame = frame;
+    item.hasPlace = true;
+    item.params[4] = latitude;
+    item.params[5] = longitude;
+    item.params[6] = altitude;
+    return item;
+}
+
+// A winged mission laid out by hand: 2000 m north at 200 m above the home, back down to an
+// approach point 500 m north of the home at 150 m, a landing at the home. Each type flies its
+// take-off, its legs and its landing its own way.
+TEST(FlightTime, EachTypeTakesOffFliesAndLandsAtItsOwnRates) {
+    const MissionPlace home{38.6952, -120.7001, 540.0};
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    double farLatitude = 0.0, farLongitude = 0.0, nearLatitude = 0.0, nearLongitude = 0.0;
+    wgs84.Direct(home.latitude, home.longitude, 0.0, 2000.0, farLatitude, farLongitude);
+    wgs84.Direct(home.latitude, home.longitude, 0.0, 500.0, nearLatitude, nearLongitude);
+    struct Case {
+        VehicleType type;
+        MissionItem takeoff;
+        int landing;
+        double landingSeconds;  // from the approach point on the ground
+    };
+    const FlightSpeeds speeds{20.0, 2.0, 1.0};
+    const Case cases[] = {
+        // Slowing down from 20 m/s at 2 m/s² takes 5 s more than cruising; 144 m at 1 m/s, 6 m at 0.5.
+        {VehicleType::Quadplane,
+         itemAt(mavlink::kNavVtolTakeoff, mavlink::kFrameGlobalRelativeAltitude, home.latitude, home.longitude, 200.0),
+         mavlink::kNavVtolLand, 500.0 / 20.0 + 5.0 + 144.0 + 12.0},
+        // The glide: 150 m down over 500 m, which this aircraft's sink of 1 m/s makes longer than
+        // the 25 s at its cruise speed; then the roll-out and the disarm delay.
+        {VehicleType::FixedWing,
+         itemAt(mavlink::kNavTakeoff, mavlink::kFrameGlobal, home.latitude, home.longitude, 740.0), mavlink::kNavLand,
+         150.0 / 1.0 + kFixedWingLandedSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vehicleTypeName(c.type));
+        const std::vector<MissionItem> items = {
+            c.takeoff,
+            itemAt(mavlink::kNavWaypoint, mavlink::kFrameGlobal, farLatitude, farLongitude, 740.0),
+            itemAt(mavlink::kNavLoiterToAlt, mavlink::kFrameGlobal, nearLatitude, nearLongitude, 690.0),
+            itemAt(c.landing, mavlink::kFrameGlobal, home.latitude, home.longitude, 540.0),
+        };
+        const FlightTime time = estimateFlightTime(items, home, speeds, 0, c.type);
+        // Up 200 m at the climb rate, not to 200 m above the sea; 2000 m out, 1500 m back at the
+        // cruise speed, the 50 m down on the way no slower at the sink rate on the wings.
+        const double legs = 200.0 / speeds.climb + 2000.0 / speeds.cruise + 1500.0 / speeds.cruise;
+        EXPECT_NEAR(time.totalSeconds, legs + c.landingSeconds, 1e-6);
     }
 }
 

@@ -402,6 +402,41 @@ TEST_F(TerrainLegs, RidgeBetweenOriginAndFireIsFlownOverLevel) {
     EXPECT_NEAR(*route.lineClearance, kRouteHeight - kGround, 1e-9);
 }
 
+// Winged aircraft over the same ridge: a quadplane flies the transit and the arrival level at
+// 830 m, circling down over preCor and up over the closing point, and its level approach and vertical landing need nothing more; a
+// fixed-wing aircraft's glide from 830 m, 2.9 km long, would cross the ridge, which no altitude
+// mends: refused with the place.
+TEST_F(TerrainLegs, WingedLandingsOverTheRidge) {
+    const std::string dem =
+        raster("ridge.tif", [](int c, int) { return onRidge(centreLongitude(c)) ? kRidgeHeight : kGround; });
+    const std::string vehicle = "\"vehicle\": { \"minTurnAngle\": 30 }";
+    const std::string typed = "\"vehicle\": { \"minTurnAngle\": 30, \"type\": \"";
+    std::string quadplane = kMission;
+    quadplane.replace(quadplane.find(vehicle), vehicle.size(), typed + "quadplane\" }");
+    writeFile(file("quadplane.json"), quadplane);
+    const Outcome flown = run({file("quadplane.json"), "--dem", dem, "-o", file("quadplane.plan")});
+    ASSERT_EQ(flown.status, 0) << flown.err;
+    const nlohmann::json plan = nlohmann::json::parse(readFile(file("quadplane.plan")));
+    std::vector<std::pair<int, double>> tail;
+    for (const auto& item : plan.at("mission").at("items")) {
+        const int command = item.at("command").get<int>();
+        if (command == 31 || command == 85) tail.emplace_back(command, item.at("params")[6].get<double>());
+    }
+    // Down to the route circling over preCor, up over the closing point, the approach point at
+    // 830 m, the landing.
+    const std::vector<std::pair<int, double>> expected = {{31, 762.0}, {31, 830.0}, {31, 830.0}, {85, 540.0}};
+    EXPECT_EQ(tail, expected);
+
+    std::string plane = kMission;
+    plane.replace(plane.find(vehicle), vehicle.size(), typed + "fixedwing\" }");
+    writeFile(file("plane.json"), plane);
+    const Outcome refused = run({file("plane.json"), "--dem", dem, "-o", file("plane.plan")});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "landing approach leg approach point -> destination: the terrain rises "))
+        << refused.err;
+    EXPECT_FALSE(fs::exists(file("plane.plan")));
+}
+
 // A plateau of 750 m cells under rtCor, 12 m below the loop: the route cannot keep 30 m there,
 // and is not flown unless lifted as a whole.
 TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
