@@ -175,6 +175,10 @@ TEST_F(HostileInput, RefusedRastersAndListsSayWhatAndConnectNowhere) {
                     "geometry": {"type": "Point", "coordinates": [-120.6532, 38.7241, 612.0]}}]})";
          }),
          kPlanned, {}},
+        {"a stray quote swallowing five rows",
+         fires("stray.csv", fixed("latitude,longitude,name\n38.72,-120.65,a\n38.73,-120.64,b \"x\n38.74,-120.63,c\n"
+                                  "38.75,-120.62,d\n38.76,-120.61,e\n38.77,-120.60,f\n")),
+         kError, {"cannot read fires from ", "stray.csv: row 2: column \"name\" holds a line break"}},
         {"a fire list as an OGR VRT",
          fires("fires.vrt", fixed("<OGRVRTDataSource><OGRVRTLayer name=\"f\"><SrcDataSource>fires.csv"
                                   "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>")),
@@ -227,6 +231,9 @@ TEST_F(HostileInput, RefusedRastersAndListsSayWhatAndConnectNowhere) {
             EXPECT_EQ(server.connections(), 0) << outcome.err;
         }
         EXPECT_FALSE(fs::exists(folder / "pwned"));
+        if (c.status == kError) {
+            EXPECT_FALSE(fs::exists(folder / "routes.geojson"));
+        }
     }
 }
 

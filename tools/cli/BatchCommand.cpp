@@ -20,6 +20,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/MessageSummary.h"
 #include "cli/SortieCommand.h"
+#include "common/PrintableText.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
 #include "fires/FireList.h"
@@ -251,6 +252,10 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                 std::string problem = outcome.problem;
                 if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
                 const std::vector<std::string> names = pointNames(outcome);
+                for (const std::string& warning : outcome.fire->warnings) {
+                    tell(warnings, messageKind(warning, names),
+                         fireLabel(fireList, *outcome.fire) + ": warning: " + warning);
+                }
                 if (!outcome.route || !problem.empty()) {
                     ++notPlanned;
                     std::string label = fireLabel(fireList, *outcome.fire);
@@ -289,6 +294,15 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     } catch (const std::exception& error) {
         progress.end();
         std::fprintf(err, "%s: %s\n", kProgram, error.what());
+        // What stays of a run that stopped: every mission written is whole, and so is an output
+        // file, which a stopped run does not write at all.
+        if (missions) {
+            std::fprintf(err, "%s: stopped after %zu fires planned, %zu not; %zu missions written as %s are kept\n",
+                         kProgram, planned, notPlanned, missions->written(), printableText(output).c_str());
+        } else if (!toStandardOutput) {
+            std::fprintf(err, "%s: stopped after %zu fires planned, %zu not; %s is not written\n", kProgram, planned,
+                         notPlanned, printableText(output).c_str());
+        }
         if (missions) {
             try {
                 closeMissionFolder();

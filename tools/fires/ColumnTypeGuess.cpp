@@ -103,6 +103,18 @@ Property::Kind ColumnTypeGuess::kind() const noexcept {
     return Property::Kind::String;
 }
 
+bool ColumnTypeGuess::holds(std::string_view cell) const {
+    ColumnTypeGuess alone;
+    alone.add(cell);
+    const Property::Kind own = alone.kind();
+    switch (kind()) {
+        case Property::Kind::Integer: return own == Property::Kind::Integer;
+        case Property::Kind::Integer64: return own == Property::Kind::Integer || own == Property::Kind::Integer64;
+        case Property::Kind::Real: return own != Property::Kind::String;
+        default: return true;
+    }
+}
+
 Property ColumnTypeGuess::valueOf(std::string_view cell) const {
     const std::string text(cell);
     switch (kind()) {

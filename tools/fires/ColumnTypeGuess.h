@@ -19,6 +19,9 @@ public:
     /// `Integer`, `Integer64`, `Real` or `String`.
     vek::qor::qnt::Property::Kind kind() const noexcept;
 
+    /// Whether `cell` reads as a value of `kind()` (any cell does for `String`).
+    bool holds(std::string_view cell) const;
+
     /// `cell` as a value of `kind()`.
     vek::qor::qnt::Property valueOf(std::string_view cell) const;
 

@@ -18,6 +18,8 @@ struct FireRecord {
     std::size_t row = 0;
     /// Empty when the fire has a usable position; otherwise why it has none.
     std::string problem;
+    /// GDAL's warnings while the fire was read.
+    std::vector<std::string> warnings;
     double longitude = 0.0;  ///< degrees, WGS 84
     double latitude = 0.0;   ///< degrees, WGS 84
     /// Metres; absent when the source gives none.

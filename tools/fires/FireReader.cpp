@@ -16,6 +16,7 @@
 #include "common/PrintableText.h"
 #include "fires/ColumnTypeGuess.h"
 #include "inputs/UntrustedInput.h"
+#include "messages/GdalCapture.h"
 #include "messages/GdalReason.h"
 
 namespace firepoint::tools {
@@ -218,6 +219,10 @@ struct FireReader::Layer {
     std::vector<bool> anyCell;
     // The one the record makers copy; null when the layer is in WGS 84 already.
     std::unique_ptr<OGRCoordinateTransformation, TransformationDestroyer> toWgs84;
+    // How many features the layer holds, where the format says so without a reading of its own
+    // (a CSV's from its first reading), and how many were read.
+    std::optional<std::size_t> holds;
+    std::size_t read = 0;
 };
 
 void FireFeature::Destroyer::operator()(OGRFeature* source) const {
@@ -288,17 +293,28 @@ FireReader::FireReader(const std::string& path) : path_(path) {
             }
             // A type from every cell: one reading that keeps the guesses and the count, no rows.
             ogrLayer->ResetReading();
+            std::size_t rows = 0;
+            const GdalCapture capture;
             for (auto& feature : *ogrLayer) {
-                ++counted;
+                ++rows;
+                if (const std::string swallowed = swallowedLines(*feature, layer); !swallowed.empty()) {
+                    failRead("row " + std::to_string(counted + rows) + ": " + swallowed, counted + rows - 1);
+                }
                 for (int field = 0; field < fieldCount; ++field) {
                     if (!layer.guessed[field] || !feature->IsFieldSetAndNotNull(field)) continue;
                     layer.guesses[field].add(feature->GetFieldAsString(field));
                     layer.anyCell[field] = true;
                 }
             }
+            if (!capture.failure().empty()) {
+                failRead("row " + std::to_string(counted + rows + 1) + ": " + capture.failure(), counted + rows);
+            }
+            layer.holds = rows;
+            counted += rows;
         } else {
             const GIntBig features = ogrLayer->GetFeatureCount(FALSE);
             if (features < 0) countKnown = false;
+            if (features >= 0) layer.holds = static_cast<std::size_t>(features);
             counted += features < 0 ? 0 : static_cast<std::size_t>(features);
         }
         ogrLayer->ResetReading();
@@ -329,15 +345,54 @@ FireReader::~FireReader() = default;
 bool FireReader::next(FireFeature& feature) {
     while (nextLayer_ < layers_.size()) {
         Layer& layer = layers_[nextLayer_];
-        if (OGRFeature* read = layer.layer->GetNextFeature()) {
-            feature.feature.reset(read);
+        GdalCapture capture;
+        OGRFeature* read = layer.layer->GetNextFeature();
+        feature.feature.reset(read);
+        // A page, record or line that cannot be read ends the layer early in GDAL's eyes; here it
+        // is the list's damage, named by the row it stopped at.
+        if (!capture.failure().empty())
+            failRead("row " + std::to_string(rowsRead_ + 1) + ": " + capture.failure(), rowsRead_);
+        feature.warnings = capture.takeWarnings();
+        if (read != nullptr) {
             feature.layer = nextLayer_;
             feature.row = ++rowsRead_;
+            if (layer.holds && ++layer.read > *layer.holds) {
+                failRead("changed while it was read: layer " + printableText(layer.layer->GetName()) +
+                             " holds more than the " + std::to_string(*layer.holds) +
+                             " fires it held when it was opened",
+                         rowsRead_ - 1);
+            }
+            if (const std::string swallowed = swallowedLines(*read, layer); !swallowed.empty()) {
+                failRead("row " + std::to_string(rowsRead_) + ": " + swallowed, rowsRead_ - 1);
+            }
             return true;
+        }
+        if (layer.holds && layer.read < *layer.holds) {
+            failRead("layer " + printableText(layer.layer->GetName()) + " ends after " + std::to_string(layer.read) +
+                         " of the " + std::to_string(*layer.holds) + " fires it holds",
+                     rowsRead_);
         }
         ++nextLayer_;
     }
     return false;
+}
+
+void FireReader::failRead(const std::string& what, std::size_t rowsRead) const {
+    std::string message = "cannot read fires from " + printableText(path_) + ": " + what;
+    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
+    if (count_) message += "; " + std::to_string(rowsRead) + " of its " + std::to_string(*count_) + " fires were read";
+    throw FireListDamaged(message);
+}
+
+std::string FireReader::swallowedLines(const OGRFeature& feature, const Layer& layer) {
+    for (int field = 0; field < static_cast<int>(layer.guessed.size()); ++field) {
+        if (!layer.guessed[field] || !feature.IsFieldSetAndNotNull(field)) continue;
+        if (std::strpbrk(feature.GetFieldAsString(field), "\r\n") == nullptr) continue;
+        return "column \"" + printableText(layer.fieldNames[static_cast<std::size_t>(field)]) +
+               "\" holds a line break: a quote opened in it swallowed the lines after it (a fire list has no "
+               "cell of several lines)";
+    }
+    return std::string();
 }
 
 FireReader::RecordMaker::RecordMaker(const FireReader& reader) : reader_(reader) {
@@ -355,6 +410,7 @@ FireRecord FireReader::RecordMaker::make(FireFeature& read) {
     FireRecord fire;
     fire.id = feature.GetFID();
     fire.row = read.row;
+    fire.warnings = std::move(read.warnings);
     if (layer.columns.any()) {
         readCsvPosition(feature, layer.columns, toWgs84, fire);
     } else {
@@ -368,6 +424,13 @@ FireRecord FireReader::RecordMaker::make(FireFeature& read) {
         if (layer.guessed[field]) {
             const ColumnTypeGuess& guess = layer.guesses[field];
             const char* cell = feature.GetFieldAsString(field);
+            // The first reading saw every cell: one that does not fit its kind was written since.
+            if (!guess.holds(cell)) {
+                throw FireListDamaged("cannot read fires from " + printableText(reader_.path_) +
+                                      ": changed while it was read: row " + std::to_string(read.row) + ", column " +
+                                      printableText(name) + " holds \"" + printableText(cell) +
+                                      "\", which its first reading did not find there");
+            }
             fire.attributes.emplace_back(
                 name, guess.kind() == Kind::String ? Property(std::string(cell)) : guess.valueOf(cell));
         } else {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ struct FireFeature {
     std::size_t layer = 0;
     /// Its place among all fires read, counted from 1.
     std::size_t row = 0;
+    /// GDAL's warnings while it was read.
+    std::vector<std::string> warnings;
+};
+
+/// A fire list that ends before the fires it holds, or has a row that cannot be read or that
+/// swallowed the lines after it, or changes while it is read: fires would be lost without a word.
+class FireListDamaged : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 /// The fires of a vector source, read one at a time, so that a list of any length costs the
@@ -63,7 +73,10 @@ public:
     /// How many fires the source holds, when that is known without reading them all again.
     std::optional<std::size_t> count() const noexcept { return count_; }
 
-    /// The next feature of the source; false after the last. One thread at a time.
+    /// The next feature of the source; false after the last. One thread at a time. Throws
+    /// `FireListDamaged` naming the file, the row and how many fires were read when a feature
+    /// cannot be read, a layer ends before the features it holds or holds more than it held when
+    /// opened, or a CSV cell holds a line break.
     bool next(FireFeature& feature);
 
     /// A thread's own means of turning features into records (GDAL's coordinate transformations
@@ -85,6 +98,9 @@ public:
 
 private:
     struct Layer;
+
+    [[noreturn]] void failRead(const std::string& what, std::size_t rowsRead) const;
+    static std::string swallowedLines(const OGRFeature& feature, const Layer& layer);
 
     std::string path_;
     struct DatasetCloser {
