@@ -168,7 +168,7 @@ TEST(CommandLine, FireWithoutHeightNeedsTerrainOrAStatedHeight) {
     std::filesystem::remove_all(scratch);
 }
 
-// The example flies 36 min 45 s at 15 m/s; a battery must cover that and keep its reserve.
+// The example flies 36 min 58 s at 15 m/s; a battery must cover that and keep its reserve.
 TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     const std::filesystem::path scratch = firepoint::testing::makeScratchDirectory("endurance");
     ASSERT_FALSE(scratch.empty());
@@ -178,17 +178,29 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
         std::vector<std::string> options;
         int status;
         std::string message;
+        std::string margin;  // the table's battery line
     };
     const Case cases[] = {
-        {{"--endurance", "50"}, 0, ""},
+        {{"--endurance", "50"},
+         0,
+         "",
+         "battery: 36 min 58 s of 50 min 00 s: 13 min 02 s (26 %) left at landing, 3 min 02 s above the 20 % "
+         "reserve\n"},
         {{"--endurance", "30"},
          1,
-         "not written: the mission flies 36 min 45 s, more than the 24 min 00 s that 30 min of endurance give "
-         "with a 20 % reserve"},
+         "not written: the mission flies 36 min 58 s, more than the 24 min 00 s that 30 min of endurance give "
+         "with a 20 % reserve",
+         "battery: 36 min 58 s of 30 min 00 s: 6 min 58 s (23 %) short of the landing\n"},
         {{"--endurance", "60", "--reserve", "50"},
          1,
-         "more than the 30 min 00 s that 60 min of endurance give with a 50 % reserve"},
-        {{"--endurance", "40", "--reserve", "0"}, 0, ""},
+         "more than the 30 min 00 s that 60 min of endurance give with a 50 % reserve",
+         "battery: 36 min 58 s of 1 h 00 min 00 s: 23 min 02 s (38 %) left at landing, 6 min 58 s into the 50 % "
+         "reserve\n"},
+        {{"--endurance", "40", "--reserve", "0"},
+         0,
+         "",
+         "battery: 36 min 58 s of 40 min 00 s: 3 min 02 s (8 %) left at landing, 3 min 02 s above the 0 % "
+         "reserve\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -199,9 +211,10 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
         EXPECT_EQ(std::filesystem::exists(plan), c.status == 0);
         EXPECT_TRUE(contains(run.out,
-                             "flight time: 36 min 45 s (2205 s from take-off to landing at 15 m/s), of it "
+                             "flight time: 36 min 58 s (2218 s from take-off to landing at 15 m/s), of it "
                              "holding 1243 s (56 %)"))
             << run.out;
+        EXPECT_TRUE(contains(run.out, c.margin)) << run.out;
         std::filesystem::remove(plan);
     }
 
@@ -214,7 +227,7 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     const Captured single = runInProcess({"--plugin", kModule, slow});
     EXPECT_EQ(single.status, 1) << single.err;
     EXPECT_TRUE(contains(single.err,
-                         "slow.json: not written: the mission flies 42 min 48 s, more than the 36 min 00 s that "
+                         "slow.json: not written: the mission flies 43 min 01 s, more than the 36 min 00 s that "
                          "45 min of endurance give with a 20 % reserve"))
         << single.err;
     const std::string fires = (scratch / "fires.csv").string();
@@ -222,7 +235,7 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     const Captured batch = runInProcess(
         {"--plugin", kModule, "--fires", fires, "--mission", slow, "-o", (scratch / "r.geojson").string()});
     EXPECT_EQ(batch.status, 1) << batch.err;
-    EXPECT_TRUE(contains(batch.err, "fires.csv: row 1 (fireId 1): not planned: the mission flies 42 min 48 s"))
+    EXPECT_TRUE(contains(batch.err, "fires.csv: row 1 (fireId 1): not planned: the mission flies 43 min 01 s"))
         << batch.err;
     EXPECT_FALSE(contains(batch.err, "row 2")) << batch.err;
     EXPECT_TRUE(contains(batch.out, "1 of 2 fires planned, 1 not")) << batch.out;

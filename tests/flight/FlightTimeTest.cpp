@@ -45,30 +45,36 @@ TEST(FlightTime, LegsAtCruiseSpeedClimbAndDescentAtTheirRatesAndEveryHold) {
         const char* what;
         FlightSpeeds speeds;
         double destinationAltitude;
+        double relativeHeight;
     };
     const Case cases[] = {
-        {"the defaults", FlightSpeeds{}, 540.0},
-        {"a slow cruise, a fast climb", FlightSpeeds{6.5, 5.0, 1.0}, 540.0},
-        {"landing on a ridge above the route", FlightSpeeds{12.0, 3.0, 2.0}, 800.0},
+        {"the defaults", FlightSpeeds{}, 540.0, 150.0},
+        {"a slow cruise, a fast climb", FlightSpeeds{6.5, 5.0, 1.0}, 540.0, 150.0},
+        {"landing on a ridge above the route", FlightSpeeds{12.0, 3.0, 2.0}, 800.0, 150.0},
+        {"a landing shorter than its slow last metres", FlightSpeeds{}, 757.0, 8.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MissionRequest mission = request();
         mission.speeds = c.speeds;
         mission.destination.altitude = c.destinationAltitude;
+        mission.relativeHeight = c.relativeHeight;
         const FlightTime time =
             estimateFlightTime(buildMissionItems(mission), mission.home, c.speeds, mission.route.size());
 
-        // Up 222 m over home; the approach flies at the route's height or 150 m over the
-        // destination, whichever is higher, climbing on the way when it must.
-        const double approachAltitude = std::max(762.0, c.destinationAltitude + 150.0);
+        // Up 222 m over home; the approach flies at the route's height or the relative height
+        // over the destination, whichever is higher, climbing on the way when it must.
+        const double approachAltitude = std::max(762.0, c.destinationAltitude + c.relativeHeight);
         const double climb = (762.0 - 540.0) / c.speeds.climb;
         const double arrivals[] = {climb + kHomeToFirst / c.speeds.cruise,
                                    climb + (kHomeToFirst + kFirstToSecond) / c.speeds.cruise,
                                    climb + (kHomeToFirst + kFirstToSecond + kSecondToThird) / c.speeds.cruise + 3.0};
         const double toDestination =
             std::max(kThirdToDestination / c.speeds.cruise, (approachAltitude - 762.0) / c.speeds.climb);
-        const double landing = (approachAltitude - c.destinationAltitude) / c.speeds.descent;
+        // Down at the descent rate, the last 10 m (or all of a shorter landing) at 0.5 m/s.
+        const double drop = approachAltitude - c.destinationAltitude;
+        const double slow = std::min(drop, 10.0);
+        const double landing = (drop - slow) / c.speeds.descent + slow / 0.5;
         const double total = arrivals[2] + 10.0 + toDestination + landing;
 
         ASSERT_EQ(time.arrivalSeconds.size(), 3u);

@@ -15,6 +15,7 @@
 #include "common/XmlText.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
+#include "flight/BatteryMargin.h"
 #include "inputs/UntrustedInput.h"
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
@@ -43,6 +44,15 @@ std::vector<std::string> textsXmlCannotHold(const PlannedRoute& route) {
         if (replaced) names.push_back(point.name);
     }
     return names;
+}
+
+// The route's table, and what the battery has left at the landing whenever its endurance is known.
+void printRouteReport(const PlannedRoute& route, const PlanningSetup& setup, std::FILE* stream) {
+    printRouteTable(route, stream);
+    if (setup.enduranceMinutes && route.flightSeconds) {
+        std::fprintf(stream, "%s\n",
+                     batteryMarginText(*route.flightSeconds, *setup.enduranceMinutes, setup.reservePercent).c_str());
+    }
 }
 
 }  // namespace
@@ -110,7 +120,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());
             return kExitNotPlanned;
         case PlanningRefusal::BeyondEndurance:
-            if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
+            if (!toStandardOutput) printRouteReport(*planned.route, setup, streams.out);
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());
             return kExitNotPlanned;
         case PlanningRefusal::NoFinitePosition:
@@ -154,7 +164,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             return kExitError;
         }
     } else {
-        printRouteTable(route, streams.out);
+        printRouteReport(route, setup, streams.out);
     }
     return kExitPlanned;
 }

@@ -14,6 +14,18 @@ double verticalSeconds(double rise, const FlightSpeeds& speeds) {
     return rise >= 0.0 ? rise / speeds.climb : -rise / speeds.descent;
 }
 
+// ArduCopter lands at its descent speed down to LAND_ALT_LOW above the ground (10 m by default)
+// and the rest of the way at LAND_SPEED (0.5 m/s by default): a landing's last metres are its
+// slowest.
+constexpr double kLandSlowMetres = 10.0;
+constexpr double kLandSlowSpeed = 0.5;
+
+double landingSeconds(double rise, const FlightSpeeds& speeds) {
+    if (rise >= 0.0) return verticalSeconds(rise, speeds);
+    const double slow = std::min(-rise, kLandSlowMetres);
+    return (-rise - slow) / speeds.descent + slow / kLandSlowSpeed;
+}
+
 }  // namespace
 
 FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const MissionPlace& home,
@@ -39,8 +51,9 @@ FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const Missi
         const double rise = next.altitude - at.altitude;
         double length = 0.0;
         wgs84.Inverse(at.latitude, at.longitude, next.latitude, next.longitude, length);
-        if (item.command == mavlink::kNavTakeoff || item.command == mavlink::kNavVtolTakeoff ||
-            (item.command == mavlink::kNavLand && type == VehicleType::Multirotor)) {
+        if (item.command == mavlink::kNavLand && type == VehicleType::Multirotor) {
+            time.totalSeconds += landingSeconds(rise, current);
+        } else if (item.command == mavlink::kNavTakeoff || item.command == mavlink::kNavVtolTakeoff) {
             time.totalSeconds += verticalSeconds(rise, current);
         } else if (item.command == mavlink::kNavVtolLand) {
             // On the wings to over the point, slowing down over the last stopping distance (which

@@ -21,7 +21,8 @@ struct FlightTime {
 /// The flight time of `items` (as `buildMissionItems` lays them out) at `speeds`.
 ///
 /// The vehicle starts on the ground at `home`. The take-off climbs straight up at the climb
-/// rate and the landing descends straight down at the descent rate; every leg between two
+/// rate and the landing descends straight down at the descent rate, its last 10 m at
+/// ArduCopter's landing speed of 0.5 m/s; every leg between two
 /// positions takes the longer of its geodesic length (WGS 84) at the cruise speed and its height
 /// change at the climb or descent rate; every loiter adds its time. A speed change item changes
 /// the cruise speed from there on. Acceleration, turns and wind are left out, so the estimate
