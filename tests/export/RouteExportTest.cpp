@@ -233,6 +233,53 @@ TEST_F(RouteExport, FilesHoldTheTableOfRouteAttributes) {
     EXPECT_EQ(attributes[4].ofPoint(point).real, 25.5);
 }
 
+// KML 2.2 wants every schema before the first folder, and readers take a field declared "string"
+// as text: the integers are declared "int" where their values fit 32 bits, "string" where not.
+TEST_F(RouteExport, KmlSchemasComeFirstAndDeclareIntegersThatFit) {
+    const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64}, {"big", Property::Kind::Integer64}};
+    PlannedRoute route = makeRoute("kml", {{-120.65, 38.72, 700.0}, {-120.64, 38.73, 710.0}});
+    route.points[1].motionType = 32;
+    route.points[1].orbitTime = 1200;
+    const fs::path path = scratch_ / "schemas.kml";
+    {
+        RouteWriter writer(RouteFormat::Kml, path.string(), false, fields);
+        writer.add(route, {Property(static_cast<GIntBig>(7)), Property(static_cast<GIntBig>(1) << 40)});
+        writer.finish();
+    }
+    const std::string text = readFile(path);
+    const std::size_t folder = text.find("<Folder>");
+    ASSERT_NE(folder, std::string::npos) << text;
+    EXPECT_LT(text.find("<Schema name=\"waypoints\""), folder) << text;
+    EXPECT_LT(text.find("<Schema name=\"route\""), folder) << text;
+    EXPECT_EQ(text.find("<Schema ", folder), std::string::npos) << text;
+    EXPECT_EQ(std::system((kXmllint + " --noout " + path.string()).c_str()), 0);
+
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(dataset);
+    for (const char* layerName : {"waypoints", "route"}) {
+        SCOPED_TRACE(layerName);
+        OGRLayer* layer = dataset->GetLayerByName(layerName);
+        ASSERT_NE(layer, nullptr);
+        const OGRFeatureDefn& definition = *layer->GetLayerDefn();
+        for (const char* integer : {"index", "motionType", "orbitTime", "fireId"}) {
+            SCOPED_TRACE(integer);
+            const int at = definition.GetFieldIndex(integer);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(definition.GetFieldDefn(at)->GetType(), OFTInteger);
+        }
+        const int big = definition.GetFieldIndex("big");
+        ASSERT_GE(big, 0);
+        EXPECT_EQ(definition.GetFieldDefn(big)->GetType(), OFTString);
+        std::unique_ptr<OGRFeature> last;
+        for (auto& feature : *layer) last.reset(feature.release());
+        ASSERT_TRUE(last);
+        EXPECT_STREQ(last->GetFieldAsString(big), "1099511627776");
+    }
+    std::unique_ptr<OGRFeature> held(dataset->GetLayerByName("waypoints")->GetFeature(2));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetFieldAsInteger(held->GetFieldIndex("orbitTime")), 1200);
+}
+
 TEST_F(RouteExport, HeldLinesComeBackInOrderWithTheirValues) {
     constexpr int kRoutes = 200;
     const std::vector<ExtraField> fields = {{"fireId", Property::Kind::Integer64},

@@ -13,6 +13,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "common/XmlText.h"
 #include "export/AntimeridianSplit.h"
 #include "export/HeldLines.h"
+#include "export/KmlSchemas.h"
 #include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
 #include "vek/qor/msn/FirepointDriver.h"
@@ -142,6 +144,10 @@ public:
             fields_.push_back(extra);
         }
         xmlText_ = format == RouteFormat::Kml || format == RouteFormat::Gpx;
+        if (format == RouteFormat::Kml) {
+            kmlPath_ = gdalPath;
+            beyondInt32_.assign(fields_.size(), false);
+        }
         splitsAtAntimeridian_ = format == RouteFormat::GeoJson;
         for (std::size_t i = attributes_.size(); i < fields_.size(); ++i) {
             fields_[i].name = textFor(fields_[i].name, "of an attribute's name");
@@ -264,6 +270,15 @@ public:
         if (checks_ && !checks_->failure().empty()) {
             throw std::runtime_error("cannot write " + shownPath_ + ": " + checks_->failure());
         }
+        if (!kmlPath_.empty() && kmlPath_.rfind("/vsi", 0) != 0) {
+            // KML declares 32-bit integers only: a 64-bit field is an "int" when its values fit.
+            std::set<std::string> integers;
+            for (std::size_t i = 0; i < fields_.size(); ++i) {
+                if (fields_[i].kind == vek::qor::qnt::Property::Kind::Integer64 && !beyondInt32_[i])
+                    integers.insert(fields_[i].name);
+            }
+            putKmlSchemasFirst(kmlPath_, integers, shownPath_);
+        }
     }
 
 private:
@@ -307,6 +322,7 @@ private:
         for (const RoutePoint& point : route.points) {
             for (std::size_t i = 0; i < attributes_.size(); ++i) values[i] = fitted(attributes_[i].ofPoint(point), i);
             OGRFeature feature(points_->GetLayerDefn());
+            noteIntegerRanges(values);
             setValues(feature, pointFields_, fields_, values);
             // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
             if (pointEle_ >= 0) feature.SetField(pointEle_, point.place.height);
@@ -381,6 +397,7 @@ private:
 
     void writeLine(const HeldLines::Line& held) {
         OGRFeature feature(lines_->GetLayerDefn());
+        noteIntegerRanges(held.values);
         setValues(feature, lineFields_, fields_, held.values);
         if (splitsAtAntimeridian_) {
             feature.SetGeometryDirectly(splitAtAntimeridian(held.places).release());
@@ -390,6 +407,17 @@ private:
             feature.SetGeometry(&line);
         }
         addFeature(*lines_, feature, "the route line");
+    }
+
+    // Which integer fields of a KML file hold a value beyond 32 bits.
+    void noteIntegerRanges(const std::vector<text::ExtraValue>& values) {
+        if (beyondInt32_.empty()) return;
+        for (std::size_t i = 0; i < values.size() && i < beyondInt32_.size(); ++i) {
+            if (values[i].kind == text::ExtraValue::Kind::Integer &&
+                (values[i].integer < INT32_MIN || values[i].integer > INT32_MAX)) {
+                beyondInt32_[i] = true;
+            }
+        }
     }
 
     // KML and GPX are XML: text it cannot hold is replaced, with one warning for each attribute.
@@ -411,6 +439,9 @@ private:
     /// The route's attributes, then the extra fields: every feature's fields in order.
     std::vector<ExtraField> fields_;
     bool xmlText_ = false;
+    // The KML file to put in KML 2.2's order when it is complete; empty for other formats.
+    std::string kmlPath_;
+    std::vector<bool> beyondInt32_;
     bool splitsAtAntimeridian_ = false;
     std::set<std::string> warnedFields_;
     std::string driverName_;
