@@ -1,6 +1,7 @@
 #include "vek/qor/msn/FirepointLoopCheck.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <sstream>
 #include <string_view>
@@ -28,7 +29,20 @@ std::optional<double> numberIn(const Entity::PropertyMap& properties, const char
     return found == properties.end() ? std::nullopt : numberOf(found->second);
 }
 
-std::string outOfRange(const char* expected, double found) {
+// A limit as messages state it: "20000", "1e6".
+std::string limitText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    std::string limit = text;
+    // "1e+06" reads better as "1e6".
+    if (const std::size_t exponent = limit.find("e+"); exponent != std::string::npos) {
+        const std::size_t digits = limit.find_first_not_of('0', exponent + 2);
+        limit = limit.substr(0, exponent + 1) + limit.substr(digits);
+    }
+    return limit;
+}
+
+std::string outOfRange(const std::string& expected, double found) {
     std::ostringstream message;
     message.precision(17);
     message << "expected " << expected << ", found " << found;
@@ -36,6 +50,14 @@ std::string outOfRange(const char* expected, double found) {
 }
 
 }  // namespace
+
+std::string angleWithinLimitText() {
+    return "an angle within +-" + limitText(kMaxAngleDegrees) + " degrees";
+}
+
+std::string heightWithinLimitText() {
+    return "a height within +-" + limitText(kMaxHeightMetres) + " metres";
+}
 
 // The planner takes the loop's sizes as they are, so its callers are the last place to tell a
 // person that they make no loop: a negative size mirrors the rectangle (the corner names then
@@ -57,33 +79,32 @@ std::optional<LoopProblem> findLoopProblem(const Target& target) {
         if (!(size >= 0.0 && size <= kMaxLoopSide)) {
             std::ostringstream message;
             message.precision(17);
-            message << "expected a size from 0 to " << kMaxLoopSide << " metres, found " << size;
+            message << "expected a size from 0 to " << limitText(kMaxLoopSide) << " metres, found "
+                    << size;
             return LoopProblem{key, message.str()};
         }
         if (std::string_view(key) == kRectHeightKey) height = size;
     }
     if (const std::optional<double> rotate = numberIn(properties, kRectRotateKey);
         rotate && !(std::fabs(*rotate) <= kMaxAngleDegrees)) {
-        return LoopProblem{kRectRotateKey, outOfRange("an angle within +-1e6 degrees", *rotate)};
+        return LoopProblem{kRectRotateKey, outOfRange(angleWithinLimitText(), *rotate)};
     }
     if (const std::optional<double> relativeHeight = numberOf(target.relativeHeight());
         relativeHeight && !(*relativeHeight > 0.0 && *relativeHeight <= kMaxHeightMetres)) {
         return LoopProblem{
             kRelativeHeightKey,
-            outOfRange(
-                "a height above the fire of more than 0 and at most 20000 metres, so that the "
-                "loop flies above it",
-                *relativeHeight)};
+            outOfRange("a height above the fire of more than 0 and at most " +
+                           limitText(kMaxHeightMetres) + " metres, so that the loop flies above it",
+                       *relativeHeight)};
     }
     if (const std::optional<double> preTurnAngle = numberOf(target.preTurnAngle());
         preTurnAngle && !(std::fabs(*preTurnAngle) <= kMaxAngleDegrees)) {
-        return LoopProblem{kPreTurnAngleKey,
-                           outOfRange("an angle within +-1e6 degrees", *preTurnAngle)};
+        return LoopProblem{kPreTurnAngleKey, outOfRange(angleWithinLimitText(), *preTurnAngle)};
     }
     const Geometry fire = target.shape();
     for (const Coordinate& vertex : fire.vertices()) {
         if (!(std::fabs(vertex.z) <= kMaxHeightMetres)) {
-            return LoopProblem{"fire", outOfRange("a height within +-20000 metres", vertex.z)};
+            return LoopProblem{"fire", outOfRange(heightWithinLimitText(), vertex.z)};
         }
     }
     if (fire.type() != GeometryType::PointZM || fire.vertices().size() != 1) return std::nullopt;

@@ -141,7 +141,6 @@ struct GivenOptions {
 std::vector<OptionRow> optionTable(GivenOptions& given) {
     CommandOptions& options = given.options;
     const std::string number = "a number of metres";
-    const std::string maxHeight = limitText(vek::qor::msn::kMaxHeightMetres);
     std::vector<OptionRow> rows;
     rows.push_back(
         OptionRow{"-o,--output", "FILE",
@@ -180,7 +179,7 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                   keepNumber(options.fireHeightMetres,
                              {{kFiniteNumber, number},
                               {CLI::Range(-vek::qor::msn::kMaxHeightMetres, vek::qor::msn::kMaxHeightMetres),
-                               "a height within +-" + maxHeight + " metres"}})});
+                               vek::qor::msn::heightWithinLimitText()}})});
     rows.push_back(OptionRow{
         "--endurance", "MINUTES",
         "minutes of flight on a full battery (default: the mission's vehicle's \"endurance\", if any); "

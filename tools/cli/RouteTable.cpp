@@ -22,11 +22,8 @@ std::string orDash(const std::optional<std::string>& value) {
     return value ? *value : "-";
 }
 
-std::string clearanceText(const std::optional<double>& clearance) {
-    if (!clearance) return "-";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", *clearance);
-    return buffer;
+std::string clearanceOrDash(const std::optional<double>& clearance) {
+    return clearance ? clearanceText(*clearance) : "-";
 }
 
 std::string number(const char* pattern, double value) {
@@ -54,21 +51,22 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
         std::fprintf(stream, "%-3zu  %-8s  %-14s  %-14s  %9.1f  ", i, leg.role.c_str(), leg.from.c_str(),
                      leg.to.c_str(), leg.lengthMetres);
         if (leg.leastClearance) {
-            std::fprintf(stream, "%9.2f  %9.1f  %12.7f  %11.7f  %8.2f  %8.2f  ", *leg.leastClearance, leg.leastAtMetres,
-                         leg.leastAt.longitude, leg.leastAt.latitude, leg.leastAt.height, leg.terrainAtLeast);
+            std::fprintf(stream, "%9s  %9.1f  %12.7f  %11.7f  %8s  %8s  ", clearanceText(*leg.leastClearance).c_str(),
+                         leg.leastAtMetres, leg.leastAt.longitude, leg.leastAt.latitude,
+                         clearanceText(leg.leastAt.height).c_str(), clearanceText(leg.terrainAtLeast).c_str());
         } else {
             std::fprintf(stream, "%9s  %9s  %12s  %11s  %8s  %8s  ", "-", "-", "-", "-", "-", "-");
         }
         std::fprintf(stream, "%s\n", uncoveredText(leg).c_str());
     }
     if (route.liftMetres > 0.0) {
-        std::fprintf(stream, "route lifted: %.2f m above the planned height, to clear the terrain (--raise-loop)\n",
-                     route.liftMetres);
+        std::fprintf(stream, "route lifted: %s m above the planned height, to clear the terrain (--raise-loop)\n",
+                     clearanceText(route.liftMetres).c_str());
     }
     if (route.transitAltitude)
-        std::fprintf(stream, "transit flown level: at %.2f m or higher\n", *route.transitAltitude);
+        std::fprintf(stream, "transit flown level: at %s m or higher\n", clearanceText(*route.transitAltitude).c_str());
     if (route.arrivalAltitude)
-        std::fprintf(stream, "arrival flown level: at %.2f m or higher\n", *route.arrivalAltitude);
+        std::fprintf(stream, "arrival flown level: at %s m or higher\n", clearanceText(*route.arrivalAltitude).c_str());
 }
 
 }  // namespace
@@ -86,7 +84,7 @@ void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
                      orDash(point.orbitTime).c_str());
         if (clearance) {
             std::fprintf(stream, "%-9s  %9s\n", orDash(point.photoType).c_str(),
-                         clearanceText(point.clearance).c_str());
+                         clearanceOrDash(point.clearance).c_str());
         } else {
             std::fprintf(stream, "%s\n", orDash(point.photoType).c_str());
         }

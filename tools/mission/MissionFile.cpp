@@ -269,7 +269,7 @@ public:
         if (!(std::fabs(minTurnAngle) <= vek::qor::msn::kMaxAngleDegrees)) {
             std::ostringstream message;
             message.precision(17);
-            message << "expected an angle within +-1e6 degrees, found " << minTurnAngle;
+            message << "expected " << vek::qor::msn::angleWithinLimitText() << ", found " << minTurnAngle;
             fail("/vehicle/minTurnAngle", message.str());
         }
 

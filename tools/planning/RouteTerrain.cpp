@@ -5,12 +5,6 @@
 namespace firepoint::tools {
 namespace {
 
-std::string metres(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f m", value);
-    return text;
-}
-
 std::string shortNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -32,7 +26,7 @@ std::vector<std::string> measureClearance(PlannedRoute& route, const TerrainMode
         }
         point.clearance = point.place.height - below.height;
         if (*point.clearance < minClearanceMetres) {
-            notes.push_back(label + ": clearance " + metres(*point.clearance) + " is below the minimum of " +
+            notes.push_back(label + ": clearance " + clearanceText(*point.clearance) + " m is below the minimum of " +
                             shortNumber(minClearanceMetres) + " m");
         }
     }

@@ -19,7 +19,7 @@ constexpr double kMaxMinClearanceMetres = 10000.0;
 /// the terrain's height below it (metres, both in the raster's vertical datum as the route's
 /// heights are given). Returns one line for each point that needs a look: one whose clearance is
 /// below `minClearanceMetres`, and one the terrain has no height for (its clearance stays empty
-/// and the line says why), e.g. `point 3 "rtCor": clearance 12.5 m is below the minimum of 30 m`.
+/// and the line says why), e.g. `point 3 "rtCor": clearance 12.50 m is below the minimum of 30 m`.
 std::vector<std::string> measureClearance(PlannedRoute& route, const TerrainModel& terrain, double minClearanceMetres);
 
 }  // namespace firepoint::tools

@@ -41,7 +41,7 @@ std::string format(const char* pattern, double value) {
 }
 
 std::string metres(double value) {
-    return format("%.2f m", value);
+    return clearanceText(value) + " m";
 }
 std::string shortMetres(double value) {
     return format("%g m", value);

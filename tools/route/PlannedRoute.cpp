@@ -1,6 +1,7 @@
 #include "route/PlannedRoute.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "vek/qor/msn/FirepointDriver.h"
@@ -125,6 +126,12 @@ const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route) {
         }
     }
     return nullptr;
+}
+
+std::string clearanceText(double metres) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", metres);
+    return text;
 }
 
 void requireFinitePlaces(const PlannedRoute& route) {

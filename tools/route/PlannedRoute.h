@@ -103,6 +103,10 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn:
 /// null: no file format and no autopilot takes such a point.
 const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route);
 
+/// A clearance (or a height beside one) as every message and the table show it: metres to the
+/// centimetre, as lifts are rounded ("12.30").
+std::string clearanceText(double metres);
+
 /// Throws `std::runtime_error` "point "<name>" has no finite position" for the first such point
 /// of `route`: what every writer says of a route it cannot write.
 void requireFinitePlaces(const PlannedRoute& route);

@@ -19,6 +19,11 @@ constexpr double kMaxHeightMetres = 20000.0;
 /// would only lose precision.
 constexpr double kMaxAngleDegrees = 1e6;
 
+/// The limits as messages state them, from the constants above: "an angle within +-1e6 degrees",
+/// "a height within +-20000 metres".
+std::string angleWithinLimitText();
+std::string heightWithinLimitText();
+
 /// Why the loop the planner would build around a target makes no loop to fly.
 struct LoopProblem {
     /// What is wrong: "rectWidth", "rectHeight" (a size outside 0 to `kMaxLoopSide`),
