@@ -257,7 +257,9 @@ std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, dou
     const auto add = [&](const LegSample& sample) {
         if (!samples.empty()) {
             if (samples.back().along == sample.along) return;
-            addCrossings(samples.back(), sample, samples);
+            // A copy: the crossings go into `samples`, which may move its elements.
+            const LegSample previous = samples.back();
+            addCrossings(previous, sample, samples);
         }
         samples.push_back(sample);
     };
