@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchRoutes.h"
 #include "ScratchFiles.h"
 #include "export/GeoPackageBatchWriter.h"
 #include "export/RouteExport.h"
@@ -25,86 +26,9 @@ namespace firepoint::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using vek::qor::qnt::Property;
-using Kind = vek::qor::qnt::Property::Kind;
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Texts a fire list can bring: quotes, NUL bytes, control bytes, UTF-8 and bytes that are not.
-const std::vector<std::string> kTexts = {
-    "plain",
-    "say \"hi\" 'there'",
-    std::string("cut\0off", 7),
-    "bell\x01 tab\t new\nline",
-    "nörd 火 🔥",
-    "caf\xe9 \xff",
-    "",
-    "DROP TABLE waypoints; --",
-};
-
-const std::vector<double> kReals = {0.1 + 0.2, -0.0, 1e300, -5e-324, kInfinity, -kInfinity, std::nan(""), 149.9};
-
-// Extra fields of every kind; "terrain" is also a leg's own attribute, so the legs leave it out.
-const std::vector<ExtraField> kFields = {
-    {"fireId", Kind::Integer64},    {"count", Kind::Integer}, {"frp", Kind::Real},
-    {"flag", Kind::Boolean},        {"label", Kind::String},  {"terrain", Kind::Real},
-    {"say \"what\"", Kind::String},
-};
-
-std::vector<Property> valuesOf(int number) {
-    const auto n = static_cast<std::size_t>(number);
-    return {Property(static_cast<GIntBig>(number % 5 == 3 ? -9000000000000000000LL : number + 1)),
-            number % 4 == 1 ? Property() : Property(number * 1000 - 7000), Property(kReals[n % kReals.size()]),
-            number % 3 == 2 ? Property() : Property(number % 2 == 0), Property(kTexts[(n * 3 + 1) % kTexts.size()]),
-            // Written to a real field from text, as a column of numbers read as text is.
-            Property(std::string("12.5")), number % 6 == 5 ? Property() : Property(kTexts[n % kTexts.size()])};
-}
-
-// Routes spread over a few kilometres, with and without values, legs, terrain. A route without
-// points (route 7 where asked for) has an empty line, which OGR writes without heights.
-constexpr int kEmptyRoute = 7;
-
-PlannedRoute routeOf(int number, bool withEmptyRoute) {
-    PlannedRoute route;
-    route.mission = kTexts[static_cast<std::size_t>(number) % kTexts.size()];
-    route.measuredAgainstTerrain = true;
-    const int points = withEmptyRoute && number == kEmptyRoute ? 0 : 11;
-    for (int i = 0; i < points; ++i) {
-        const auto pick = static_cast<std::size_t>(number * 11 + i);
-        RoutePoint point;
-        point.index = i;
-        point.name = kTexts[pick % kTexts.size()];
-        point.kind = i % 2 ? "Actpoint" : "Waypoint";
-        point.place = {-120.6 + 0.0013 * (number % 40) + 0.00017 * i, 38.7 + 0.0011 * (number / 40) + 0.00021 * i,
-                       700.0 + number + 0.125 * i};
-        if (pick % 3 != 0) point.motionType = pick % 2 ? 128 : 32;
-        if (pick % 4 != 1) point.orbitRadius = kReals[pick % kReals.size()];
-        if (pick % 5 != 2) point.orbitTime = static_cast<long long>(pick) * 1000003LL - 40000000000LL;
-        if (pick % 3 != 1) point.photoType = kTexts[(pick + 5) % kTexts.size()];
-        if (pick % 6 != 3) point.clearance = kReals[(pick + 3) % kReals.size()];
-        if (pick % 7 != 4) point.arrivalSeconds = 61.5 * i;
-        route.points.push_back(point);
-    }
-    if (number % 3 != 1) route.flightSeconds = 1234.5 + number;
-    for (int i = 0; i < (number % 4 == 2 ? 0 : 13); ++i) {
-        LegClearance leg;
-        leg.kind = i == 0 ? FlightLegKind::Transit : FlightLegKind::Route;
-        leg.role = i == 0 ? "transit" : kTexts[static_cast<std::size_t>(i) % kTexts.size()];
-        leg.from = "p" + std::to_string(i);
-        leg.to = "p" + std::to_string(i + 1);
-        leg.start = {-120.6 + 0.0013 * (number % 40) + 0.0002 * i, 38.7 + 0.0011 * (number / 40), 700.0 + i};
-        leg.end = {leg.start.longitude + 0.0003, leg.start.latitude - 0.0001 * i, 710.0};
-        leg.lengthMetres = 25.0 * i;
-        if (i % 4 != 3) {
-            leg.leastClearance = kReals[static_cast<std::size_t>(number + i) % kReals.size()];
-            leg.leastAtMetres = 3.5 * i;
-            leg.terrainAtLeast = 650.25 + i;
-        }
-        leg.uncoveredMetres = i % 5 == 0 ? 12.0 : 0.0;
-        route.legs.push_back(leg);
-    }
-    return route;
-}
+using testing::batchRoute;
+using testing::batchValues;
+using testing::kBatchFields;
 
 struct DatabaseCloser {
     void operator()(sqlite3* database) const { sqlite3_close(database); }
@@ -259,12 +183,12 @@ void expectSameDatabase(const fs::path& fromOgr, const fs::path& direct, bool le
 }
 
 void writeBoth(const fs::path& fromOgr, const fs::path& direct, int routes, bool withClearance, bool withEmptyRoute) {
-    RouteWriter writer(RouteFormat::GeoPackage, fromOgr.string(), withClearance, kFields);
-    GeoPackageBatchWriter batch(direct.string(), withClearance, kFields);
+    RouteWriter writer(RouteFormat::GeoPackage, fromOgr.string(), withClearance, kBatchFields);
+    GeoPackageBatchWriter batch(direct.string(), withClearance, kBatchFields);
     GeoPackageRows rows;
     for (int i = 0; i < routes; ++i) {
-        writer.add(routeOf(i, withEmptyRoute), valuesOf(i));
-        batch.rowMaker().make(routeOf(i, withEmptyRoute), valuesOf(i), rows);
+        writer.add(batchRoute(i, withEmptyRoute), batchValues(i));
+        batch.rowMaker().make(batchRoute(i, withEmptyRoute), batchValues(i), rows);
         batch.add(rows);
     }
     writer.finish();
@@ -335,7 +259,7 @@ TEST_F(GeoPackageBatch, GisToolsAcceptTheFile) {
 
 TEST_F(GeoPackageBatch, AFileThatCannotBeCreatedIsAnError) {
     const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-    EXPECT_THROW(GeoPackageBatchWriter((scratch_ / "missing" / "routes.gpkg").string(), false, kFields),
+    EXPECT_THROW(GeoPackageBatchWriter((scratch_ / "missing" / "routes.gpkg").string(), false, kBatchFields),
                  std::runtime_error);
     EXPECT_FALSE(GeoPackageBatchWriter::canWrite("/vsimem/routes.gpkg"));
     EXPECT_TRUE(GeoPackageBatchWriter::canWrite((scratch_ / "routes.gpkg").string()));

@@ -48,6 +48,7 @@ constexpr FormatInfo kFormats[] = {
     {RouteFormat::MavlinkPlan, ".plan", nullptr},
     {RouteFormat::MavlinkWaypoints, ".waypoints", nullptr},
     {RouteFormat::Csv, ".csv", "CSV"},
+    {RouteFormat::FlatGeobuf, ".fgb", "FlatGeobuf"},
 };
 
 const char* driverName(RouteFormat format) {
@@ -171,6 +172,9 @@ public:
         // Heights are above mean sea level; without a mode, viewers clamp the route to the ground.
         if (format == RouteFormat::Kml) datasetOptions.SetNameValue("AltitudeMode", "absolute");
         if (format == RouteFormat::GeoJson) layerOptions.SetNameValue("RFC7946", "YES");
+        // Streamed as written, in the routes' order: GDAL's spatial index would sort every feature
+        // by place at the end and hold an entry for each in memory until then.
+        if (format == RouteFormat::FlatGeobuf) layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
         if (format == RouteFormat::Csv) {
             layerOptions.SetNameValue("GEOMETRY", "AS_XYZ");
             // Quotes only where the text needs them: numbers of integer fields stay bare.
@@ -186,6 +190,10 @@ public:
         shownPath_ = OutputFile::shownName(gdalPath);
 
         CPLErrorReset();
+        driver_ = driver;
+        openPath_ = openPath;
+        path_ = gdalPath;
+        flatGeobuf_ = format == RouteFormat::FlatGeobuf;
         dataset_.reset(driver->Create(openPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
         if (!dataset_) failWith("cannot create " + std::string(name) + " output");
 
@@ -195,6 +203,10 @@ public:
 
         if (format == RouteFormat::GeoJson) {
             points_ = &createLayer("route", wkbUnknown);
+            lines_ = points_;
+        } else if (format == RouteFormat::FlatGeobuf) {
+            // A FlatGeobuf file is one layer; points and lines share it, with their heights.
+            points_ = &createLayer("route", wkbSetZ(wkbUnknown));
             lines_ = points_;
         } else if (format == RouteFormat::Csv) {
             // One table, one geometry kind: a line has no place among X, Y and Z columns.
@@ -224,6 +236,7 @@ public:
     void add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
         requireFinitePlaces(route);
         const std::vector<text::ExtraValue> extras = convertExtras(extraValues);
+        anyFeature_ = true;
         writePoints(route, extras);
         if (lines_ == nullptr && !holdLines_) return;
         if (legs_ != nullptr) writeLegs(route, extras);
@@ -250,6 +263,7 @@ public:
         const std::vector<text::ExtraValue> extras = convertExtras(extraValues);
         line.values.insert(line.values.end(), extras.begin(), extras.end());
         line.places = places;
+        anyFeature_ = true;
         addLine(line);
     }
 
@@ -265,8 +279,22 @@ public:
         inTransaction_ = false;
         // Most drivers write their file on closing; a failure then is the write's failure.
         CPLErrorReset();
+        const bool emptyFlatGeobuf = flatGeobuf_ && !anyFeature_;
         dataset_.reset();
         if (CPLGetLastErrorType() == CE_Failure) failWith("cannot finish " + driverName_ + " output");
+        // GDAL streams a FlatGeobuf file's header with its first feature, and leaves a file
+        // without features empty, which no reader opens; with an index it writes one.
+        if (emptyFlatGeobuf) {
+            // Through the checks' file name only writes reach the file; the name itself removes it.
+            VSIUnlink(path_.c_str());
+            dataset_.reset(driver_->Create(openPath_.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+            if (!dataset_) failWith("cannot create " + driverName_ + " output");
+            layerOptions_.SetNameValue("SPATIAL_INDEX", "YES");
+            createLayer("route", wkbSetZ(wkbUnknown));
+            CPLErrorReset();
+            dataset_.reset();
+            if (CPLGetLastErrorType() == CE_Failure) failWith("cannot finish " + driverName_ + " output");
+        }
         if (checks_ && !checks_->failure().empty()) {
             throw std::runtime_error("cannot write " + shownPath_ + ": " + checks_->failure());
         }
@@ -446,6 +474,11 @@ private:
     std::set<std::string> warnedFields_;
     std::string driverName_;
     std::string shownPath_;
+    GDALDriver* driver_ = nullptr;
+    std::string openPath_;
+    std::string path_;
+    bool flatGeobuf_ = false;
+    bool anyFeature_ = false;
     std::unique_ptr<CheckedFileWrites> checks_;
     // The layers may keep the reference system: it outlives the dataset.
     OGRSpatialReference wgs84_;

@@ -19,6 +19,7 @@ enum class RouteFormat {
     MavlinkPlan,       // .plan: a MAVLink ground station's JSON plan file
     MavlinkWaypoints,  // .waypoints: the MAVLink plain-text waypoint list (QGC WPL 110)
     Csv,               // .csv: the points only, their position in X, Y, Z columns
+    FlatGeobuf,        // .fgb: one layer of the points and the lines, streamed in the routes' order
 };
 
 /// The format for `path`'s extension (any letter case), or none for an unknown one.
