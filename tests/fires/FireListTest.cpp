@@ -108,6 +108,60 @@ TEST(FireList, TransformsProjectedLayersToWgs84AndReadsHeights) {
     EXPECT_EQ(std::string(attribute(fire, "label")->getAsString()), "ridge");
 }
 
+// Heights where the file puts them. A KML pin as a globe viewer saves it ("lon,lat,0", no
+// altitudeMode) is clamped to the ground: 0 is not its height above the sea, and no more is the
+// height of one relative to the ground; only an absolute one has a height of its own. A GPX
+// waypoint's height is its <ele>, which is not part of its geometry.
+TEST(FireList, HeightsAreTheFilesOwnOnlyWhereItSaysSo) {
+    const std::string kml = writeText("pins.kml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Placemark><name>saved</name><Point><coordinates>-120.6532,38.7241,0</coordinates></Point></Placemark>
+<Placemark><name>absolute</name><Point><altitudeMode>absolute</altitudeMode>
+  <coordinates>-120.6532,38.7241,612</coordinates></Point></Placemark>
+<Placemark><name>relative</name><Point><altitudeMode>relativeToGround</altitudeMode>
+  <coordinates>-120.6532,38.7241,20</coordinates></Point></Placemark>
+<Placemark><name>clamped</name><Point><altitudeMode>clampToGround</altitudeMode>
+  <coordinates>-120.6532,38.7241,612</coordinates></Point></Placemark>
+</Document></kml>
+)");
+    const std::string gpx = writeText("waypoints.gpx", R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="38.7241" lon="-120.6532"><ele>612.5</ele><name>with ele</name></wpt>
+<wpt lat="38.7000" lon="-120.6000"><name>without</name></wpt>
+</gpx>
+)");
+    struct Case {
+        std::string path;
+        std::size_t fire;
+        std::optional<double> height;
+        const char* note;  // part of the fire's height note; empty for none
+    };
+    const Case cases[] = {
+        {kml, 0, std::nullopt, "without an altitudeMode (KML's default: clampToGround)"},
+        {kml, 1, 612.0, ""},
+        {kml, 2, std::nullopt, "with altitudeMode relativeToGround"},
+        {kml, 3, std::nullopt, "with altitudeMode clampToGround"},
+        {gpx, 0, 612.5, ""},
+        {gpx, 1, std::nullopt, ""},
+    };
+    const FireList pins = readFires(kml);
+    const FireList waypoints = readFires(gpx);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " fire " + std::to_string(c.fire));
+        const FireList& list = c.path == kml ? pins : waypoints;
+        ASSERT_GT(list.fires.size(), c.fire);
+        const FireRecord& fire = list.fires[c.fire];
+        ASSERT_TRUE(fire.problem.empty()) << fire.problem;
+        EXPECT_EQ(fire.height, c.height);
+        if (*c.note == '\0') {
+            EXPECT_EQ(fire.heightNote, "");
+        } else {
+            EXPECT_NE(fire.heightNote.find(c.note), std::string::npos) << fire.heightNote;
+            EXPECT_NE(fire.heightNote.find("stands on the ground and has no height of its own"), std::string::npos);
+        }
+    }
+}
+
 TEST(FireList, ReportsNonPointsByRow) {
     const std::string path = writeText("drawn.geojson",
                                        R"({"type":"FeatureCollection","features":[

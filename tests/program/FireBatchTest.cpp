@@ -224,6 +224,34 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
     }
 }
 
+// A pin saved by a globe viewer ("lon,lat,0", clamped to the ground) once flew 150 m above the
+// sea over ground at 612 m. It stands on the ground: at --fire-height, and said so; without a
+// ground height it is not planned, and the reason says why its 0 is no height.
+TEST_F(FireBatch, PinsOnTheGroundTakeTheStatedGroundHeight) {
+    const std::string pins = file("pins.kml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Placemark><name>saved</name><Point><coordinates>-120.6532,38.7241,0</coordinates></Point></Placemark>
+</Document></kml>
+)");
+    const fs::path output = scratch_ / "pins.geojson";
+    const Outcome stated = plan({"--fires", pins, "-o", output.string(), "--fire-height", "612"});
+    ASSERT_EQ(stated.status, 0) << stated.err;
+    EXPECT_TRUE(contains(stated.err,
+                         "a placemark without an altitudeMode (KML's default: clampToGround) stands on the ground "
+                         "and has no height of its own: it stands at the stated --fire-height"))
+        << stated.err;
+    const OutputBack back = readOutput(output);
+    ASSERT_EQ(back.points.size(), 11u);
+    for (const PointBack& point : back.points) EXPECT_DOUBLE_EQ(point.height, 762.0);
+
+    const Outcome none = plan({"--fires", pins, "-o", output.string()});
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_TRUE(contains(none.err,
+                         "not planned: a placemark without an altitudeMode (KML's default: clampToGround) stands on "
+                         "the ground and has no height of its own; gives no height; give --dem"))
+        << none.err;
+}
+
 TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields) {
     const std::string fires = file("drawn.geojson", R"({"type": "FeatureCollection", "features": [
       {"type": "Feature", "id": 7, "properties": {"name": "ridge", "relativeHeight": 200},
@@ -435,20 +463,24 @@ TEST_F(FireBatch, TemplateFireAndMisspeltOverridesAreWarnedAbout) {
     std::string withFire = kTemplate;
     withFire.replace(withFire.find("\"name\""), 0, "\"fire\": [-120.6532, 38.7241, 612.0], ");
     writeFile(scratch_ / "template.json", withFire);
-    const std::string fires = file("f.csv", "lat,lon,RectWidth\n38.7241,-120.6532,300\n");
+    const std::string fires = file("f.csv", "lat,lon,RectWidth\n38.7241,-120.6532,300\n38.7,-120.6,200\n");
     const Outcome run = plan({"--fires", fires, "-o", (scratch_ / "r.geojson").string()});
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_TRUE(contains(run.err, "template.json: /fire: warning: not used; every fire comes from ")) << run.err;
     EXPECT_TRUE(
         contains(run.err, "f.csv: warning: column \"RectWidth\" differs from the target property \"rectWidth\""))
         << run.err;
-    // No height is invented: without a terrain or a stated height the fire is not planned.
-    EXPECT_TRUE(contains(run.err,
-                         "f.csv: row 1 (fireId 1): not planned: gives no height; give --dem to take the "
-                         "terrain's height or --fire-height to state it"))
-        << run.err;
-    EXPECT_EQ(run.out, "0 of 1 fires planned, 1 not; routes written to " + (scratch_ / "r.geojson").string() +
-                           ", messages to " + (scratch_ / "r.geojson.log").string() + "\n");
+    // No height is invented: a hot-spot list without a height column and neither a terrain nor
+    // a stated height plans nothing, and says so once, before any output, not once per row.
+    const std::string hint =
+        "f.csv has no height column (height, elevation, altitude, alt or z): give --dem FILE to take its fires' "
+        "ground heights from the terrain, or --fire-height METRES to state them";
+    const std::size_t first = run.err.find(hint);
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(hint, first + 1), std::string::npos) << run.err;
+    EXPECT_FALSE(contains(run.err, "row 1")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(scratch_ / "r.geojson"));
 }
 
 }  // namespace

@@ -109,6 +109,9 @@ private:
         PlannedFire planned = planFire(mission, setup, worker.messages);
         if (!planned.planned()) {
             outcome.problem = std::move(planned.problem);
+            if (!fire.heightNote.empty() && planned.refusal == PlanningRefusal::NoGroundHeight) {
+                outcome.problem = fire.heightNote + "; " + outcome.problem;
+            }
             for (const std::string& detail : planned.problemDetails) outcome.problem += "; " + detail;
             outcome.problemField = std::move(planned.field);
             outcome.problemFieldFromFire =
@@ -117,6 +120,11 @@ private:
             return;
         }
         outcome.notes = std::move(planned.notes);
+        if (!fire.heightNote.empty()) {
+            outcome.notes.insert(outcome.notes.begin(),
+                                 fire.heightNote + ": it stands at " +
+                                     (setup.terrain ? "the terrain's height (--dem)" : "the stated --fire-height"));
+        }
         if (worker.renderer) outcome.text = worker.renderer->render(*planned.route, outcome.attributes);
         if (worker.rowMaker) worker.rowMaker->make(*planned.route, outcome.attributes, outcome.rows.emplace());
         outcome.route = std::move(planned.route);

@@ -168,6 +168,14 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     for (const std::string& warning : overrideLetterCaseWarnings(fires->columns())) {
         std::fprintf(err, "%s: %s: warning: %s\n", kProgram, fireList.c_str(), warning.c_str());
     }
+    if (!options.dem && !options.fireHeightMetres && fires->givesNoHeights()) {
+        // Said once, before any output: not a refusal repeated for every row of a hot-spot list.
+        std::fprintf(err,
+                     "%s: %s has no height column (height, elevation, altitude, alt or z): give --dem FILE to "
+                     "take its fires' ground heights from the terrain, or --fire-height METRES to state them\n",
+                     kProgram, fireList.c_str());
+        return kExitError;
+    }
     const auto warnEmpty = [&] { std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, fireList.c_str()); };
     const bool emptyKnown = fires->count() && *fires->count() == 0;
     if (emptyKnown) warnEmpty();

@@ -24,6 +24,9 @@ struct FireRecord {
     double latitude = 0.0;   ///< degrees, WGS 84
     /// Metres; absent when the source gives none.
     std::optional<double> height;
+    /// Why the source's height is not the fire's, where it has one that is not: a KML placemark
+    /// clamped or relative to the ground. Empty otherwise.
+    std::string heightNote;
     /// The fire's own attributes in the source's column order, null values left out.
     std::vector<std::pair<std::string, vek::qor::qnt::Property>> attributes;
 };

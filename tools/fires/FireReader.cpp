@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -165,6 +166,32 @@ void readCsvPosition(OGRFeature& feature, const PositionColumns& columns, OGRCoo
     if (fire.problem.empty()) placeFire(*longitude, *latitude, height, toWgs84, fire);
 }
 
+// Heights as the file gives them: a GPX waypoint's <ele> (not in its geometry), and of a KML
+// placemark only one written absolute; KML's default, clampToGround, and the modes relative to
+// the ground or the sea floor put the point on the ground, whatever its third coordinate says.
+template <typename Layer>
+void applyHeightRules(OGRFeature& feature, const Layer& layer, FireRecord& fire) {
+    if (!fire.problem.empty()) return;
+    if (layer.heightField >= 0) {
+        fire.height.reset();
+        if (feature.IsFieldSetAndNotNull(layer.heightField)) {
+            const double height = feature.GetFieldAsDouble(layer.heightField);
+            if (std::isfinite(height)) fire.height = height;
+        }
+    }
+    if (!layer.kml) return;
+    std::string mode;
+    if (layer.altitudeModeField >= 0 && feature.IsFieldSetAndNotNull(layer.altitudeModeField)) {
+        mode = feature.GetFieldAsString(layer.altitudeModeField);
+    }
+    if (mode == "absolute") return;
+    fire.height.reset();
+    fire.heightNote = "a placemark " +
+                      (mode.empty() ? std::string("without an altitudeMode (KML's default: clampToGround)")
+                                    : "with altitudeMode " + printableText(mode)) +
+                      " stands on the ground and has no height of its own";
+}
+
 void readPosition(OGRFeature& feature, OGRCoordinateTransformation* toWgs84, FireRecord& fire) {
     const OGRGeometry* geometry = feature.GetGeometryRef();
     if (geometry == nullptr) {
@@ -223,6 +250,12 @@ struct FireReader::Layer {
     // (a CSV's from its first reading), and how many were read.
     std::optional<std::size_t> holds;
     std::size_t read = 0;
+    // Where the format keeps a point's height apart from its geometry: a GPX waypoint's <ele>.
+    int heightField = -1;
+    // KML: a placemark's height is its own only where its altitudeMode is absolute (the field,
+    // -1 where the driver gives none: the mode is then KML's default, on the ground).
+    bool kml = false;
+    int altitudeModeField = -1;
 };
 
 void FireFeature::Destroyer::operator()(OGRFeature* source) const {
@@ -281,6 +314,12 @@ FireReader::FireReader(const std::string& path) : path_(path) {
             }
         }
 
+        const std::string driver = dataset_->GetDriverName();
+        if (driver == "GPX") layer.heightField = layer.definition->GetFieldIndex("ele");
+        if (driver == "KML" || driver == "LIBKML") {
+            layer.kml = true;
+            layer.altitudeModeField = layer.definition->GetFieldIndex("altitudeMode");
+        }
         layer.guessed.assign(static_cast<std::size_t>(fieldCount), false);
         layer.guesses.resize(static_cast<std::size_t>(fieldCount));
         layer.anyCell.assign(static_cast<std::size_t>(fieldCount), false);
@@ -341,6 +380,12 @@ FireReader::FireReader(const std::string& path) : path_(path) {
 }
 
 FireReader::~FireReader() = default;
+
+bool FireReader::givesNoHeights() const noexcept {
+    return !layers_.empty() && std::all_of(layers_.begin(), layers_.end(), [](const Layer& layer) {
+        return layer.columns.any() && layer.columns.height < 0;
+    });
+}
 
 bool FireReader::next(FireFeature& feature) {
     while (nextLayer_ < layers_.size()) {
@@ -416,6 +461,7 @@ FireRecord FireReader::RecordMaker::make(FireFeature& read) {
     } else {
         readPosition(feature, toWgs84, fire);
     }
+    applyHeightRules(feature, layer, fire);
     const int fieldCount = static_cast<int>(layer.fieldNames.size());
     fire.attributes.reserve(static_cast<std::size_t>(fieldCount));
     for (int field = 0; field < fieldCount; ++field) {

@@ -70,6 +70,9 @@ public:
     const std::string& path() const noexcept { return path_; }
     /// Column names in order, as the source declares them (all layers), with their kinds.
     const std::vector<FireColumn>& columns() const noexcept { return columns_; }
+    /// Whether no fire of the source can have a height of its own: every layer is a CSV whose
+    /// positions come from columns, and none of them has a height column.
+    bool givesNoHeights() const noexcept;
     /// How many fires the source holds, when that is known without reading them all again.
     std::optional<std::size_t> count() const noexcept { return count_; }
 
