@@ -179,8 +179,8 @@ RasterPosition between(const RasterPosition& a, const RasterPosition& b, double 
 
 // Samples at the crossings of the lines through cell centres between two neighbouring samples,
 // where the bilinear surface has its kinks: a ridge of cells is met on its crest.
-// `a` and `b` are copies: `a` is often the last of `samples`, which this adds to.
-void addCrossings(const LegSample a, const LegSample b, std::vector<LegSample>& samples) {
+// Neither `a` nor `b` may be an element of `samples`, which this adds to.
+void addCrossings(const LegSample& a, const LegSample& b, std::vector<LegSample>& samples) {
     const double dc = b.raster.column - a.raster.column;
     const double dr = b.raster.row - a.raster.row;
     if (!std::isfinite(dc) || !std::isfinite(dr)) return;
