@@ -1,6 +1,7 @@
 // Plans lists of fires with the built firepoint-plan and reads every route back with OGR.
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -418,6 +419,56 @@ TEST_F(FireBatch, WarningsOfOneKindAreCountedAfterTheFirstFewAndLoggedWhole) {
     const std::string log = readFile(output.string() + ".log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 40) << log;
     EXPECT_TRUE(contains(log, "bad.csv: row 40 (fireId 40): not planned: has latitude 95, outside (-90, 90)\n")) << log;
+}
+
+// A route CSV opens as points in WGS 84, with its columns' types, without any open option: GDAL
+// (and QGIS through it) reads the .csvt and .prj written beside it. Every row carries the flight
+// time, which a table without a line has nowhere else.
+TEST_F(FireBatch, RouteCsvOpensAsPointsWithTypesAndFlightTimeOnEveryRow) {
+    const fs::path batch = scratch_ / "routes.csv";
+    const fs::path single = scratch_ / "one.csv";
+    EXPECT_EQ(plan({"--fires", file("hotspots.csv", kHotspots), "-o", batch.string(), "--fire-height", "12.5"}).status,
+              1);
+    writeFile(scratch_ / "mission.json", std::string(kTemplate).replace(1, 0, "\"fire\": [-120.6532, 38.7241, 612],"));
+    EXPECT_EQ(runProgram(kProgram, {(scratch_ / "mission.json").string(), "-o", single.string()}, {}, scratch_).status,
+              0);
+    for (const auto& [path, routes] : {std::pair{batch, 4}, std::pair{single, 1}}) {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_TRUE(fs::exists(fs::path(path).replace_extension(".csvt")));
+        GDALAllRegister();
+        GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+        EXPECT_EQ(OGR_L_GetGeomType(layer), wkbPoint25D);
+        OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(layer);
+        ASSERT_NE(srs, nullptr);
+        EXPECT_STREQ(OSRGetAuthorityCode(srs, nullptr), "4326");
+        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+        EXPECT_EQ(OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, OGR_FD_GetFieldIndex(definition, "motionType"))),
+                  OFTInteger64);
+        EXPECT_EQ(OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, OGR_FD_GetFieldIndex(definition, "arrivalTime"))),
+                  OFTReal);
+        const int flightTime = OGR_FD_GetFieldIndex(definition, "flightTime");
+        ASSERT_GE(flightTime, 0);
+        std::map<double, int> rowsPerFlightTime;
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            EXPECT_TRUE(OGR_F_IsFieldSetAndNotNull(feature, flightTime));
+            ++rowsPerFlightTime[OGR_F_GetFieldAsDouble(feature, flightTime)];
+            OGRGeometryH point = OGR_F_GetGeometryRef(feature);
+            ASSERT_NE(point, nullptr);
+            EXPECT_NEAR(OGR_G_GetX(point, 0), -120.65, 0.1);
+            EXPECT_GT(OGR_G_GetZ(point, 0), 100.0);
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(dataset);
+        // One flight time for the eleven rows of each route.
+        EXPECT_EQ(rowsPerFlightTime.size(), static_cast<std::size_t>(routes));
+        for (const auto& [seconds, rows] : rowsPerFlightTime) {
+            EXPECT_GT(seconds, 1200.0);
+            EXPECT_EQ(rows, 11);
+        }
+    }
 }
 
 TEST_F(FireBatch, UsageAndInputErrorsStopBeforeAnyOutput) {

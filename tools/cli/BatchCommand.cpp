@@ -21,6 +21,7 @@
 #include "cli/MessageSummary.h"
 #include "cli/SortieCommand.h"
 #include "common/PrintableText.h"
+#include "export/CsvSidecars.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
 #include "fires/FireList.h"
@@ -223,6 +224,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     };
     try {
         std::unique_ptr<OutputFile> file;
+        std::vector<std::unique_ptr<OutputFile>> sidecars;
         std::unique_ptr<BatchOutput> writer;
         if (options.outputPerFire) {
             const std::string index =
@@ -241,6 +243,8 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             if (!toStandardOutput) {
                 file = std::make_unique<OutputFile>(output);
                 log = std::make_unique<RunLog>(output);
+                if (options.outputFormat == RouteFormat::Csv)
+                    writeCsvSidecars(output, options.dem.has_value(), fields.fields, sidecars);
             }
             if (toStandardOutput) std::fflush(streams.out);
             writer = std::make_unique<BatchOutput>(options.outputFormat.value_or(RouteFormat::GeoJson),
@@ -293,6 +297,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         if (delivered == 0 && !emptyKnown) warnEmpty();
         if (writer) writer->finish();
         if (file) file->commit();
+        for (const auto& sidecar : sidecars) sidecar->commit();
         if (log) log->commit();
         if (missions) closeMissionFolder();
         if (sorties) {

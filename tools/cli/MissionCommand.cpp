@@ -13,6 +13,7 @@
 #include "cli/RouteTable.h"
 #include "common/PrintableText.h"
 #include "common/XmlText.h"
+#include "export/CsvSidecars.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
 #include "flight/BatteryMargin.h"
@@ -139,6 +140,8 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         if (options.outputFormat) {
             outputs.push_back(std::make_unique<OutputFile>(*options.output));
             writeRoute(route, *options.outputFormat, outputs.back()->workPath());
+            if (*options.outputFormat == RouteFormat::Csv)
+                writeCsvSidecars(*options.output, route.measuredAgainstTerrain, {}, outputs);
         }
         if (options.svg) {
             for (const std::string& name : textsXmlCannotHold(route)) {

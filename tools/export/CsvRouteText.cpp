@@ -76,10 +76,10 @@ void CsvRouteText::append(std::string& out, const PlannedRoute& route,
     out.reserve(out.size() + route.points.size() * (kRowBytes + extras.size()));
     for (const RoutePoint& point : route.points) {
         text::appendCsvPosition(out, point.place.longitude, point.place.latitude, point.place.height);
-        // A point's flight time is null: it is the route line's, and a table has no line.
+        // A table has no line: the line's values that every row carries (the flight time).
         for (const RouteAttribute& attribute : attributes_) {
             out += ',';
-            appendCell(out, attribute.ofPoint(point));
+            appendCell(out, attribute.rowsTakeLineValue ? attribute.ofLine(route) : attribute.ofPoint(point));
         }
         out += extras;
         out += '\n';

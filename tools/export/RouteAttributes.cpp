@@ -72,7 +72,8 @@ std::vector<RouteAttribute> attributeTable(bool withClearance) {
          noLineValue},
         {{"flightTime", Kind::Real},
          noPointValue,
-         [](const PlannedRoute& route) { return valueOf(route.flightSeconds); }},
+         [](const PlannedRoute& route) { return valueOf(route.flightSeconds); },
+         true},
     };
     if (withClearance) {
         table.push_back({{"clearance", Kind::Real},

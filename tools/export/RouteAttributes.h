@@ -16,6 +16,9 @@ struct RouteAttribute {
     ExtraField field;
     text::ExtraValue (*ofPoint)(const RoutePoint& point);
     text::ExtraValue (*ofLine)(const PlannedRoute& route);
+    /// Whether a table of points alone (CSV), which has no line, gives every row the line's
+    /// value in place of the point's: the route's flight time.
+    bool rowsTakeLineValue = false;
 };
 
 /// The route's attributes in the order every file holds them: "index", "name", "kind",

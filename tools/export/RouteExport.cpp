@@ -150,6 +150,7 @@ public:
             beyondInt32_.assign(fields_.size(), false);
         }
         splitsAtAntimeridian_ = format == RouteFormat::GeoJson;
+        pointsOnly_ = format == RouteFormat::Csv;
         for (std::size_t i = attributes_.size(); i < fields_.size(); ++i) {
             fields_[i].name = textFor(fields_[i].name, "of an attribute's name");
             extraFields_[i - attributes_.size()].name = fields_[i].name;
@@ -348,7 +349,11 @@ private:
         std::copy(extraValues.begin(), extraValues.end(),
                   values.begin() + static_cast<std::ptrdiff_t>(attributes_.size()));
         for (const RoutePoint& point : route.points) {
-            for (std::size_t i = 0; i < attributes_.size(); ++i) values[i] = fitted(attributes_[i].ofPoint(point), i);
+            for (std::size_t i = 0; i < attributes_.size(); ++i) {
+                const RouteAttribute& attribute = attributes_[i];
+                values[i] = fitted(
+                    pointsOnly_ && attribute.rowsTakeLineValue ? attribute.ofLine(route) : attribute.ofPoint(point), i);
+            }
             OGRFeature feature(points_->GetLayerDefn());
             noteIntegerRanges(values);
             setValues(feature, pointFields_, fields_, values);
@@ -471,6 +476,8 @@ private:
     std::string kmlPath_;
     std::vector<bool> beyondInt32_;
     bool splitsAtAntimeridian_ = false;
+    // A table of points without a line (CSV).
+    bool pointsOnly_ = false;
     std::set<std::string> warnedFields_;
     std::string driverName_;
     std::string shownPath_;

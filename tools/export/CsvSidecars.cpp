@@ -1,0 +1,78 @@
+#include "export/CsvSidecars.h"
+
+#include <ogr_spatialref.h>
+
+#include <cpl_conv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "export/RouteAttributes.h"
+
+namespace firepoint::tools {
+namespace {
+
+const char* typeName(vek::qor::qnt::Property::Kind kind) {
+    using Kind = vek::qor::qnt::Property::Kind;
+    switch (kind) {
+        case Kind::Integer: return "Integer";
+        case Kind::Integer64: return "Integer64";
+        case Kind::Real: return "Real";
+        case Kind::Boolean: return "Integer(Boolean)";
+        default: return "String";
+    }
+}
+
+// WGS 84 as the .prj of GeoCSV and of GDAL's own CSV writer has it: WKT 1 with its authorities.
+std::string wgs84Wkt() {
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    char* wkt = nullptr;
+    const char* const options[] = {"FORMAT=WKT1", nullptr};
+    if (wgs84.exportToWkt(&wkt, options) != OGRERR_NONE || wkt == nullptr) {
+        CPLFree(wkt);
+        throw std::runtime_error("cannot describe WGS 84 for a .prj file");
+    }
+    std::string text = wkt;
+    CPLFree(wkt);
+    return text;
+}
+
+void writeSidecar(const std::string& path, const std::string& text, std::vector<std::unique_ptr<OutputFile>>& outputs) {
+    outputs.push_back(std::make_unique<OutputFile>(path));
+    std::FILE* out = std::fopen(outputs.back()->workPath().c_str(), "wb");
+    if (out == nullptr) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int writeError = errno;
+    if (std::fclose(out) != 0 || !written)
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(written ? errno : writeError));
+}
+
+}  // namespace
+
+std::string csvColumnTypes(bool withClearance, const std::vector<ExtraField>& extraFields) {
+    std::string types = "CoordX,CoordY,CoordZ";
+    for (const RouteAttribute& attribute : routeAttributes(withClearance)) {
+        types += ',';
+        types += typeName(attribute.field.kind);
+    }
+    for (const ExtraField& field : extraFields) {
+        types += ',';
+        types += typeName(field.kind);
+    }
+    return types + '\n';
+}
+
+void writeCsvSidecars(const std::string& csvPath, bool withClearance, const std::vector<ExtraField>& extraFields,
+                      std::vector<std::unique_ptr<OutputFile>>& outputs) {
+    const std::size_t dot = csvPath.rfind('.');
+    const std::size_t slash = csvPath.rfind('/');
+    const std::string stem =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? csvPath : csvPath.substr(0, dot);
+    writeSidecar(stem + ".csvt", csvColumnTypes(withClearance, extraFields), outputs);
+    writeSidecar(stem + ".prj", wgs84Wkt(), outputs);
+}
+
+}  // namespace firepoint::tools

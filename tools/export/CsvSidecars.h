@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/RouteExport.h"
+#include "files/OutputFile.h"
+
+namespace firepoint::tools {
+
+/// Writes the two files GDAL and QGIS read beside a route CSV, so that it opens as points in
+/// WGS 84 with its columns' types and without any open option: `NAME.csvt` (the columns' types,
+/// "CoordX", "CoordY" and "CoordZ" for X, Y and Z) and `NAME.prj` (the reference system), NAME
+/// being `csvPath` without its extension. Each is an output of its own, written whole into its
+/// work file and added to `outputs` for the caller to commit with the CSV. Throws
+/// `std::runtime_error` naming the file when one cannot be written.
+void writeCsvSidecars(const std::string& csvPath, bool withClearance, const std::vector<ExtraField>& extraFields,
+                      std::vector<std::unique_ptr<OutputFile>>& outputs);
+
+/// The text of the `.csvt` of a route CSV with these columns.
+std::string csvColumnTypes(bool withClearance, const std::vector<ExtraField>& extraFields);
+
+}  // namespace firepoint::tools
