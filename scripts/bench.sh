@@ -60,24 +60,51 @@ with open(path, "w") as f:
 PY
 done
 : >"$runs"
+
+# --- Each output beside its limit, measured right after the run on the same bytes: a text file
+# (GeoJSON, CSV, FlatGeobuf) against dd writing and flushing as many bytes; a GeoPackage against
+# SQLite itself inserting the same rows (its tables copied into a fresh database, no journal,
+# no sync until the end, then flushed).
+limits="$build/bench-limits.tsv"
+: >"$limits"
+measure_limit() {  # fires format threads output
+  local start end
+  start=$(date +%s.%N)
+  if [ "$2" = gpkg ]; then
+    rm -f "$work/copy.db"
+    sqlite3 "$work/copy.db" "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; ATTACH '$4' AS routes;
+      CREATE TABLE waypoints AS SELECT * FROM routes.waypoints; CREATE TABLE route AS SELECT * FROM routes.route;" \
+      >/dev/null
+    sync "$work/copy.db"
+    rm -f "$work/copy.db"
+  else
+    dd if=/dev/zero of="$work/dd.out" bs=4M count="$(stat -c %s "$4")" iflag=count_bytes conv=fsync status=none
+    rm -f "$work/dd.out"
+  fi
+  end=$(date +%s.%N)
+  printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(python3 -c "print(f'{$end - $start:.2f}')")" >>"$limits"
+}
+# ---
+
 run_batch() {  # fires format threads
   local output="$work/routes.$2"
   /usr/bin/time -f "%e %M" -o "$work/time.txt" "$build/tools/firepoint-plan" --fires "$work/hotspots-$1.csv" \
     --mission "$work/season.json" --fire-height 600 -o "$output" --threads "$3" >/dev/null 2>"$work/stderr.txt"
   local bytes
   bytes=$(stat -c %s "$output")
+  [ "$3" = "$all" ] && measure_limit "$1" "$2" "$3" "$output"
   rm -f "$output"
   printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(tail -n 1 "$work/time.txt")" "$bytes" >>"$runs"
 }
 all=$(nproc)
 for n in $sizes; do
   [ "$n" -le 100000 ] && run_batch "$n" geojson 1
-  for format in geojson csv gpkg; do run_batch "$n" "$format" "$all"; done
+  for format in geojson csv gpkg fgb; do run_batch "$n" "$format" "$all"; done
 done
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 NPROC=$(nproc) CPU_MODEL="${cpu_model:-unknown}" CORES_OVERRIDE="${FIREPOINT_BENCH_CORES:-}" \
-  python3 - "$out" "$runs" <<'PY'
+  python3 - "$out" "$runs" "$limits" <<'PY'
 import json
 import os
 import re
@@ -223,7 +250,7 @@ ONE_THREAD_TARGET_US = 100.0
 LIMIT_RATIO_TARGET = 3.0
 MILLION_SECONDS_TARGET = 10.0
 MEMORY_GROWTH_TARGET = 1.2
-FORMAT_NAMES = {"geojson": "GeoJSON", "csv": "CSV", "gpkg": "GeoPackage"}
+FORMAT_NAMES = {"geojson": "GeoJSON", "csv": "CSV", "gpkg": "GeoPackage", "fgb": "FlatGeobuf"}
 
 runs = []
 with open(sys.argv[2]) as f:
@@ -316,6 +343,53 @@ if gap:
               f"planned in {seconds:.3f} s (target < {SORTIE_SECONDS_TARGET:.0f} s: {verdict})")
         if seconds > SORTIE_SECONDS_TARGET:
             missed.append("sorties in time")
+
+# --- Each output beside its limit (see measure_limit above).
+GEOPACKAGE_OVER_GEOJSON_TARGET = 2.0
+DISK_RATIO_TARGET = 1.3
+limits = {}
+with open(sys.argv[3]) as f:
+    for line in f:
+        fires, fmt, threads, seconds = line.split()
+        limits[(int(fires), fmt)] = float(seconds)
+if runs and limits:
+    nproc = int(os.environ["NPROC"])
+    print()
+    print("  each output beside its limit, all threads (text: dd of the same bytes with conv=fsync; "
+          "GeoPackage: SQLite copying the same rows)")
+    print("       fires  output      wall s   limit s   x limit   limit")
+    for r in runs:
+        limit = limits.get((r["fires"], r["format"]))
+        if r["threads"] != nproc or limit is None:
+            continue
+        kind = "SQLite's insert" if r["format"] == "gpkg" else "dd, conv=fsync"
+        print(f"   {r['fires']:9d}  {FORMAT_NAMES[r['format']]:<10} {r['wall']:8.2f} {limit:9.2f} "
+              f"{r['wall'] / limit:9.2f}   {kind}")
+
+    def wall(fmt, fires):
+        chosen = [r for r in runs if r["format"] == fmt and r["fires"] == fires and r["threads"] == nproc]
+        return chosen[0]["wall"] if chosen else None
+
+    gpkg, geojson = wall("gpkg", 100000), wall("geojson", 100000)
+    if gpkg and geojson:
+        ratio = gpkg / geojson
+        verdict = ("met" if ratio <= GEOPACKAGE_OVER_GEOJSON_TARGET
+                   else f"MISSED by {ratio - GEOPACKAGE_OVER_GEOJSON_TARGET:.2f}")
+        print(f"   100000 fires: GeoPackage {gpkg:.2f} s, {ratio:.2f} x GeoJSON's {geojson:.2f} s "
+              f"(target <= {GEOPACKAGE_OVER_GEOJSON_TARGET}: {verdict})")
+        if ratio > GEOPACKAGE_OVER_GEOJSON_TARGET:
+            missed.append("GeoPackage against GeoJSON")
+    for fmt in ("geojson", "csv"):
+        million = wall(fmt, 1000000)
+        limit = limits.get((1000000, fmt))
+        if million and limit:
+            ratio = million / limit
+            verdict = "met" if ratio <= DISK_RATIO_TARGET else f"MISSED by {ratio - DISK_RATIO_TARGET:.2f}"
+            print(f"   1000000 fires to {FORMAT_NAMES[fmt]}: {million:.2f} s, {ratio:.2f} x dd of its bytes "
+                  f"({limit:.2f} s; target <= {DISK_RATIO_TARGET}: {verdict})")
+            if ratio > DISK_RATIO_TARGET:
+                missed.append(f"{FORMAT_NAMES[fmt]} at the disk")
+# ---
 
 print()
 print("  targets: " + ("all met" if not missed else "missed: " + ", ".join(missed)))

@@ -10,7 +10,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libgdal-dev gdal-bin
-  libsqlite3-dev
+  libsqlite3-dev sqlite3
   libgeographiclib-dev
   libcli11-dev
   nlohmann-json3-dev
