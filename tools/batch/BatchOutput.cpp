@@ -1,10 +1,12 @@
 #include "batch/BatchOutput.h"
 
+#include "export/XmlFieldNames.h"
 #include "files/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace firepoint::tools {
 namespace {
@@ -21,7 +23,9 @@ BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool w
         return;
     }
     if (!formatJoinsText(format)) {
-        writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fields.fields);
+        FittedFields fitted = fitFieldNames(format, fields.fields);
+        renames_ = std::move(fitted.renames);
+        writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fitted.fields);
         return;
     }
     frame_ = routeTextFrame(format, withClearance, fields.fields);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/FireBatch.h"
 #include "export/GeoPackageBatchWriter.h"
@@ -29,6 +30,9 @@ public:
     BatchOutput& operator=(const BatchOutput&) = delete;
     ~BatchOutput();
 
+    /// The fire columns renamed to fit the format (GPX and KML), one line each, to be said once.
+    const std::vector<std::string>& fieldRenames() const noexcept { return renames_; }
+
     /// What the planning threads should render their routes as, for `BatchSettings::renderAs`.
     std::optional<RouteFormat> renderAs() const;
     /// What the planning threads should make GeoPackage rows with, for
@@ -48,6 +52,7 @@ private:
     void flush();
 
     RouteFormat format_;
+    std::vector<std::string> renames_;
     std::string path_;
     std::unique_ptr<RouteWriter> writer_;
     std::unique_ptr<GeoPackageBatchWriter> geoPackage_;

@@ -251,6 +251,9 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                                                    toStandardOutput ? std::string("/vsistdout/") : file->workPath(),
                                                    options.dem.has_value(), fields);
             settings.renderAs = writer->renderAs();
+            for (const std::string& rename : writer->fieldRenames()) {
+                std::fprintf(err, "%s: %s: warning: %s\n", kProgram, printableText(fireList).c_str(), rename.c_str());
+            }
             settings.geoPackageRows = writer->geoPackageRows();
         }
         const auto tell = [&](MessageSummary& summary, const std::string& kind, const std::string& line) {

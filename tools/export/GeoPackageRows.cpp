@@ -109,6 +109,11 @@ public:
     }
 
     void real(double number) {
+        // SQLite keeps an infinity as a real no reader takes for a number: unknown is null.
+        if (!std::isfinite(number)) {
+            null();
+            return;
+        }
         Value& value = rows_.values.emplace_back();
         value.kind = Value::Kind::Real;
         value.real = number;

@@ -1,5 +1,7 @@
 #include "export/RouteAttributes.h"
 
+#include <cmath>
+
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -18,7 +20,8 @@ ExtraValue valueOf(long long integer) {
 
 ExtraValue valueOf(double real) {
     ExtraValue value;
-    value.kind = ExtraValue::Kind::Real;
+    // A clearance or a time that came out NaN or infinite is unknown: null, never "nan".
+    value.kind = std::isfinite(real) ? ExtraValue::Kind::Real : ExtraValue::Kind::Null;
     value.real = real;
     return value;
 }

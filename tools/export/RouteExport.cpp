@@ -98,6 +98,20 @@ std::vector<int> fieldIndices(const OGRFeatureDefn& definition, const std::vecto
     return indices;
 }
 
+// NaN and infinity have no word in any route format that its readers take: what is unknown is
+// null.
+void setReal(OGRFeature& feature, int index, double value) {
+    if (std::isfinite(value)) {
+        feature.SetField(index, value);
+    } else {
+        feature.SetFieldNull(index);
+    }
+}
+
+void setReal(OGRFeature& feature, const char* name, double value) {
+    setReal(feature, feature.GetFieldIndex(name), value);
+}
+
 void setValues(OGRFeature& feature, const std::vector<int>& at, const std::vector<ExtraField>& fields,
                const std::vector<text::ExtraValue>& values) {
     using Kind = text::ExtraValue::Kind;
@@ -113,7 +127,7 @@ void setValues(OGRFeature& feature, const std::vector<int>& at, const std::vecto
                     feature.SetField(index, static_cast<GIntBig>(value.integer));
                 }
                 break;
-            case Kind::Real: feature.SetField(index, value.real); break;
+            case Kind::Real: setReal(feature, index, value.real); break;
             case Kind::Boolean: feature.SetField(index, value.boolean ? 1 : 0); break;
             case Kind::String: feature.SetField(index, value.string.c_str()); break;
         }
@@ -407,18 +421,18 @@ private:
             feature.SetField("kind", leg.role.c_str());
             feature.SetField("fromPoint", leg.from.c_str());
             feature.SetField("toPoint", leg.to.c_str());
-            feature.SetField("length", leg.lengthMetres);
+            setReal(feature, "length", leg.lengthMetres);
             const int clearance = feature.GetFieldIndex(kClearanceField);
             if (leg.leastClearance) {
-                feature.SetField(clearance, *leg.leastClearance);
-                feature.SetField("clearanceAt", leg.leastAtMetres);
-                feature.SetField("terrain", leg.terrainAtLeast);
+                setReal(feature, clearance, *leg.leastClearance);
+                setReal(feature, "clearanceAt", leg.leastAtMetres);
+                setReal(feature, "terrain", leg.terrainAtLeast);
             } else {
                 feature.SetFieldNull(clearance);
                 feature.SetFieldNull(feature.GetFieldIndex("clearanceAt"));
                 feature.SetFieldNull(feature.GetFieldIndex("terrain"));
             }
-            feature.SetField("noTerrain", leg.uncoveredMetres);
+            setReal(feature, "noTerrain", leg.uncoveredMetres);
             setValues(feature, legExtraAt_, legExtraFields_, values);
             OGRLineString line;
             line.addPoint(leg.start.longitude, leg.start.latitude, leg.start.height);

@@ -1,5 +1,6 @@
 #include "export/text/ExtraValue.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace firepoint::tools::text {
@@ -19,8 +20,11 @@ ExtraValue convertExtraValue(const ExtraField& field, const vek::qor::qnt::Prope
                 converted.integer = value.getAsGInt64();
                 break;
             case PropertyKind::Real:
-                converted.kind = ExtraValue::Kind::Real;
                 converted.real = value.getAsDouble();
+                // No format has a word for NaN or infinity that its readers take (GeoJSON and
+                // CSV readers stop at "nan", KML and GPX readers give text): what is unknown is
+                // null in every output.
+                converted.kind = std::isfinite(converted.real) ? ExtraValue::Kind::Real : ExtraValue::Kind::Null;
                 break;
             case PropertyKind::Boolean:
                 converted.kind = ExtraValue::Kind::Boolean;
