@@ -114,9 +114,11 @@ TEST_F(HostileColumns, NumbersNoFormatHasAWordForAreNull) {
         ASSERT_TRUE(read.opened);
         std::vector<std::string> frp;
         std::vector<std::string> power;
-        // A CSV's points are rows without a geometry to OGR.
+        // A CSV's points may be rows without a geometry to OGR, its nulls empty cells.
         const bool csv = fs::path(name).extension() == ".csv";
-        for (const auto* point : read.ofType(csv ? wkbNone : wkbPoint)) {
+        for (const firepoint::testing::FeatureRead& feature : read.features) {
+            const firepoint::testing::FeatureRead* point = &feature;
+            if (point->geometry != wkbPoint && point->geometry != wkbNone) continue;
             if (point->field("index") != "0" && point->field("ogr_index") != "0") continue;
             const bool gpx = fs::path(name).extension() == ".gpx";
             // A CSV's null is an empty cell, which OGR reads as empty text.
