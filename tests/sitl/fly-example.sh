@@ -7,6 +7,7 @@
 # program's estimate; exits 77 (skipped) when there is no simulator to fly in. FLY_VEHICLE
 # (copter, the default, quadplane or plane) is the simulated aircraft; for the two winged ones
 # the mission is planned with the vehicle "type" they fly ("quadplane", "fixedwing").
+# FLY_OPTIONS: further options for fly-mission (such as --land-tolerance METRES).
 set -uo pipefail
 kit=$1
 work=$2
@@ -60,7 +61,8 @@ if ! "$program" --plugin "$module" "$mission" -o "$file" "${options[@]}" >"$work
 fi
 
 # The simulator runs about twenty times faster than the flight; its own limit is wall-clock.
-"$kit/fly-mission" "$file" --vehicle "$vehicle" --speedup 20 --timeout 780 --json "$work/report.json" 2> >(tee "$work/fly-mission.err" >&2)
+read -r -a fly_options <<<"${FLY_OPTIONS:-}"
+"$kit/fly-mission" "$file" --vehicle "$vehicle" "${fly_options[@]}" --speedup 20 --timeout 780 --json "$work/report.json" 2> >(tee "$work/fly-mission.err" >&2)
 status=$?
 wait
 case $status in
