@@ -1,0 +1,305 @@
+// Sorties of many fires from one base, planned with the built firepoint-plan: the missions and
+// the index read back, and every fire's route checked against the planner's own for the flight
+// around it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "VectorFileReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using firepoint::testing::FeatureRead;
+using firepoint::testing::Outcome;
+using firepoint::testing::readFile;
+using firepoint::testing::readVectorFile;
+using firepoint::testing::runProgram;
+using firepoint::testing::writeFile;
+using Json = nlohmann::json;
+
+const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
+
+// A multirotor's base with 40 minutes of battery: 32 of them to fly with the 20 % reserve.
+constexpr char kTemplate[] = R"({
+  "name": "base",
+  "origin": [-120.7001, 38.6952, 540.0],
+  "destination": [-120.7001, 38.6952, 540.0],
+  "relativeHeight": 150,
+  "vehicle": { "minTurnAngle": 30, "endurance": 40 },
+  "properties": { "rectWidth": 120, "rectHeight": 80, "rectRotate": 0, "rectClockwise": true }
+})";
+constexpr double kUsableSeconds = 40 * 60 * 0.8;
+
+// Eight fires within 7 km of the base, and one 100 km away that no sortie reaches (row 9).
+constexpr char kFires[] =
+    "name,longitude,latitude,height\n"
+    "a,-120.6723,38.6437,686.6\n"
+    "b,-120.7318,38.6437,640.0\n"
+    "c,-120.6532,38.7241,612.0\n"
+    "d,-120.7600,38.7300,700.0\n"
+    "e,-120.6400,38.6800,650.0\n"
+    "f,-120.7100,38.7500,620.0\n"
+    "g,-120.6900,38.7100,600.0\n"
+    "h,-120.7400,38.6700,660.0\n"
+    "far,-119.5500,38.6952,900.0\n";
+
+// The cells of one CSV line, quoted cells unquoted.
+std::vector<std::string> csvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+// The rows of a CSV with a header (no line breaks in its cells), as maps from column to cell.
+std::vector<std::map<std::string, std::string>> readCsv(const fs::path& path) {
+    std::istringstream text(readFile(path));
+    std::string line;
+    std::getline(text, line);
+    const std::vector<std::string> columns = csvCells(line);
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(text, line)) {
+        const std::vector<std::string> cells = csvCells(line);
+        EXPECT_EQ(cells.size(), columns.size()) << line;
+        std::map<std::string, std::string> row;
+        for (std::size_t c = 0; c < columns.size() && c < cells.size(); ++c) row[columns[c]] = cells[c];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+    return parts;
+}
+
+class Sorties : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = firepoint::testing::makeScratchDirectory("sorties");
+        ASSERT_FALSE(scratch_.empty());
+        writeFile(scratch_ / "base.json", kTemplate);
+        writeFile(scratch_ / "fires.csv", kFires);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    Outcome plan(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--fires", (scratch_ / "fires.csv").string(), "--mission",
+                                             (scratch_ / "base.json").string(), "--sorties"});
+        return runProgram(kProgram, arguments, {}, scratch_);
+    }
+
+    fs::path scratch_;
+};
+
+TEST_F(Sorties, EveryReachableFireFliesOnceInASortieWithinTheBatteryFromTheBaseAndBack) {
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties/{sortieId}.plan").string()});
+    ASSERT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("row 9 (fireId 9): not flown: no sortie reaches it and returns"), std::string::npos)
+        << run.err;
+
+    const std::vector<std::map<std::string, std::string>> index = readCsv(scratch_ / "sorties/index.csv");
+    std::multiset<std::string> flown;
+    std::size_t sorties = 0;
+    for (const auto& row : index) {
+        if (row.at("status") == "left out") {
+            EXPECT_EQ(row.at("fireIds"), "9");
+            EXPECT_NE(row.at("reason").find("more than the 32 min 00 s"), std::string::npos) << row.at("reason");
+            continue;
+        }
+        ++sorties;
+        SCOPED_TRACE("sortie " + row.at("sortieId"));
+        EXPECT_EQ(row.at("status"), "flown");
+        EXPECT_EQ(row.at("closingHold"), "60.0");
+        const double seconds = std::stod(row.at("flightTime"));
+        EXPECT_LE(seconds, kUsableSeconds);
+        EXPECT_NEAR(std::stod(row.at("batteryMargin")), kUsableSeconds - seconds, 0.11);
+        const std::vector<std::string> fires = split(row.at("fireIds"), ';');
+        flown.insert(fires.begin(), fires.end());
+
+        // The mission: the camera on the first fire, the take-off at the base, each fire's route
+        // with the camera set on it before, five pictures a fire, the 60 s hold at every closing
+        // point, the landing at the base.
+        const Json mission = Json::parse(readFile(scratch_ / "sorties" / row.at("file")))["mission"];
+        const Json& items = mission["items"];
+        EXPECT_EQ(items.front()["command"], 195);
+        EXPECT_EQ(items[1]["command"], 22);
+        EXPECT_EQ(items.back()["command"], 21);
+        EXPECT_NEAR(items.back()["params"][4].get<double>(), 38.6952, 1e-9);
+        EXPECT_NEAR(items.back()["params"][5].get<double>(), -120.7001, 1e-9);
+        std::vector<std::pair<double, double>> cameraOn;
+        int pictures = 0;
+        int closingHolds = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const int command = items[i]["command"];
+            if (command == 195) cameraOn.emplace_back(items[i]["params"][4], items[i]["params"][5]);
+            if (command == 2000) ++pictures;
+            if (command == 19 && items[i]["params"][0] == 60.0) ++closingHolds;
+            // No more than one command between two navigation items, or the autopilot runs
+            // ahead of the mission.
+            if (i > 0 && command >= 176 && items[i - 1]["command"].get<int>() >= 176) {
+                ADD_FAILURE() << "two commands in a row at item " << i;
+            }
+        }
+        EXPECT_EQ(pictures, 5 * static_cast<int>(fires.size()));
+        EXPECT_EQ(closingHolds, static_cast<int>(fires.size()));
+        ASSERT_EQ(cameraOn.size(), fires.size());
+        const std::vector<std::vector<std::string>> rows = [] {
+            std::vector<std::vector<std::string>> cells;
+            for (const std::string& line : split(kFires, '\n')) cells.push_back(split(line, ','));
+            return cells;
+        }();
+        for (std::size_t k = 0; k < fires.size(); ++k) {
+            const std::vector<std::string>& fire = rows[static_cast<std::size_t>(std::stoi(fires[k]))];
+            EXPECT_NEAR(cameraOn[k].first, std::stod(fire[2]), 1e-9) << "fire " << fires[k];
+            EXPECT_NEAR(cameraOn[k].second, std::stod(fire[1]), 1e-9) << "fire " << fires[k];
+        }
+    }
+    EXPECT_EQ(flown, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_GE(sorties, 2u) << "the battery should not carry all eight fires at once";
+    EXPECT_NE(run.out.find(std::to_string(sorties) + " sorties fly 8 of 9 fires, 1 left out"), std::string::npos)
+        << run.out;
+}
+
+// The planner picks each fire's entry from the flight around it: the route a sortie flies is the
+// one the planner plans for that fire from the previous fire's closing point to the next fire.
+TEST_F(Sorties, EachFireFliesThePlannersRouteFromThePreviousClosingPointToTheNextFire) {
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties.geojson").string()});
+    ASSERT_EQ(run.status, 1) << run.err;
+    const firepoint::testing::VectorFileRead back = readVectorFile(scratch_ / "sorties.geojson");
+    ASSERT_TRUE(back.opened);
+
+    // Points by sortie and order; the sortie lines by sortie.
+    std::map<int, std::map<int, std::vector<const FeatureRead*>>> routes;
+    std::map<int, const FeatureRead*> flights;
+    for (const FeatureRead& feature : back.features) {
+        const int sortie = std::stoi(feature.field("sortieId"));
+        const int order = std::stoi(feature.field("order"));
+        if (feature.geometry == wkbPoint) routes[sortie][order].push_back(&feature);
+        if (feature.geometry == wkbLineString && order == 0) flights[sortie] = &feature;
+    }
+    ASSERT_FALSE(routes.empty());
+    int checked = 0;
+    for (const auto& [sortie, fires] : routes) {
+        SCOPED_TRACE("sortie " + std::to_string(sortie));
+        ASSERT_EQ(flights.count(sortie), 1u);
+        const FeatureRead& flight = *flights.at(sortie);
+        EXPECT_NEAR(flight.vertices.front()[0], -120.7001, 1e-7);
+        EXPECT_NEAR(flight.vertices.back()[1], 38.6952, 1e-7);
+        EXPECT_EQ(fires.begin()->first, 1);
+        for (auto at = fires.begin(); at != fires.end(); ++at) {
+            const std::vector<const FeatureRead*>& route = at->second;
+            ASSERT_EQ(route.size(), 11u);
+            std::ostringstream mission;
+            mission.precision(17);
+            const auto position = [&mission](const FeatureRead& point) {
+                mission << "[" << point.vertices[0][0] << ", " << point.vertices[0][1] << ", " << point.vertices[0][2]
+                        << "]";
+            };
+            const std::string id = route.front()->field("fireId");
+            const std::vector<std::string> fire =
+                split(split(kFires, '\n')[static_cast<std::size_t>(std::stoi(id))], ',');
+            mission << R"({"name": "fire )" << id << R"(", "fire": [)" << fire[1] << ", " << fire[2] << ", " << fire[3]
+                    << R"(], "origin": )";
+            if (at == fires.begin()) {
+                mission << "[-120.7001, 38.6952, 540.0]";
+            } else {
+                position(*std::prev(at)->second.back());
+            }
+            mission << R"(, "destination": )";
+            const auto next = std::next(at);
+            if (next == fires.end()) {
+                mission << "[-120.7001, 38.6952, 540.0]";
+            } else {
+                const std::string nextId = next->second.front()->field("fireId");
+                const std::vector<std::string> nextFire =
+                    split(split(kFires, '\n')[static_cast<std::size_t>(std::stoi(nextId))], ',');
+                mission << "[" << nextFire[1] << ", " << nextFire[2] << ", " << nextFire[3] << "]";
+            }
+            mission << R"(, "relativeHeight": 150, "vehicle": {"minTurnAngle": 30},
+                "properties": {"rectWidth": 120, "rectHeight": 80, "rectRotate": 0, "rectClockwise": true}})";
+            writeFile(scratch_ / "alone.json", mission.str());
+            const Outcome alone =
+                runProgram(kProgram, {(scratch_ / "alone.json").string(), "-o", (scratch_ / "alone.geojson").string()},
+                           {}, scratch_);
+            ASSERT_EQ(alone.status, 0) << alone.err;
+            const firepoint::testing::VectorFileRead ownFile = readVectorFile(scratch_ / "alone.geojson");
+            const std::vector<const FeatureRead*> own = ownFile.ofType(wkbPoint);
+            ASSERT_EQ(own.size(), 11u);
+            for (std::size_t i = 0; i < 11; ++i) {
+                SCOPED_TRACE("fire " + id + ", point " + route[i]->field("name"));
+                EXPECT_EQ(route[i]->field("name"), own[i]->field("name"));
+                for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(route[i]->vertices[0][c], own[i]->vertices[0][c], 1e-6);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8);
+}
+
+TEST_F(Sorties, UsageAndBatteryErrorsStopBeforeAnyOutput) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::string missions = (scratch_ / "out/{sortieId}.plan").string();
+    const Case cases[] = {
+        {"a mission without the sortie's number", {"-o", (scratch_ / "out/one.plan").string()}, "{sortieId}"},
+        {"missions named by fire", {"-o", (scratch_ / "out/{fireId}.plan").string()}, "not {fireId}"},
+        {"a vector file named by sortie", {"-o", (scratch_ / "out/{sortieId}.geojson").string()}, ".plan, .waypoints"},
+        {"the number in the folder", {"-o", (scratch_ / "{sortieId}/a.plan").string()}, "not in their folder"},
+        {"a negative hold", {"--closing-hold", "-5", "-o", missions}, "seconds from 0 to 65535"},
+        {"no battery", {"--endurance", "0", "-o", missions}, "more than 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = plan(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(scratch_ / "out"));
+    }
+
+    const Outcome withoutSorties =
+        runProgram(kProgram,
+                   {"--fires", (scratch_ / "fires.csv").string(), "--mission", (scratch_ / "base.json").string(),
+                    "--closing-hold", "60", "-o", (scratch_ / "out.geojson").string()},
+                   {}, scratch_);
+    EXPECT_EQ(withoutSorties.status, 2);
+    EXPECT_NE(withoutSorties.err.find("give --sorties too"), std::string::npos) << withoutSorties.err;
+
+    std::string noBattery = kTemplate;
+    noBattery.replace(noBattery.find(R"(, "endurance": 40)"), 17, "");
+    writeFile(scratch_ / "base.json", noBattery);
+    const Outcome run = plan({"-o", missions});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--sorties needs the battery"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(scratch_ / "out"));
+}
+
+}  // namespace
