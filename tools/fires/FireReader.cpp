@@ -271,22 +271,8 @@ void FireReader::TransformationDestroyer::operator()(OGRCoordinateTransformation
 }
 
 FireReader::FireReader(const std::string& path) : path_(path) {
-    GDALAllRegister();
-    CPLErrorReset();
-    {
-        // The reason goes into the one message below, not also to the error handler.
-        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-        CPLErrorReset();
-        UntrustedOpening opening = openUntrusted(path, InputKind::Vector, openOptionsFor);
-        if (!opening.refusal.empty())
-            throw std::runtime_error("cannot read fires from " + path + ": refused: it " + opening.refusal);
-        dataset_.reset(GDALDataset::FromHandle(opening.dataset));
-        if (!dataset_)
-            throw std::runtime_error("cannot read fires from " + path + ": " +
-                                     gdalReason(path, "not a vector format GDAL reads"));
-    }
+    openSource();
     const bool isCsv = EQUAL(dataset_->GetDriverName(), "CSV");
-
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -294,89 +280,111 @@ FireReader::FireReader(const std::string& path) : path_(path) {
     std::size_t counted = 0;
     bool countKnown = true;
     for (OGRLayer* ogrLayer : dataset_->GetLayers()) {
-        Layer& layer = layers_.emplace_back();
-        layer.layer = ogrLayer;
-        layer.definition = ogrLayer->GetLayerDefn();
-        const int fieldCount = layer.definition->GetFieldCount();
-        for (int field = 0; field < fieldCount; ++field) {
-            layer.fieldNames.emplace_back(layer.definition->GetFieldDefn(field)->GetNameRef());
-        }
-
-        if (const OGRSpatialReference* layerSrs = ogrLayer->GetSpatialRef()) {
-            if (!layerSrs->IsSame(&wgs84)) {
-                OGRSpatialReference source(*layerSrs);
-                source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-                layer.toWgs84.reset(OGRCreateCoordinateTransformation(&source, &wgs84));
-                if (!layer.toWgs84) {
-                    throw std::runtime_error("cannot read fires from " + path + ": layer " + ogrLayer->GetName() +
-                                             " has a reference system that cannot be transformed to WGS 84");
-                }
-            }
-        }
-
-        const std::string driver = dataset_->GetDriverName();
-        if (driver == "GPX") layer.heightField = layer.definition->GetFieldIndex("ele");
-        if (driver == "KML" || driver == "LIBKML") {
-            layer.kml = true;
-            layer.altitudeModeField = layer.definition->GetFieldIndex("altitudeMode");
-        }
-        layer.guessed.assign(static_cast<std::size_t>(fieldCount), false);
-        layer.guesses.resize(static_cast<std::size_t>(fieldCount));
-        layer.anyCell.assign(static_cast<std::size_t>(fieldCount), false);
+        Layer& layer = addLayer(*ogrLayer, wgs84);
         if (isCsv) {
-            layer.columns.longitude = columnByPriority(*layer.definition, kLongitudeColumnNames);
-            layer.columns.latitude = columnByPriority(*layer.definition, kLatitudeColumnNames);
-            layer.columns.height = columnByPriority(*layer.definition, kHeightColumnNames);
-            for (int field = 0; field < fieldCount; ++field) {
-                layer.guessed[field] = layer.definition->GetFieldDefn(field)->GetType() == OFTString;
-            }
-            // A type from every cell: one reading that keeps the guesses and the count, no rows.
-            ogrLayer->ResetReading();
-            std::size_t rows = 0;
-            const GdalCapture capture;
-            for (auto& feature : *ogrLayer) {
-                ++rows;
-                if (const std::string swallowed = swallowedLines(*feature, layer); !swallowed.empty()) {
-                    failRead("row " + std::to_string(counted + rows) + ": " + swallowed, counted + rows - 1);
-                }
-                for (int field = 0; field < fieldCount; ++field) {
-                    if (!layer.guessed[field] || !feature->IsFieldSetAndNotNull(field)) continue;
-                    layer.guesses[field].add(feature->GetFieldAsString(field));
-                    layer.anyCell[field] = true;
-                }
-            }
-            if (!capture.failure().empty()) {
-                failRead("row " + std::to_string(counted + rows + 1) + ": " + capture.failure(), counted + rows);
-            }
-            layer.holds = rows;
-            counted += rows;
-        } else {
-            const GIntBig features = ogrLayer->GetFeatureCount(FALSE);
-            if (features < 0) countKnown = false;
-            if (features >= 0) layer.holds = static_cast<std::size_t>(features);
-            counted += features < 0 ? 0 : static_cast<std::size_t>(features);
+            layer.holds = readCsvCells(layer, counted);
+        } else if (const GIntBig features = ogrLayer->GetFeatureCount(FALSE); features >= 0) {
+            layer.holds = static_cast<std::size_t>(features);
         }
+        if (!layer.holds) countKnown = false;
+        counted += layer.holds.value_or(0);
         ogrLayer->ResetReading();
-
-        for (int field = 0; field < fieldCount; ++field) {
-            // A guessed column without a cell holds no value, as a column of nulls.
-            const Kind kind = !layer.guessed[field]  ? declaredKind(*layer.definition->GetFieldDefn(field))
-                              : layer.anyCell[field] ? layer.guesses[field].kind()
-                                                     : Kind::None;
-            const std::string& name = layer.fieldNames[static_cast<std::size_t>(field)];
-            std::size_t column = 0;
-            while (column < columns_.size() && columns_[column].name != name) ++column;
-            if (column == columns_.size()) {
-                columns_.push_back({name, Kind::None});
-                kinds.push_back(Kind::None);
-            }
-            kinds[column] = widen(kinds[column], kind);
-        }
+        addColumnsOf(layer, kinds);
     }
     for (std::size_t column = 0; column < columns_.size(); ++column) {
         columns_[column].kind = kinds[column] == Kind::None ? Kind::String : kinds[column];
     }
     if (countKnown) count_ = counted;
+}
+
+void FireReader::openSource() {
+    GDALAllRegister();
+    // The reason goes into the one message below, not also to the error handler.
+    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    CPLErrorReset();
+    UntrustedOpening opening = openUntrusted(path_, InputKind::Vector, openOptionsFor);
+    if (!opening.refusal.empty())
+        throw std::runtime_error("cannot read fires from " + path_ + ": refused: it " + opening.refusal);
+    dataset_.reset(GDALDataset::FromHandle(opening.dataset));
+    if (!dataset_)
+        throw std::runtime_error("cannot read fires from " + path_ + ": " +
+                                 gdalReason(path_, "not a vector format GDAL reads"));
+}
+
+FireReader::Layer& FireReader::addLayer(OGRLayer& source, const OGRSpatialReference& wgs84) {
+    Layer& layer = layers_.emplace_back();
+    layer.layer = &source;
+    layer.definition = source.GetLayerDefn();
+    const int fieldCount = layer.definition->GetFieldCount();
+    for (int field = 0; field < fieldCount; ++field) {
+        layer.fieldNames.emplace_back(layer.definition->GetFieldDefn(field)->GetNameRef());
+    }
+    if (const OGRSpatialReference* layerSrs = source.GetSpatialRef();
+        layerSrs != nullptr && !layerSrs->IsSame(&wgs84)) {
+        OGRSpatialReference from(*layerSrs);
+        from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        layer.toWgs84.reset(OGRCreateCoordinateTransformation(&from, &wgs84));
+        if (!layer.toWgs84) {
+            throw std::runtime_error("cannot read fires from " + path_ + ": layer " + source.GetName() +
+                                     " has a reference system that cannot be transformed to WGS 84");
+        }
+    }
+    const std::string driver = dataset_->GetDriverName();
+    if (driver == "GPX") layer.heightField = layer.definition->GetFieldIndex("ele");
+    if (driver == "KML" || driver == "LIBKML") {
+        layer.kml = true;
+        layer.altitudeModeField = layer.definition->GetFieldIndex("altitudeMode");
+    }
+    layer.guessed.assign(static_cast<std::size_t>(fieldCount), false);
+    layer.guesses.resize(static_cast<std::size_t>(fieldCount));
+    layer.anyCell.assign(static_cast<std::size_t>(fieldCount), false);
+    return layer;
+}
+
+std::size_t FireReader::readCsvCells(Layer& layer, std::size_t rowsBefore) const {
+    layer.columns.longitude = columnByPriority(*layer.definition, kLongitudeColumnNames);
+    layer.columns.latitude = columnByPriority(*layer.definition, kLatitudeColumnNames);
+    layer.columns.height = columnByPriority(*layer.definition, kHeightColumnNames);
+    const int fieldCount = layer.definition->GetFieldCount();
+    for (int field = 0; field < fieldCount; ++field) {
+        layer.guessed[field] = layer.definition->GetFieldDefn(field)->GetType() == OFTString;
+    }
+    // A type from every cell: one reading that keeps the guesses and the count, no rows.
+    layer.layer->ResetReading();
+    std::size_t rows = 0;
+    const GdalCapture capture;
+    for (auto& feature : *layer.layer) {
+        ++rows;
+        if (const std::string swallowed = swallowedLines(*feature, layer); !swallowed.empty()) {
+            failRead("row " + std::to_string(rowsBefore + rows) + ": " + swallowed, rowsBefore + rows - 1);
+        }
+        for (int field = 0; field < fieldCount; ++field) {
+            if (!layer.guessed[field] || !feature->IsFieldSetAndNotNull(field)) continue;
+            layer.guesses[field].add(feature->GetFieldAsString(field));
+            layer.anyCell[field] = true;
+        }
+    }
+    if (!capture.failure().empty()) {
+        failRead("row " + std::to_string(rowsBefore + rows + 1) + ": " + capture.failure(), rowsBefore + rows);
+    }
+    return rows;
+}
+
+void FireReader::addColumnsOf(const Layer& layer, std::vector<Kind>& kinds) {
+    for (std::size_t field = 0; field < layer.fieldNames.size(); ++field) {
+        // A guessed column without a cell holds no value, as a column of nulls.
+        const Kind kind = !layer.guessed[field] ? declaredKind(*layer.definition->GetFieldDefn(static_cast<int>(field)))
+                          : layer.anyCell[field] ? layer.guesses[field].kind()
+                                                 : Kind::None;
+        const std::string& name = layer.fieldNames[field];
+        std::size_t column = 0;
+        while (column < columns_.size() && columns_[column].name != name) ++column;
+        if (column == columns_.size()) {
+            columns_.push_back({name, Kind::None});
+            kinds.push_back(Kind::None);
+        }
+        kinds[column] = widen(kinds[column], kind);
+    }
 }
 
 FireReader::~FireReader() = default;

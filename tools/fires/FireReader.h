@@ -12,6 +12,8 @@
 
 class GDALDataset;
 class OGRFeature;
+class OGRLayer;
+class OGRSpatialReference;
 class OGRCoordinateTransformation;
 
 namespace firepoint::tools {
@@ -101,6 +103,13 @@ public:
 
 private:
     struct Layer;
+
+    // The steps of opening: the source, each layer's names and transformation, a CSV's one
+    // reading for its cells' kinds (returning its rows), and the columns of all layers.
+    void openSource();
+    Layer& addLayer(OGRLayer& source, const OGRSpatialReference& wgs84);
+    std::size_t readCsvCells(Layer& layer, std::size_t rowsBefore) const;
+    void addColumnsOf(const Layer& layer, std::vector<vek::qor::qnt::Property::Kind>& kinds);
 
     [[noreturn]] void failRead(const std::string& what, std::size_t rowsRead) const;
     static std::string swallowedLines(const OGRFeature& feature, const Layer& layer);
