@@ -243,12 +243,12 @@ void GeoPackageBatchWriter::add(const GeoPackageRows& rows) {
                     case Value::Kind::Integer: bound = sqlite3_bind_int64(insert, at, value.integer); break;
                     case Value::Kind::Real: bound = sqlite3_bind_double(insert, at, value.real); break;
                     case Value::Kind::Text:
-                        bound = sqlite3_bind_text(insert, at, rows.bytes.data() + value.offset,
-                                                  static_cast<int>(value.size), SQLITE_STATIC);
+                        bound = sqlite3_bind_text(insert, at, rows.bytes.data() + value.span.offset,
+                                                  static_cast<int>(value.span.size), SQLITE_STATIC);
                         break;
                     case Value::Kind::Blob:
-                        bound = sqlite3_bind_blob(insert, at, rows.bytes.data() + value.offset,
-                                                  static_cast<int>(value.size), SQLITE_STATIC);
+                        bound = sqlite3_bind_blob(insert, at, rows.bytes.data() + value.span.offset,
+                                                  static_cast<int>(value.span.size), SQLITE_STATIC);
                         break;
                 }
                 if (bound != SQLITE_OK) fail("cannot write");

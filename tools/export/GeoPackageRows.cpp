@@ -141,11 +141,13 @@ private:
     Value& startBytes(Value::Kind kind) {
         Value& value = rows_.values.emplace_back();
         value.kind = kind;
-        value.offset = static_cast<std::uint32_t>(rows_.bytes.size());
+        value.span.offset = static_cast<std::uint32_t>(rows_.bytes.size());
         return value;
     }
 
-    void endBytes(Value& value) { value.size = static_cast<std::uint32_t>(rows_.bytes.size() - value.offset); }
+    void endBytes(Value& value) {
+        value.span.size = static_cast<std::uint32_t>(rows_.bytes.size() - value.span.offset);
+    }
 
     GeoPackageRows& rows_;
 };

@@ -32,12 +32,19 @@ struct GeoPackageExtent {
 struct GeoPackageRows {
     struct Value {
         enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
-        Kind kind = Kind::Null;
-        std::int64_t integer = 0;
-        double real = 0.0;
         /// Where a text or a blob lies in `bytes`.
-        std::uint32_t offset = 0;
-        std::uint32_t size = 0;
+        struct Span {
+            std::uint32_t offset;
+            std::uint32_t size;
+        };
+        Kind kind = Kind::Null;
+        // The one `kind` names: 16 bytes a value, as the writing thread reads every one of them
+        // from the memory of the thread that made it.
+        union {
+            std::int64_t integer = 0;
+            double real;
+            Span span;
+        };
     };
     struct Row {
         GeoPackageTable table;
