@@ -2,6 +2,7 @@
 // stay as they were, and the program ends by the same signal.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,9 @@ protected:
     // Starts writing the route and two outputs beside it (one with a sidecar and a folder of
     // its own, as some drivers write), then raises `signal` with the outputs unfinished.
     void writeUntil(int signal) {
+        // The signals that dump a core end the child without leaving one behind.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         removeWorkDirectoriesOnSignals();
         OutputFile route((scratch_ / "route.kml").string());
         OutputFile table((scratch_ / "table.csv").string());
@@ -66,7 +70,10 @@ protected:
 };
 
 TEST_F(OutputCleanup, SignalsRemoveWorkDirectoriesAndEndTheProgramByTheSignal) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // Every signal that ends a program by default, those that dump a core among them; the
+    // faults (SIGSEGV, SIGBUS, ...) are left out, whose handler a sanitizer build keeps.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPWR,
+                             SIGIO, SIGABRT, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(signal);
         EXPECT_EXIT(writeUntil(signal), ::testing::KilledBySignal(signal), "");
         EXPECT_EQ(namesIn(scratch_), std::vector<std::string>{"route.kml"});
@@ -83,6 +90,20 @@ TEST_F(OutputCleanup, SignalIgnoredAtTheStartStaysIgnored) {
     };
     EXPECT_EXIT(ignoreThenWrite(), ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(namesIn(scratch_), std::vector<std::string>{"route.kml"});
+}
+
+TEST_F(OutputCleanup, SignalsOfAFailedWriteAreIgnored) {
+    // A closed pipe or the file size limit: the write fails with its reason instead, and the
+    // program goes on to report it and drop its outputs as on any failed write.
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        SCOPED_TRACE(signal);
+        const auto raiseThenGoOn = [this, signal] {
+            writeUntil(signal);
+            std::exit(7);
+        };
+        EXPECT_EXIT(raiseThenGoOn(), ::testing::ExitedWithCode(7), "");
+        EXPECT_EQ(namesIn(scratch_), std::vector<std::string>{"route.kml"});
+    }
 }
 
 TEST_F(OutputCleanup, ForgottenDirectoriesAreLeftAlone) {

@@ -23,7 +23,21 @@ constexpr int kMaxDepth = 4;
 // pass removes nothing.
 constexpr int kMaxPasses = 8;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program (the real-time signals besides, which
+// are counted at run time), save the two below.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+// Signals that say a write failed (a closed pipe, the file size limit): ignored, so that the
+// write fails with EPIPE or EFBIG and the program says so and cleans up as on any failed write;
+// a closed standard error then ends nothing.
+constexpr int kWriteFailureSignals[] = {SIGPIPE, SIGXFSZ};
+
+template <typename Each>
+void forEachEndingSignal(Each each) {
+    for (const int signal : kEndingSignals) each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
 
 // One remembered directory. A signal handler may read it while another thread changes it, so
 // its text is read like a sequence lock: `version` is odd while the place is being changed,
@@ -138,19 +152,29 @@ void removeWorkDirectories() noexcept {
 
 bool removeWorkDirectoriesOnSignals() noexcept {
     bool installed = true;
-    for (const int signal : kSignals) {
+    struct sigaction action {};
+    action.sa_handler = endBySignal;
+    sigemptyset(&action.sa_mask);
+    // One cleanup at a time, whichever of the signals comes.
+    forEachEndingSignal([&](int signal) { sigaddset(&action.sa_mask, signal); });
+    // Only a signal left at its default: one the program was started ignoring stays ignored,
+    // and a handler already there (a sanitizer's, the handler itself) stays.
+    const auto atDefault = [&](int signal) {
         struct sigaction previous {};
         if (sigaction(signal, nullptr, &previous) != 0) {
             installed = false;
-            continue;
+            return false;
         }
-        if (previous.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = endBySignal;
-        sigemptyset(&action.sa_mask);
-        // One cleanup at a time, whichever of the signals comes.
-        for (const int other : kSignals) sigaddset(&action.sa_mask, other);
-        if (sigaction(signal, &action, nullptr) != 0) installed = false;
+        return (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
+    };
+    forEachEndingSignal([&](int signal) {
+        if (atDefault(signal) && sigaction(signal, &action, nullptr) != 0) installed = false;
+    });
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int signal : kWriteFailureSignals) {
+        if (atDefault(signal) && sigaction(signal, &ignore, nullptr) != 0) installed = false;
     }
     return installed;
 }

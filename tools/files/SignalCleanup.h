@@ -18,10 +18,14 @@ void forgetWorkDirectory(int ticket) noexcept;
 /// handler: it allocates nothing and takes no lock.
 void removeWorkDirectories() noexcept;
 
-/// From now on SIGINT, SIGTERM and SIGHUP remove the remembered directories and then end the
-/// program by the same signal, as it would have ended without the handler (a shell reports
-/// 128 + the signal's number). A signal the program was started ignoring stays ignored.
-/// Returns false when a handler could not be installed.
+/// From now on every signal whose default action ends the program (SIGINT, SIGTERM, SIGHUP,
+/// SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGSEGV, SIGBUS, SIGABRT, ..., the real-time signals)
+/// removes the remembered directories and then ends the program by the same signal, as it
+/// would have ended without the handler (a shell reports 128 + the signal's number; a core is
+/// dumped where it would be). SIGPIPE and SIGXFSZ are ignored instead: the write that raised
+/// them fails with EPIPE or EFBIG, which the writer reports like any failed write. A signal the
+/// program was started ignoring, or that has a handler already, is left as it is. Returns false
+/// when a handler could not be installed.
 bool removeWorkDirectoriesOnSignals() noexcept;
 
 }  // namespace firepoint::tools
