@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,8 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of this process's own: suites of other builds run beside it with the same names.
+const std::string& scratchFolder() {
+    static const std::string folder = [] {
+        std::string pattern = ::testing::TempDir() + "damaged-list-XXXXXX";
+        return std::string(mkdtemp(pattern.data())) + "/";
+    }();
+    return folder;
+}
+
 std::string writeText(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratchFolder() + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -29,7 +39,7 @@ std::string writeText(const std::string& name, const std::string& text) {
 // `count` points in a layer "fires" of `driver`, with an id column.
 std::string writePoints(const std::string& name, const char* driver, int count, char** creationOptions = nullptr) {
     GDALAllRegister();
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratchFolder() + name;
     std::error_code ignored;
     fs::remove(path, ignored);
     GDALDataset* dataset =
