@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "TestRaster.h"
 #include "VectorFileReader.h"
 
 namespace {
@@ -260,6 +262,69 @@ TEST_F(Sorties, EachFireFliesThePlannersRouteFromThePreviousClosingPointToTheNex
         }
     }
     EXPECT_EQ(checked, 8);
+}
+
+// A ridge of 800 m between two fires whose routes fly at 750 m: the flight from one closing point
+// to the next fire climbs over the closing point above the ridge, flies level and comes down, as
+// the planner's terrain check of that fire's transit has it; every leg of the mission clears the
+// terrain by the minimum, sampled along it against the raster's own bilinear heights.
+TEST_F(Sorties, TheFlightFromFireToFireClearsARidgeBetweenThem) {
+    constexpr double kWest = -120.720;
+    constexpr double kNorth = 38.720;
+    constexpr double kCell = 0.001;
+    constexpr int kColumns = 120;
+    constexpr int kRows = 40;
+    const auto cellHeight = [](int column, int) {
+        const double centre = kWest + (column + 0.5) * kCell;
+        return centre > -120.6426 && centre < -120.6374 ? 800.0 : 600.0;
+    };
+    const fs::path dem = scratch_ / "ridge.tif";
+    firepoint::testing::writeTestRaster(dem.string(), 4326, kWest, kNorth, kCell, kColumns, kRows, cellHeight);
+    // Bilinear between cell centres, as the terrain model reads the raster.
+    const auto terrain = [&](double longitude, double latitude) {
+        const double x = (longitude - kWest) / kCell - 0.5;
+        const double y = (kNorth - latitude) / kCell - 0.5;
+        const int c = static_cast<int>(std::floor(x));
+        const int r = static_cast<int>(std::floor(y));
+        const double fx = x - c;
+        const double fy = y - r;
+        return (1 - fx) * (1 - fy) * cellHeight(c, r) + fx * (1 - fy) * cellHeight(c + 1, r) +
+               (1 - fx) * fy * cellHeight(c, r + 1) + fx * fy * cellHeight(c + 1, r + 1);
+    };
+    writeFile(scratch_ / "base.json", R"({
+      "origin": [-120.7000, 38.7000, 600.0], "destination": [-120.7000, 38.7000, 600.0],
+      "relativeHeight": 150, "vehicle": { "minTurnAngle": 30, "endurance": 120 },
+      "properties": { "rectWidth": 120, "rectHeight": 80, "rectRotate": 0, "rectClockwise": true }})");
+    writeFile(scratch_ / "fires.csv", "name,longitude,latitude\nwest,-120.6600,38.7000\neast,-120.6200,38.7000\n");
+    const Outcome run =
+        plan({"--dem", dem.string(), "--closing-hold", "30", "-o", (scratch_ / "sorties/{sortieId}.plan").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::map<std::string, std::string>> index = readCsv(scratch_ / "sorties/index.csv");
+    ASSERT_EQ(index.size(), 1u);
+    ASSERT_EQ(split(index.front().at("fireIds"), ';').size(), 2u);
+
+    const Json items = Json::parse(readFile(scratch_ / "sorties/1.plan"))["mission"]["items"];
+    std::vector<std::array<double, 3>> flown;
+    for (const Json& item : items) {
+        const int command = item["command"];
+        if (command == 22 || command == 16 || command == 19) {
+            flown.push_back({item["params"][5].get<double>(), item["params"][4].get<double>(), item["params"][6]});
+        }
+    }
+    ASSERT_GE(flown.size(), 24u);
+    double least = 1e9;
+    for (std::size_t i = 1; i < flown.size(); ++i) {
+        for (int step = 0; step <= 400; ++step) {
+            const double t = step / 400.0;
+            const double longitude = flown[i - 1][0] + t * (flown[i][0] - flown[i - 1][0]);
+            const double latitude = flown[i - 1][1] + t * (flown[i][1] - flown[i - 1][1]);
+            const double height = flown[i - 1][2] + t * (flown[i][2] - flown[i - 1][2]);
+            least = std::min(least, height - terrain(longitude, latitude));
+        }
+    }
+    // The minimum clearance is 30 m; along a leg the straight line between its ends and the
+    // geodesic differ by millimetres here.
+    EXPECT_GE(least, 30.0 - 0.05);
 }
 
 TEST_F(Sorties, UsageAndBatteryErrorsStopBeforeAnyOutput) {

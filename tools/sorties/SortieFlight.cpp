@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "flight/FlightTime.h"
+#include "mavlink/FlightPath.h"
 #include "route/RouteMission.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
 
@@ -26,14 +28,41 @@ std::ptrdiff_t indexOf(const std::vector<MissionItem>& items, int command, bool 
     return -1;
 }
 
-// Seconds of a straight leg as the flight time counts them: the longer of its length at the
-// cruise speed and its height change at the climb or descent rate.
+// Below this a closing point is taken to be at the next route's height: no climb over it.
+constexpr double kClimbToleranceMetres = 0.005;
+
+// Seconds from one fire's closing point to the next fire's first point as the flight time counts
+// them: a climb over the closing point to a higher first point, then the leg, the longer of its
+// length at the cruise speed and its descent at the descent rate.
 double legSeconds(const GeoPosition& from, const GeoPosition& to, const FlightSpeeds& speeds) {
     double metres = 0.0;
     GeographicLib::Geodesic::WGS84().Inverse(from.latitude, from.longitude, to.latitude, to.longitude, metres);
     const double rise = to.height - from.height;
-    const double vertical = rise >= 0.0 ? rise / speeds.climb : -rise / speeds.descent;
-    return std::max(metres / speeds.cruise, vertical);
+    if (rise > kClimbToleranceMetres) return rise / speeds.climb + metres / speeds.cruise;
+    return std::max(metres / speeds.cruise, -rise / speeds.descent);
+}
+
+// The climb over the previous fire's closing point that the planning of `route` checked against
+// the terrain: its take-off from there, to its first point's height or its level transit's
+// altitude, whichever is higher; none when that is not above the closing point. A multirotor
+// climbs straight up, a winged aircraft circles up.
+std::optional<MissionItem> climbOverClosingPoint(const PlannedRoute& previous, const PlannedRoute& route) {
+    const MissionRequest request = missionRequestFor(route);
+    const FlightPath path = flightPathOf(request);
+    const MissionPlace& top = path.stops[1].place;
+    if (!(top.altitude > previous.points.back().place.height + kClimbToleranceMetres)) return std::nullopt;
+    MissionItem climb;
+    climb.frame = mavlink::kFrameGlobal;
+    climb.hasPlace = true;
+    climb.params[4] = top.latitude;
+    climb.params[5] = top.longitude;
+    climb.params[6] = top.altitude;
+    if (fliesOnWings(request.airframe.type)) {
+        climb.command = mavlink::kNavLoiterToAlt;
+        const double radius = std::max(request.airframe.loiterRadius, 1.0);
+        climb.params[1] = request.counterClockwise ? -radius : radius;
+    }
+    return climb;
 }
 
 double closingHoldOf(const PlannedRoute& route) {
@@ -59,7 +88,12 @@ std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& rou
         const std::ptrdiff_t takeoffEnd = first ? 0 : indexOf(own, mavlink::kDoChangeSpeed, false) + 1;
         const std::ptrdiff_t landingStart =
             last ? static_cast<std::ptrdiff_t>(own.size()) : indexOf(own, mavlink::kDoSetRoiNone, true);
-        if (!first) items.push_back(own.front());  // the camera set on this fire
+        if (!first) {
+            items.push_back(own.front());  // the camera set on this fire
+            if (const std::optional<MissionItem> climb = climbOverClosingPoint(routes[k - 1], routes[k])) {
+                items.push_back(*climb);
+            }
+        }
         for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(takeoffEnd, first ? 0 : 1); i < landingStart; ++i) {
             MissionItem item = own[static_cast<std::size_t>(i)];
             if (item.routePoint >= 0) item.routePoint += pointsBefore;
@@ -112,7 +146,13 @@ FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order,
     for (std::size_t k = 0; k < order.size(); ++k) {
         const auto index = static_cast<std::size_t>(order[k]);
         FireMission mission = fireMissionFromRow(missionTemplate, fires[index].fire);
-        if (k > 0) mission.plan.origination().position() = grid(sortie.routes.back().points.back().place);
+        if (k > 0) {
+            // From the closing point the aircraft climbs no higher than the next route needs: its
+            // take-off's least height above the origin is taken off the origin's.
+            GeoPosition origin = sortie.routes.back().points.back().place;
+            origin.height -= mission.target.relativeHeight().getAsDouble();
+            mission.plan.origination().position() = grid(origin);
+        }
         if (k + 1 < order.size()) {
             mission.plan.destination().position() = grid(fires[static_cast<std::size_t>(order[k + 1])].alone.fire);
         }
