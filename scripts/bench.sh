@@ -7,7 +7,8 @@
 # (the geodesy floor of one route over the cores), and peak memory at 10 000, 100 000 and
 # 1 000 000 fires for GeoJSON, CSV and GeoPackage output; and sorties of many fires against the
 # optimum on instances solved exactly, against the nearest-neighbour plan on 200 fires, and
-# their time.
+# their time; and 10 000 fires without heights over an SRTM tile with --dem against the same
+# fires at a stated height, on one thread and on all.
 #
 # FIREPOINT_BENCH_CORES=n takes n as the machine's core count instead of measuring it.
 # FIREPOINT_BENCH_FIRES="10000 100000" runs the program on these list sizes only (default
@@ -45,7 +46,8 @@ cat >"$work/season.json" <<'JSON'
   "properties": { "rectWidth": 160, "rectHeight": 90, "rectRotate": 30, "rectClockwise": true }
 }
 JSON
-for n in $sizes; do
+# The list of 10 000 is also the terrain batch's.
+for n in $sizes 10000; do
   [ -s "$work/hotspots-$n.csv" ] || python3 - "$n" "$work/hotspots-$n.csv" <<'PY'
 import sys
 n, path = int(sys.argv[1]), sys.argv[2]
@@ -102,9 +104,43 @@ for n in $sizes; do
   for format in geojson csv gpkg fgb; do run_batch "$n" "$format" "$all"; done
 done
 
+# The program as a user runs it on a satellite hot-spot list with terrain: 10 000 fires without
+# heights over an SRTM tile (3601 x 3601 cells of 1 arc-second, N38W121.hgt as the tile comes,
+# foothills between 110 and 490 m), against the same fires at a stated height, on one thread and
+# on all. The template keeps origin and destination on the tile.
+terrain_runs="$build/bench-terrain-runs.tsv"
+[ -s "$work/N38W121.hgt" ] || python3 - "$work/N38W121.hgt" <<'PY'
+import array, math, sys
+n = 3601
+a = [300 + 60 * math.sin(c / 97.0) + 30 * math.sin(c / 23.0) for c in range(n)]
+b = [80 * math.sin(r / 131.0) + 20 * math.cos(r / 17.0) for r in range(n)]
+with open(sys.argv[1], "wb") as f:
+    for r in range(n):
+        row = array.array("h", [int(x + b[r]) for x in a])
+        if sys.byteorder == "little":
+            row.byteswap()  # the tile's heights are big-endian
+        f.write(row.tobytes())
+PY
+sed 's/"destination": \[-120.40, 39.30, 450.0\]/"destination": [-120.40, 38.95, 450.0]/' "$work/season.json" \
+  >"$work/season-dem.json"
+: >"$terrain_runs"
+run_terrain() {  # ground threads
+  local ground=(--fire-height 600)
+  [ "$1" = dem ] && ground=(--dem "$work/N38W121.hgt")
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$build/tools/firepoint-plan" --fires "$work/hotspots-10000.csv" \
+    --mission "$work/season-dem.json" "${ground[@]}" -o "$work/routes.geojson" --threads "$2" >/dev/null \
+    2>"$work/stderr.txt" || [ $? -eq 1 ]
+  rm -f "$work/routes.geojson" "$work/routes.geojson.log"
+  printf '%s\t%s\t%s\n' "$1" "$2" "$(tail -n 1 "$work/time.txt")" >>"$terrain_runs"
+}
+for threads in 1 "$all"; do
+  run_terrain stated "$threads"
+  run_terrain dem "$threads"
+done
+
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 NPROC=$(nproc) CPU_MODEL="${cpu_model:-unknown}" CORES_OVERRIDE="${FIREPOINT_BENCH_CORES:-}" \
-  python3 - "$out" "$runs" "$limits" <<'PY'
+  python3 - "$out" "$runs" "$limits" "$terrain_runs" <<'PY'
 import json
 import os
 import re
@@ -318,6 +354,27 @@ if runs:
               f" (target <= {MEMORY_GROWTH_TARGET}: {verdict})")
         if worst > MEMORY_GROWTH_TARGET:
             missed.append("memory at a million fires")
+
+terrain = {}
+with open(sys.argv[4]) as f:
+    for line in f:
+        ground, threads, wall, peak_kb = line.split()
+        terrain[(ground, int(threads))] = (float(wall), int(peak_kb) * 1024)
+if terrain:
+    print()
+    print("  10000 fires without heights over an SRTM tile (3601 x 3601), GeoJSON, a fresh process per run")
+    print("   ground              threads   wall s   us/fire   peak MiB   efficiency   terrain / stated")
+    counts = sorted({t for _, t in terrain})
+    for ground, label in (("stated", "--fire-height 600"), ("dem", "--dem N38W121.hgt")):
+        for t in counts:
+            if (ground, t) not in terrain:
+                continue
+            wall, peak = terrain[(ground, t)]
+            one = terrain.get((ground, 1))
+            eff = f"{one[0] / (t * wall):9.0%}" if one else "        -"
+            ratio = (f"{wall / terrain[('stated', t)][0]:9.1f} x" if ground == "dem" and ("stated", t) in terrain
+                     else "          -")
+            print(f"   {label:<19} {t:7d} {wall:8.2f} {wall / 10000 * 1e6:9.1f}  {peak / 2**20:9.1f}    {eff}    {ratio}")
 
 SORTIE_GAP_TARGET = 2.0
 SORTIE_SECONDS_TARGET = 1.0

@@ -609,11 +609,12 @@ TEST_F(TerrainLegs, LegsPartlyOffTheRasterAreNamedAndNotTakenForClear) {
     EXPECT_TRUE(someCovered);
 }
 
-// Cells no surface has, beside the ridge under the transit: no-data, named as such, and the
-// ridge still flown over level. An infinity once gave NaN clearances that passed every check
-// (the transit flown into the ridge), the largest float (a raster's undeclared fill) and
-// heights beyond any on Earth an endless search for an altitude above them.
+// Cells no surface has, under the origin and beside the ridge on the transit: no-data, named as
+// such, and the ridge still flown over level. An infinity once gave NaN clearances that passed
+// every check (the transit flown into the ridge), the largest float (a raster's undeclared fill)
+// and heights beyond any on Earth an endless search for an altitude above them.
 TEST_F(TerrainLegs, CellsNoSurfaceHasAreNoDataBesideTheRidge) {
+    const int originColumn = static_cast<int>((kOriginLongitude - kWest) / kCell);
     struct Case {
         const char* what;
         double value;
@@ -629,7 +630,8 @@ TEST_F(TerrainLegs, CellsNoSurfaceHasAreNoDataBesideTheRidge) {
         const std::string name = "odd-" + std::to_string(&c - cases);
         const std::string dem = raster(name + ".tif", [&](int column, int) {
             if (onRidge(centreLongitude(column))) return kRidgeHeight;
-            return onRidge(centreLongitude(column + 1)) ? c.value : kGround;
+            // Under the origin, where the transit starts, and beside the ridge.
+            return column == originColumn || onRidge(centreLongitude(column + 1)) ? c.value : kGround;
         });
         const Outcome planned = run({mission_, "--dem", dem, "-o", file(name + ".plan")});
         ASSERT_EQ(planned.status, 0) << planned.err;
