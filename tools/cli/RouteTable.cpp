@@ -1,5 +1,6 @@
 #include "cli/RouteTable.h"
 
+#include <algorithm>
 #include <string>
 
 #include "flight/FlightTime.h"
@@ -44,12 +45,20 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
         "legs as flown (clearance: the least height above the terrain along the leg, where it has heights; "
         "at: metres along the leg)\n",
         stream);
-    std::fprintf(stream, "%-3s  %-8s  %-14s  %-14s  %9s  %9s  %9s  %12s  %11s  %8s  %8s  %s\n", "leg", "kind", "from",
-                 "to", "length", "clearance", "at", "longitude", "latitude", "height", "terrain", "no terrain");
+    // A winged aircraft's "landing approach" and "approach point" are wider than the others.
+    int kindWidth = 8;
+    int stopWidth = 14;
+    for (const LegClearance& leg : route.legs) {
+        kindWidth = std::max(kindWidth, static_cast<int>(leg.role.size()));
+        stopWidth = std::max({stopWidth, static_cast<int>(leg.from.size()), static_cast<int>(leg.to.size())});
+    }
+    std::fprintf(stream, "%-3s  %-*s  %-*s  %-*s  %9s  %9s  %9s  %12s  %11s  %8s  %8s  %s\n", "leg", kindWidth, "kind",
+                 stopWidth, "from", stopWidth, "to", "length", "clearance", "at", "longitude", "latitude", "height",
+                 "terrain", "no terrain");
     for (std::size_t i = 0; i < route.legs.size(); ++i) {
         const LegClearance& leg = route.legs[i];
-        std::fprintf(stream, "%-3zu  %-8s  %-14s  %-14s  %9.1f  ", i, leg.role.c_str(), leg.from.c_str(),
-                     leg.to.c_str(), leg.lengthMetres);
+        std::fprintf(stream, "%-3zu  %-*s  %-*s  %-*s  %9.1f  ", i, kindWidth, leg.role.c_str(), stopWidth,
+                     leg.from.c_str(), stopWidth, leg.to.c_str(), leg.lengthMetres);
         if (leg.leastClearance) {
             std::fprintf(stream, "%9s  %9.1f  %12.7f  %11.7f  %8s  %8s  ", clearanceText(*leg.leastClearance).c_str(),
                          leg.leastAtMetres, leg.leastAt.longitude, leg.leastAt.latitude,
