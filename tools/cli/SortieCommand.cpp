@@ -16,8 +16,7 @@
 #include "files/CsvTable.h"
 #include "files/OutputFile.h"
 #include "flight/FlightTime.h"
-#include "sorties/SortiePlanner.h"
-#include "sorties/TourSplit.h"
+#include "sorties/SortiePlanFlight.h"
 #include "terrain/TerrainModel.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
@@ -66,13 +65,6 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-// A fire left out of every sortie, and why.
-struct LeftOut {
-    std::size_t fire;
-    std::string reason;
-    std::optional<double> aloneSeconds;
-};
-
 }  // namespace
 
 SortieCommand::SortieCommand(const CommandOptions& options, const MissionFile& mission, const PlanningSetup& setup,
@@ -99,64 +91,10 @@ std::size_t SortieCommand::finish(vek::qor::msn::PlannerDriver::ReplanFunction r
     setup.terrain = terrain.get();
     GdalMessages messages(err, GdalMessages::PlannerLines::KeepOnly);
 
-    const SortieCosts costs = sortieCostsOf(fires_, hold);
-    const SortiePlan plan = planSorties(costs, limit);
-    std::vector<LeftOut> leftOut;
-    for (const int fire : plan.leftOut) {
-        const double alone = costs.aloneSeconds(fire);
-        leftOut.push_back({static_cast<std::size_t>(fire),
-                           "no sortie reaches it and returns: from the base to it and back alone flies " +
-                               durationText(alone) + ", more than the " + battery,
-                           alone});
-    }
-
-    // The planner picks each entry from the flight around it, so a sortie flies a little other
-    // than its estimate; one that no longer fits is cut again on a battery smaller by the excess.
-    std::vector<FlownSortie> flown;
-    std::vector<Sortie> pending(plan.sorties.rbegin(), plan.sorties.rend());
-    while (!pending.empty()) {
-        Sortie order = std::move(pending.back());
-        pending.pop_back();
-        if (order.empty()) continue;
-        FlownSortie sortie;
-        try {
-            sortie = flySortie(fires_, order, mission_, setup, hold, messages);
-        } catch (const SortieFlightError& error) {
-            leftOut.push_back(
-                {error.fire, std::string("not planned between the fires around it: ") + error.what(), std::nullopt});
-            order.erase(std::find(order.begin(), order.end(), static_cast<int>(error.fire)));
-            pending.push_back(std::move(order));
-            continue;
-        }
-        if (sortie.flightSeconds <= limit + kLimitSlackSeconds || order.size() == 1) {
-            flown.push_back(std::move(sortie));
-            continue;
-        }
-        const double excess = sortie.flightSeconds - costs.sortieSeconds(order);
-        std::vector<Sortie> cut;
-        try {
-            cut = splitTour(costs, order, limit - std::max(excess, 1.0));
-        } catch (const std::invalid_argument&) {
-            cut = {Sortie(order.begin(), order.end() - 1), Sortie{order.back()}};
-        }
-        if (cut.size() < 2) cut = {Sortie(order.begin(), order.end() - 1), Sortie{order.back()}};
-        for (auto it = cut.rbegin(); it != cut.rend(); ++it) pending.push_back(std::move(*it));
-    }
-    // A fire alone from the base and back was planned just so by the batch; one that flies over
-    // the battery there was already left out.
-    for (auto it = flown.begin(); it != flown.end();) {
-        if (it->flightSeconds > limit + kLimitSlackSeconds) {
-            leftOut.push_back({static_cast<std::size_t>(it->order.front()),
-                               "no sortie reaches it and returns: from the base to it and back alone flies " +
-                                   durationText(it->flightSeconds) + ", more than the " + battery,
-                               it->flightSeconds});
-            it = flown.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    for (const LeftOut& out : leftOut) {
+    const FlownPlan plan = flySorties(fires_, mission_, setup, hold, limit, battery, messages);
+    const std::vector<FlownSortie>& flown = plan.sorties;
+    const std::vector<LeftOutFire>& leftOut = plan.leftOut;
+    for (const LeftOutFire& out : leftOut) {
         std::fprintf(err, "%s: %s: not flown: %s\n", kProgram, fireLabel(fireList, fires_[out.fire].fire).c_str(),
                      out.reason.c_str());
     }
@@ -164,12 +102,9 @@ std::size_t SortieCommand::finish(vek::qor::msn::PlannerDriver::ReplanFunction r
     // The outputs.
     const std::string& output = *options_.output;
     const bool toStandardOutput = output == kStandardOutputName;
-    double total = 0.0;
+    const double total = plan.totalSeconds;
     std::size_t firesFlown = 0;
-    for (const FlownSortie& sortie : flown) {
-        total += sortie.flightSeconds;
-        firesFlown += sortie.order.size();
-    }
+    for (const FlownSortie& sortie : flown) firesFlown += sortie.order.size();
     if (options_.outputPerSortie) {
         const bool planFile = *options_.outputFormat == RouteFormat::MavlinkPlan;
         const std::filesystem::path folder = std::filesystem::path(output).parent_path();
@@ -201,7 +136,7 @@ std::size_t SortieCommand::finish(vek::qor::msn::PlannerDriver::ReplanFunction r
                           secondsText(flown[s].flightSeconds), secondsText(limit - flown[s].flightSeconds),
                           secondsText(hold)});
         }
-        for (const LeftOut& out : leftOut) {
+        for (const LeftOutFire& out : leftOut) {
             index.addRow({"", std::to_string(fires_[out.fire].fire.id), "", "left out", out.reason,
                           out.aloneSeconds ? secondsText(*out.aloneSeconds) : std::string(), "", secondsText(hold)});
         }
