@@ -1,6 +1,7 @@
 #include "batch/MissionFolder.h"
 
 #include <algorithm>
+#include <utility>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -97,7 +98,20 @@ bool MissionFolder::idOfMission(const std::string& fileName, long long& fireId) 
     return fileNameFor(fireId) == fileName;
 }
 
+void MissionFolder::keepApart(std::vector<std::string> inputs) {
+    inputs_ = std::move(inputs);
+}
+
+bool MissionFolder::isInput(const fs::path& path) const {
+    std::error_code error;
+    return std::any_of(inputs_.begin(), inputs_.end(),
+                       [&](const std::string& input) { return fs::equivalent(path, input, error); });
+}
+
 std::string MissionFolder::refusalOf(const FireRecord& fire) const {
+    if (isInput(pathFor(fire.id))) {
+        return "its mission " + pathFor(fire.id) + " would be written over a file this run reads, which is kept";
+    }
     if (written_.count(fire.id) == 0) return std::string();
     return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " + pathFor(fire.id) +
            " is kept";
@@ -127,7 +141,8 @@ MissionFolder::Finished MissionFolder::finish() {
         if (error) break;
         if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
         long long fireId = 0;
-        if (idOfMission(entry->path().filename().string(), fireId) && written_.count(fireId) == 0) {
+        if (idOfMission(entry->path().filename().string(), fireId) && written_.count(fireId) == 0 &&
+            !isInput(entry->path())) {
             stale.push_back(entry->path());
         }
     }

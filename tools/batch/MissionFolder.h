@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,8 +35,12 @@ public:
     MissionFolder& operator=(const MissionFolder&) = delete;
     ~MissionFolder();
 
-    /// Why a planned fire gets no mission: another fire of the list (a layer of its own) had its
-    /// id. Empty when it gets one.
+    /// Files the run reads (the template, the list, the terrain): no mission is written over one,
+    /// and none is moved aside, though its name be a mission's ("missions/7.plan" as the template).
+    void keepApart(std::vector<std::string> inputs);
+
+    /// Why a planned fire gets no mission: its mission's name is one of the inputs, or another
+    /// fire of the list (a layer of its own) had its id. Empty when it gets one.
     std::string refusalOf(const FireRecord& fire) const;
 
     /// Writes the fire's mission and its row of the index; `warnings` are what needs a look
@@ -62,6 +67,7 @@ public:
 private:
     std::string fileNameFor(long long fireId) const;
     std::string pathFor(long long fireId) const;
+    bool isInput(const std::filesystem::path& path) const;
     // The fire id of a file of the folder named by the pattern, or false.
     bool idOfMission(const std::string& fileName, long long& fireId) const;
 
@@ -72,6 +78,7 @@ private:
     std::string indexPath_;
     std::unique_ptr<CsvTable> index_;
     std::set<long long> written_;
+    std::vector<std::string> inputs_;
 };
 
 }  // namespace firepoint::tools

@@ -239,6 +239,9 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                 }
             }
             missions = std::make_unique<MissionFolder>(output, kFireIdPlaceholder, *options.outputFormat);
+            std::vector<std::string> inputs{fireList, missionTemplate};
+            if (options.dem) inputs.push_back(*options.dem);
+            missions->keepApart(std::move(inputs));
         } else if (!sorties) {
             if (!toStandardOutput) {
                 file = std::make_unique<OutputFile>(output);

@@ -441,9 +441,11 @@ void checkMissionOptions(const GivenOptions& given, CommandOptions& options) {
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     if (std::filesystem::equivalent(a, b, error)) return true;
-    const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+    // Made absolute first: a name that does not exist yet ("a.kml") is otherwise kept relative
+    // while "./a.kml" is resolved, and the two would not meet.
+    const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
     if (error) return false;
-    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+    const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
     return !error && first == second;
 }
 

@@ -152,7 +152,13 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             outputs.push_back(std::make_unique<OutputFile>(*options.svg));
             writeText(outputs.back()->workPath(), renderRouteSvg(route));
         }
-        for (const auto& output : outputs) output->commit();
+        // Every output checked and on the disk before any replaces its target; those written
+        // through to a device first, whose commit is a write that can fail on its own.
+        for (const auto& output : outputs) output->prepare();
+        for (const auto& output : outputs)
+            if (output->writesThrough()) output->commit();
+        for (const auto& output : outputs)
+            if (!output->writesThrough()) output->commit();
     } catch (const std::exception& error) {
         std::fprintf(streams.err, "%s: %s\n", program, error.what());
         return kExitError;

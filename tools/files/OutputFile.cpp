@@ -202,13 +202,20 @@ void OutputFile::discardWork() noexcept {
     workDirectory_.clear();
 }
 
-void OutputFile::commit() {
+void OutputFile::prepare() {
     if (workDirectory_.empty()) throw std::logic_error("output " + path_ + " committed twice");
+    if (prepared_) return;
     struct stat written {};
     if (stat(workPath_.c_str(), &written) != 0) {
         fail(errno == ENOENT ? std::string("the writer made no file") : reasonOf(errno));
     }
     if (!S_ISREG(written.st_mode)) fail("the writer made no single file");
+    if (!writeThrough_) syncWork();
+    prepared_ = true;
+}
+
+void OutputFile::commit() {
+    prepare();
     if (writeThrough_) {
         copyIntoTarget();
     } else {
@@ -217,7 +224,7 @@ void OutputFile::commit() {
     discardWork();
 }
 
-void OutputFile::replaceTarget() const {
+void OutputFile::syncWork() const {
     {
         // Some file systems find out only on the flush that the disk is full (delayed
         // allocation, quotas, network volumes): a file that is not on the disk replaces nothing.
@@ -232,6 +239,9 @@ void OutputFile::replaceTarget() const {
         }
         if (!file.close()) fail(reasonOf(errno));
     }
+}
+
+void OutputFile::replaceTarget() const {
     if (std::rename(workPath_.c_str(), target_.c_str()) != 0) fail(reasonOf(errno));
     // The new name is in place now whatever the directory's flush says: a failure here could
     // not leave the old file either, so it is not reported.

@@ -39,6 +39,16 @@ public:
     /// then as it was (or, written through in place, with what reached it).
     void commit();
 
+    /// All of `commit()` that can fail before the target is touched: the written file checked,
+    /// flushed to the disk, given the replaced file's owner and permissions. Several outputs of
+    /// one run are all prepared before any is committed, so that one that fails replaces none.
+    /// `commit()` prepares what was not.
+    void prepare();
+
+    /// Whether the target is written through in place (a device, a pipe): its commit writes to
+    /// it and may fail there, so such outputs are committed before those that only move a file.
+    bool writesThrough() const noexcept { return writeThrough_; }
+
     /// The name for messages about `file`: the target's `path()` when `file` is the work
     /// file of a live output, else `file` itself.
     static std::string shownName(const std::string& file);
@@ -49,6 +59,7 @@ private:
     void makeWorkDirectory();
     void copyIntoTarget() const;
     void replaceTarget() const;
+    void syncWork() const;
     void discardWork() noexcept;
 
     std::string path_;
@@ -64,6 +75,7 @@ private:
     std::string workDirectory_;
     std::string workPath_;
     int cleanupTicket_ = -1;
+    bool prepared_ = false;
 };
 
 }  // namespace firepoint::tools
