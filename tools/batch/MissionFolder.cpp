@@ -1,13 +1,13 @@
 #include "batch/MissionFolder.h"
 
 #include <algorithm>
-#include <utility>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "files/OutputFile.h"
 #include "route/PlannedRoute.h"
