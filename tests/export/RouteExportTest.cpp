@@ -28,6 +28,9 @@ const std::string kXmllint = FIREPOINT_XMLLINT;
 PlannedRoute makeRoute(const std::string& mission, const std::vector<GeoPosition>& places) {
     PlannedRoute route;
     route.mission = mission;
+    // Take-off and landing at the ends of the route, on the ground below them.
+    route.origin = {places.front().longitude, places.front().latitude, places.front().height - 100.0};
+    route.destination = {places.back().longitude, places.back().latitude, places.back().height - 100.0};
     for (std::size_t i = 0; i < places.size(); ++i) {
         RoutePoint point;
         point.index = static_cast<int>(i);
@@ -356,7 +359,8 @@ TEST_F(RouteExport, LinesAcrossTheAntimeridianAreSplitWithTheLegsHeights) {
     OGRLayer* layer = dataset->GetLayer(0);
     std::vector<OGRFeatureUniquePtr> features;
     for (auto& feature : *layer) {
-        if (feature->GetGeometryRef() != nullptr &&
+        // The route line; the whole flight's follows it.
+        if (found == nullptr && feature->GetGeometryRef() != nullptr &&
             wkbFlatten(feature->GetGeometryRef()->getGeometryType()) != wkbPoint) {
             features.emplace_back(feature->Clone());
             found = features.back()->GetGeometryRef();

@@ -284,16 +284,24 @@ struct ReadBack {
     std::map<std::string, std::vector<double>> places;                 // by name: lon, lat, height
     int lines = 0;
     int lineVertices = 0;
+    // The whole flight's line: layer "flight" (GPX: a track), or a feature of kind "Flight".
+    int flights = 0;
+    std::vector<std::array<double, 3>> flightVertices;
 };
 
 // Every feature of every layer: points by name, lines counted. GPX readers also offer the
-// route's vertices as points of their own, which are left out.
+// route's and the track's vertices as points of their own, which are left out.
 ReadBack readBack(const std::string& path, const std::map<std::string, std::string>& fieldNames) {
     ReadBack result;
     const firepoint::testing::VectorFileRead file = firepoint::testing::readVectorFile(path);
     for (const firepoint::testing::FeatureRead& feature : file.features) {
-        if (feature.layer == "route_points") continue;
-        if (feature.geometry == wkbLineString) {
+        if (feature.layer == "route_points" || feature.layer == "track_points") continue;
+        const bool flight = feature.layer == "flight" || feature.layer == "tracks" ||
+                            feature.field(fieldNames.count("kind") ? fieldNames.at("kind") : "kind") == "Flight";
+        if (flight && (feature.geometry == wkbLineString || feature.geometry == wkbMultiLineString)) {
+            ++result.flights;
+            result.flightVertices = feature.vertices;
+        } else if (feature.geometry == wkbLineString || feature.geometry == wkbMultiLineString) {
             ++result.lines;
             result.lineVertices = static_cast<int>(feature.vertices.size());
         } else if (feature.geometry == wkbPoint) {
@@ -340,6 +348,15 @@ TEST_F(FirepointPlan, EveryExportFormatReadsBackWithPointsAttributesAndLine) {
         ASSERT_EQ(back.points.size(), 11u);
         EXPECT_EQ(back.lines, 1);
         EXPECT_EQ(back.lineVertices, 11);
+        // The whole flight: up from the origin's ground, the eleven points, over the destination
+        // and down onto its ground.
+        EXPECT_EQ(back.flights, 1);
+        ASSERT_EQ(back.flightVertices.size(), 15u);
+        EXPECT_NEAR(back.flightVertices.front()[0], -120.7001, 1e-7);
+        EXPECT_NEAR(back.flightVertices.front()[2], 540.0, 1e-6);
+        EXPECT_NEAR(back.flightVertices[1][2], 762.0, 1e-6);
+        EXPECT_NEAR(back.flightVertices.back()[1], 38.6952, 1e-7);
+        EXPECT_NEAR(back.flightVertices.back()[2], 540.0, 1e-6);
         for (const auto& row : rows) {
             SCOPED_TRACE(row[1]);
             ASSERT_EQ(back.points.count(row[1]), 1u);
@@ -378,7 +395,7 @@ TEST_F(FirepointPlan, EveryExportFormatReadsBackWithPointsAttributesAndLine) {
             ++absolute;
         }
     }
-    EXPECT_EQ(absolute, 12) << "11 points and the line";
+    EXPECT_EQ(absolute, 13) << "11 points, the line and the flight";
     // Only the outputs, no work files beside them.
     EXPECT_EQ(leftovers().size(), 5u);
 }
@@ -391,6 +408,7 @@ TEST_F(FirepointPlan, DashWritesTheGeoJsonToStandardOutput) {
     const ReadBack back = readBack((scratch_ / "stdout.geojson").string(), {{"name", "name"}});
     EXPECT_EQ(back.points.size(), 11u) << run.out;
     EXPECT_EQ(back.lines, 1);
+    EXPECT_EQ(back.flights, 1);
 }
 
 TEST_F(FirepointPlan, SvgPreviewIsWellFormedAndLabelled) {

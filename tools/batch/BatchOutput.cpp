@@ -25,7 +25,10 @@ BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool w
     if (!formatJoinsText(format)) {
         FittedFields fitted = fitFieldNames(format, fields.fields);
         renames_ = std::move(fitted.renames);
-        writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fitted.fields);
+        // The whole flight beside each route where no writer of the batch's own stands in for
+        // this one: KML and GPX.
+        const bool wholeFlight = format == RouteFormat::Kml || format == RouteFormat::Gpx;
+        writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fitted.fields, wholeFlight);
         return;
     }
     frame_ = routeTextFrame(format, withClearance, fields.fields);

@@ -24,6 +24,7 @@
 #include "common/PrintableText.h"
 #include "common/XmlText.h"
 #include "export/AntimeridianSplit.h"
+#include "export/FlightLine.h"
 #include "export/HeldLines.h"
 #include "export/KmlSchemas.h"
 #include "export/RouteAttributes.h"
@@ -142,8 +143,10 @@ void addFeature(OGRLayer& layer, OGRFeature& feature, const std::string& what) {
 
 class RouteWriter::Impl {
 public:
-    Impl(RouteFormat format, const std::string& gdalPath, bool withClearance, std::vector<ExtraField> extraFields)
+    Impl(RouteFormat format, const std::string& gdalPath, bool withClearance, std::vector<ExtraField> extraFields,
+         bool wholeFlight)
             : withClearance_(withClearance),
+              wholeFlight_(wholeFlight),
               attributes_(routeAttributes(withClearance)),
               extraFields_(std::move(extraFields)) {
         if (!formatHoldsManyRoutes(format)) {
@@ -163,7 +166,12 @@ public:
             kmlPath_ = gdalPath;
             beyondInt32_.assign(fields_.size(), false);
         }
-        splitsAtAntimeridian_ = format == RouteFormat::GeoJson;
+        // Lines across the antimeridian are cut there, so that a layer's extent is the route's and
+        // not the whole globe; GPX lists points, whose viewers draw the way between them.
+        splitsAtAntimeridian_ =
+            format == RouteFormat::GeoJson || format == RouteFormat::Kml ||
+            (wholeFlight && (format == RouteFormat::GeoPackage || format == RouteFormat::FlatGeobuf));
+        multiLines_ = wholeFlight && format == RouteFormat::GeoPackage;
         pointsOnly_ = format == RouteFormat::Csv;
         for (std::size_t i = attributes_.size(); i < fields_.size(); ++i) {
             fields_[i].name = textFor(fields_[i].name, "of an attribute's name");
@@ -219,10 +227,12 @@ public:
         if (format == RouteFormat::GeoJson) {
             points_ = &createLayer("route", wkbUnknown);
             lines_ = points_;
+            if (wholeFlight) flights_ = points_;
         } else if (format == RouteFormat::FlatGeobuf) {
             // A FlatGeobuf file is one layer; points and lines share it, with their heights.
             points_ = &createLayer("route", wkbSetZ(wkbUnknown));
             lines_ = points_;
+            if (wholeFlight) flights_ = points_;
         } else if (format == RouteFormat::Csv) {
             // One table, one geometry kind: a line has no place among X, Y and Z columns.
             points_ = &createLayer("waypoints", wkbPoint25D);
@@ -230,7 +240,9 @@ public:
             // Tables take rows in any order: each line follows its points, and no line waits in
             // memory for the end of a long list.
             points_ = &createLayer("waypoints", wkbPoint25D);
-            lines_ = &createLayer("route", wkbLineString25D);
+            // A table holds one kind of geometry: a line cut at the antimeridian is two pieces.
+            lines_ = &createLayer("route", wholeFlight ? wkbMultiLineString25D : wkbLineString25D);
+            if (wholeFlight) flights_ = &createLayer(kFlightLayer, wkbMultiLineString25D);
         } else {
             // KML and GPX write their layers one after the other: the lines' layer comes when
             // every point is written.
@@ -242,6 +254,7 @@ public:
         pointFields_ = fieldIndices(*points_->GetLayerDefn(), fields_);
         pointEle_ = points_->GetLayerDefn()->GetFieldIndex("ele");
         if (lines_ != nullptr) lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
+        if (flights_ != nullptr) flightFields_ = fieldIndices(*flights_->GetLayerDefn(), fields_);
         // Thousands of rows in one transaction instead of one each.
         if (dataset_->TestCapability(ODsCTransactions) && dataset_->StartTransaction() == OGRERR_NONE) {
             inTransaction_ = true;
@@ -262,6 +275,23 @@ public:
         line.places.reserve(route.points.size());
         for (const RoutePoint& point : route.points) line.places.push_back(point.place);
         addLine(line);
+        addFlight(route, extras);
+    }
+
+    // The whole flight, origin to destination, as a line of its own.
+    void addFlight(const PlannedRoute& route, const std::vector<text::ExtraValue>& extras) {
+        if (!wholeFlight_ || (flights_ == nullptr && !holdLines_)) return;
+        HeldLines::Line flight;
+        flight.places = flightLinePlaces(route);
+        if (flight.places.empty()) return;
+        const std::vector<text::ExtraValue> values = flightLineValues(route, attributes_);
+        for (std::size_t i = 0; i < values.size(); ++i) flight.values.push_back(fitted(values[i], i));
+        flight.values.insert(flight.values.end(), extras.begin(), extras.end());
+        if (holdLines_) {
+            heldFlights_.hold(flight);
+        } else {
+            writeLine(flight, *flights_, flightFields_, "the flight line");
+        }
     }
 
     void addLine(const PlannedRoute& flight, const std::vector<GeoPosition>& places,
@@ -287,6 +317,14 @@ public:
             lines_ = &createLayer("route", wkbLineString25D);
             lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
             heldLines_.release([this](const HeldLines::Line& line) { writeLine(line); });
+            // GPX keeps each flight as a track, KML in a folder of its own.
+            if (wholeFlight_) {
+                flights_ = &createLayer(kFlightLayer, wkbMultiLineString25D);
+                flightFields_ = fieldIndices(*flights_->GetLayerDefn(), fields_);
+                heldFlights_.release([this](const HeldLines::Line& line) {
+                    writeLine(line, *flights_, flightFields_, "the flight line");
+                });
+            }
         }
         if (inTransaction_ && dataset_->CommitTransaction() != OGRERR_NONE) {
             failWith("cannot finish " + driverName_ + " output");
@@ -442,18 +480,24 @@ private:
         }
     }
 
-    void writeLine(const HeldLines::Line& held) {
-        OGRFeature feature(lines_->GetLayerDefn());
+    void writeLine(const HeldLines::Line& held) { writeLine(held, *lines_, lineFields_, "the route line"); }
+
+    void writeLine(const HeldLines::Line& held, OGRLayer& layer, const std::vector<int>& at, const char* what) {
+        OGRFeature feature(layer.GetLayerDefn());
         noteIntegerRanges(held.values);
-        setValues(feature, lineFields_, fields_, held.values);
+        setValues(feature, at, fields_, held.values);
+        std::unique_ptr<OGRGeometry> geometry;
         if (splitsAtAntimeridian_) {
-            feature.SetGeometryDirectly(splitAtAntimeridian(held.places).release());
+            geometry = splitAtAntimeridian(held.places);
         } else {
-            OGRLineString line;
-            for (const GeoPosition& place : held.places) line.addPoint(place.longitude, place.latitude, place.height);
-            feature.SetGeometry(&line);
+            auto line = std::make_unique<OGRLineString>();
+            for (const GeoPosition& place : held.places) line->addPoint(place.longitude, place.latitude, place.height);
+            geometry = std::move(line);
         }
-        addFeature(*lines_, feature, "the route line");
+        if (multiLines_ || wkbFlatten(layer.GetGeomType()) == wkbMultiLineString)
+            geometry.reset(OGRGeometryFactory::forceToMultiLineString(geometry.release()));
+        feature.SetGeometryDirectly(geometry.release());
+        addFeature(layer, feature, what);
     }
 
     // Which integer fields of a KML file hold a value beyond 32 bits.
@@ -481,6 +525,7 @@ private:
     }
 
     bool withClearance_;
+    bool wholeFlight_;
     const std::vector<RouteAttribute>& attributes_;
     std::vector<ExtraField> extraFields_;
     /// The route's attributes, then the extra fields: every feature's fields in order.
@@ -492,6 +537,8 @@ private:
     bool splitsAtAntimeridian_ = false;
     // A table of points without a line (CSV).
     bool pointsOnly_ = false;
+    // Lines always as MultiLineStrings, so that a table holds one kind of geometry.
+    bool multiLines_ = false;
     std::set<std::string> warnedFields_;
     std::string driverName_;
     std::string shownPath_;
@@ -507,21 +554,24 @@ private:
     GDALDatasetUniquePtr dataset_;
     OGRLayer* points_ = nullptr;
     OGRLayer* lines_ = nullptr;
+    OGRLayer* flights_ = nullptr;
     OGRLayer* legs_ = nullptr;
     std::vector<ExtraField> legExtraFields_;
     std::vector<std::size_t> legExtraIndices_;  // in the routes' extra fields
     std::vector<int> legExtraAt_;               // in the legs layer
     std::vector<int> pointFields_;
     std::vector<int> lineFields_;
+    std::vector<int> flightFields_;
     int pointEle_ = -1;
     bool holdLines_ = false;
     bool inTransaction_ = false;
     HeldLines heldLines_;
+    HeldLines heldFlights_;
 };
 
 RouteWriter::RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance,
-                         std::vector<ExtraField> extraFields)
-        : impl_(std::make_unique<Impl>(format, gdalPath, withClearance, std::move(extraFields))) {}
+                         std::vector<ExtraField> extraFields, bool wholeFlight)
+        : impl_(std::make_unique<Impl>(format, gdalPath, withClearance, std::move(extraFields), wholeFlight)) {}
 
 RouteWriter::~RouteWriter() = default;
 
@@ -577,7 +627,7 @@ void writeRoute(const PlannedRoute& route, RouteFormat format, const std::string
                             gdalPath);
         return;
     }
-    RouteWriter writer(format, gdalPath, route.measuredAgainstTerrain);
+    RouteWriter writer(format, gdalPath, route.measuredAgainstTerrain, {}, true);
     writer.add(route);
     writer.finish();
 }

@@ -56,8 +56,13 @@ class RouteWriter {
 public:
     /// Creates the file at `gdalPath` (a file name or a GDAL virtual file such as "/vsistdout/").
     /// Extra field names must differ from the route's own and from each other.
+    ///
+    /// With `wholeFlight` every route also gets the whole flight as its MAVLink mission flies it
+    /// (`flightLinePlaces`) as a line of its own: a layer "flight" (GPX: a track), in GeoJSON and
+    /// FlatGeobuf a feature after the route line; and a GeoPackage's lines are MultiLineStrings,
+    /// cut at the antimeridian as KML's and GeoJSON's are.
     RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance = false,
-                std::vector<ExtraField> extraFields = {});
+                std::vector<ExtraField> extraFields = {}, bool wholeFlight = false);
     RouteWriter(const RouteWriter&) = delete;
     RouteWriter& operator=(const RouteWriter&) = delete;
     /// Without `finish` the file is left incomplete; use an `OutputFile` to drop it then.
