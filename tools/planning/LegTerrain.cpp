@@ -187,36 +187,42 @@ void addCrossings(const LegSample& a, const LegSample& b, std::vector<LegSample>
     if (std::fabs(dc) > kMostCellsBetweenSteps || std::fabs(dr) > kMostCellsBetweenSteps) return;
     const double metres = b.along - a.along;
     if (!(metres > 0.0)) return;
-    // Up to five crossings on each axis; room for the sort's own chunk size.
+    // Up to five crossings on each axis, each axis's in order along the step; merged below.
     struct Crossing {
         double fraction;
-        int axis;
         double line;
     };
-    std::array<Crossing, 16> found{};
-    int count = 0;
-    const auto crossings = [&](double from, double delta, int axis) {
+    struct Axis {
+        std::array<Crossing, 6> found;
+        int count = 0;
+    };
+    const auto crossings = [](double from, double delta, Axis& axis) {
         if (delta == 0.0) return;
-        // Centre lines lie at k + 0.5.
-        const double low = std::min(from, from + delta) - 0.5;
-        const double high = std::max(from, from + delta) - 0.5;
-        for (double k = std::ceil(low); k <= high; k += 1.0) {
+        // Centre lines lie at k + 0.5; walked in the step's direction.
+        const double step = delta > 0.0 ? 1.0 : -1.0;
+        const double first = delta > 0.0 ? std::ceil(from - 0.5) : std::floor(from - 0.5);
+        for (double k = first; axis.count < 6; k += step) {
             const double fraction = (k + 0.5 - from) / delta;
-            if (fraction > 0.0 && fraction < 1.0) found[count++] = Crossing{fraction, axis, k + 0.5};
+            if (fraction >= 1.0) break;
+            if (fraction > 0.0) axis.found[axis.count++] = Crossing{fraction, k + 0.5};
         }
     };
-    crossings(a.raster.column, dc, 1);
-    crossings(a.raster.row, dr, 2);
-    std::sort(found.begin(), found.begin() + count,
-              [](const Crossing& x, const Crossing& y) { return x.fraction < y.fraction; });
-    for (int i = 0; i < count; ++i) {
-        const Crossing& c = found[i];
+    Axis columns;
+    Axis rows;
+    crossings(a.raster.column, dc, columns);
+    crossings(a.raster.row, dr, rows);
+    int c = 0;
+    int r = 0;
+    while (c < columns.count || r < rows.count) {
+        const bool column =
+            r == rows.count || (c < columns.count && columns.found[c].fraction <= rows.found[r].fraction);
+        const Crossing& crossing = column ? columns.found[c++] : rows.found[r++];
         LegSample sample;
-        sample.along = a.along + c.fraction * metres;
-        sample.raster = between(a.raster, b.raster, c.fraction);
-        sample.crossing = c.axis;
-        sample.line = c.line;
-        sample.slope = (c.axis == 1 ? dc : dr) / metres;
+        sample.along = a.along + crossing.fraction * metres;
+        sample.raster = between(a.raster, b.raster, crossing.fraction);
+        sample.crossing = column ? 1 : 2;
+        sample.line = crossing.line;
+        sample.slope = (column ? dc : dr) / metres;
         samples.push_back(sample);
     }
 }
@@ -254,6 +260,10 @@ std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, dou
     }
 
     std::vector<LegSample> samples;
+    // Each step with the crossings a half-cell step has at most, and each piece's ends.
+    std::size_t expected = 2 * pieces.size();
+    for (const std::size_t n : steps) expected += 3 * (n + 1);
+    samples.reserve(expected);
     const auto add = [&](const LegSample& sample) {
         if (!samples.empty()) {
             if (samples.back().along == sample.along) return;
