@@ -229,6 +229,37 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
     EXPECT_GT(named, 0) << "the slope puts some points below 145 m";
 }
 
+// A route refused for the terrain still gets its preview, which says it is not flown and marks
+// what is too low in the warning colour; its mission is not written.
+TEST_F(TerrainClearance, RefusedRouteGetsAPreviewThatSaysSo) {
+    const std::string mission = (scratch_ / "m.json").string();
+    std::string text = kTemplate;
+    text.replace(text.find("\"origin\""), 0, "\"fire\": [-120.66, 38.73], ");
+    writeFile(mission, text);
+    const fs::path preview = scratch_ / "refused.svg";
+    const fs::path plan = scratch_ / "refused.plan";
+    const Outcome refused =
+        run({mission, "--dem", dem_, "--min-clearance", "145", "--svg", preview.string(), "-o", plan.string()});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_FALSE(fs::exists(plan));
+    ASSERT_TRUE(fs::exists(preview)) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "the preview of the refused route, marked as not flown, is in")) << refused.err;
+    EXPECT_EQ(runProgram(FIREPOINT_XMLLINT, {"--noout", preview.string()}, {}, scratch_).status, 0);
+    const std::string svg = firepoint::testing::readFile(preview);
+    EXPECT_TRUE(contains(svg, "NOT FLOWN: not planned: the route does not clear the terrain by the minimum of 145 m"));
+    const std::size_t low = svg.find("<g id=\"low-clearance\">");
+    ASSERT_NE(low, std::string::npos);
+    EXPECT_TRUE(contains(svg.substr(low, svg.find("</g>", low) - low), "#e11d48")) << "nothing marked too low";
+    EXPECT_TRUE(contains(svg, "below the minimum clearance over the terrain"));
+
+    // Planned with a lower minimum: no banner, nothing too low.
+    const Outcome planned = run({mission, "--dem", dem_, "--min-clearance", "100", "--svg", preview.string()});
+    ASSERT_EQ(planned.status, 0) << planned.err;
+    const std::string clear = firepoint::testing::readFile(preview);
+    EXPECT_FALSE(contains(clear, "NOT FLOWN"));
+    EXPECT_FALSE(contains(clear, "below the minimum clearance"));
+}
+
 TEST_F(TerrainClearance, MissionFireWithoutHeightStandsOnTheTerrain) {
     const std::string mission = (scratch_ / "m.json").string();
     std::string text = kTemplate;

@@ -56,6 +56,27 @@ void printRouteReport(const PlannedRoute& route, const PlanningSetup& setup, std
     }
 }
 
+// The preview of a refused route, which says so: where it is too low or too long shows best on
+// the picture. Returns false, having said why, when it cannot be written.
+bool writeRefusedPreview(const CommandOptions& options, const PlanningSetup& setup, const PlannedRoute& route,
+                         const std::string& refusal, const Streams& streams) {
+    if (!options.svg) return true;
+    RoutePreviewOptions preview;
+    if (setup.terrain != nullptr) preview.minClearance = setup.minClearanceMetres;
+    preview.refusal = refusal;
+    try {
+        OutputFile file(*options.svg);
+        writeText(file.workPath(), renderRouteSvg(route, preview));
+        file.commit();
+    } catch (const std::exception& error) {
+        std::fprintf(streams.err, "%s: %s\n", kProgramName, error.what());
+        return false;
+    }
+    std::fprintf(streams.err, "%s: the preview of the refused route, marked as not flown, is in %s\n", kProgramName,
+                 options.svg->c_str());
+    return true;
+}
+
 }  // namespace
 
 int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
@@ -115,14 +136,20 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             for (const std::string& detail : planned.problemDetails) {
                 std::fprintf(streams.err, "%s: %s: %s\n", program, source, detail.c_str());
             }
+            if (!writeRefusedPreview(options, setup, *planned.route, "not planned: " + planned.problem, streams))
+                return kExitError;
             return kExitNotPlanned;
         case PlanningRefusal::NoLanding:
             if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());
+            if (!writeRefusedPreview(options, setup, *planned.route, "not written: " + planned.problem, streams))
+                return kExitError;
             return kExitNotPlanned;
         case PlanningRefusal::BeyondEndurance:
             if (!toStandardOutput) printRouteReport(*planned.route, setup, streams.out);
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());
+            if (!writeRefusedPreview(options, setup, *planned.route, "not written: " + planned.problem, streams))
+                return kExitError;
             return kExitNotPlanned;
         case PlanningRefusal::NoFinitePosition:
             if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
@@ -150,7 +177,9 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
                              source, printableText(name).c_str(), options.svg->c_str());
             }
             outputs.push_back(std::make_unique<OutputFile>(*options.svg));
-            writeText(outputs.back()->workPath(), renderRouteSvg(route));
+            RoutePreviewOptions preview;
+            if (terrain) preview.minClearance = setup.minClearanceMetres;
+            writeText(outputs.back()->workPath(), renderRouteSvg(route, preview));
         }
         // Every output checked and on the disk before any replaces its target; those written
         // through to a device first, whose commit is a write that can fail on its own.

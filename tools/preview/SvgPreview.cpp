@@ -15,7 +15,7 @@
 
 namespace firepoint::tools {
 
-std::string renderRouteSvg(const PlannedRoute& route) {
+std::string renderRouteSvg(const PlannedRoute& route, const RoutePreviewOptions& options) {
     using namespace svg;
     for (const RoutePoint& point : route.points) {
         if (!hasFinitePosition(point.place)) {
@@ -34,6 +34,9 @@ std::string renderRouteSvg(const PlannedRoute& route) {
     SvgCanvas canvas(kPageWidth, kPageHeight, route.mission + ": fire-point route");
     drawPlotArea(canvas);
     drawGrid(canvas, frame);
+    // What is too low lies under the lines, as a band in the warning colour along them.
+    const bool warned =
+        options.minClearance && drawLowClearance(canvas, route, points, terminals, *options.minClearance);
     drawTransit(canvas, points, terminals);
     drawApproach(canvas, points);
     drawLoop(canvas, points);
@@ -47,8 +50,9 @@ std::string renderRouteSvg(const PlannedRoute& route) {
     }
     canvas.closeGroup();
     drawNorthArrow(canvas);
-    drawLegend(canvas, drawScaleBar(canvas, frame));
+    drawLegend(canvas, drawScaleBar(canvas, frame), warned);
     drawTitle(canvas, route);
+    if (!options.refusal.empty()) drawRefusal(canvas, options.refusal);
     return canvas.finish();
 }
 

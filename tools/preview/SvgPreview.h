@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "route/PlannedRoute.h"
@@ -12,6 +13,19 @@ namespace firepoint::tools {
 /// origin and destination, drawn where they are or, outside the frame, as an arrow at the
 /// frame's edge with their distance from the fire. Throws `std::runtime_error` when a point
 /// has no finite position.
-std::string renderRouteSvg(const PlannedRoute& route);
+///
+/// With `options`, the picture also tells what a crew checks before the flight: with a
+/// `minClearance`, every leg and point below it in a warning colour (and the legend says so);
+/// with a `refusal`, a banner across the top that the route was not planned or written, and why.
+/// Every point's label carries its hold (orbit time) and its arrival time, the header the
+/// flight time.
+struct RoutePreviewOptions {
+    /// Metres the flight keeps above the terrain, when the route was measured against one.
+    std::optional<double> minClearance;
+    /// Why the route is not flown ("the route does not clear the terrain ..."); empty when it is.
+    std::string refusal;
+};
+
+std::string renderRouteSvg(const PlannedRoute& route, const RoutePreviewOptions& options = {});
 
 }  // namespace firepoint::tools

@@ -1,8 +1,10 @@
 #include "preview/svg/Labels.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "flight/FlightTime.h"
 #include "preview/svg/PageLayout.h"
 #include "preview/svg/PreviewStyle.h"
 #include "preview/svg/SvgNumbers.h"
@@ -21,10 +23,26 @@ struct Label {
 // One label per place, the texts of points closer than this many pixels joined.
 constexpr double kSamePlacePixels = 2.0;
 
+// "m:ss" from the take-off.
+std::string clockText(double seconds) {
+    const long long whole = std::llround(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+// A point's index and name, its hold and when the vehicle reaches it.
+std::string pointText(const RoutePoint& point) {
+    std::string text = std::to_string(point.index) + " " + point.name;
+    if (point.orbitTime && *point.orbitTime > 0) text += " hold " + std::to_string(*point.orbitTime) + " s";
+    if (point.arrivalSeconds) text += " @" + clockText(*point.arrivalSeconds);
+    return text;
+}
+
 std::vector<Label> labelsByPlace(const PlannedRoute& route, const std::vector<Pixel>& points) {
     std::vector<Label> labels;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const std::string text = std::to_string(route.points[i].index) + " " + route.points[i].name;
+        const std::string text = pointText(route.points[i]);
         bool merged = false;
         for (Label& label : labels) {
             if (std::hypot(label.at.x - points[i].x, label.at.y - points[i].y) < kSamePlacePixels) {
@@ -107,16 +125,34 @@ void labelTerminal(SvgCanvas& canvas, const Terminal& terminal) {
 }
 
 void drawTitle(SvgCanvas& canvas, const PlannedRoute& route) {
-    const std::string summary = route.mission + ": entry " + (route.entry.empty() ? "none" : route.entry) + ", " +
-                                route.direction + ", flight " + distanceText(route.lengths.value().flightMetres);
+    std::string summary = route.mission + ": entry " + (route.entry.empty() ? "none" : route.entry) + ", " +
+                          route.direction + ", flight " + distanceText(route.lengths.value().flightMetres);
+    if (route.flightSeconds) summary += ", " + durationText(*route.flightSeconds);
     canvas.text(Pixel{kPlotLeft, 30}, summary, "start", 18, kInkColour, "bold");
     const double loopHeight =
         route.points.size() > kLoopStart ? route.points[kLoopStart].place.height : route.fire.height;
     canvas.text(Pixel{kPlotLeft, 54},
                 "fire " + fixedDecimals(route.fire.latitude, 5) + ", " + fixedDecimals(route.fire.longitude, 5) +
                     " at " + fixedDecimals(route.fire.height, 0) + " m; loop at " + fixedDecimals(loopHeight, 0) +
-                    " m; north up, metres around the fire",
+                    " m; north up, metres around the fire" +
+                    (route.flightSeconds ? "; holding " + clockText(route.holdSeconds) + ", @ m:ss after take-off"
+                                         : std::string()),
                 "start", 13, "#4b5563");
+}
+
+void drawRefusal(SvgCanvas& canvas, const std::string& reason) {
+    // What follows the first "; " names points and legs, which the picture shows; a line of the
+    // plot's width holds about this many characters.
+    constexpr std::size_t kBannerCharacters = 118;
+    std::string text = "NOT FLOWN: " + reason.substr(0, reason.find("; "));
+    if (text.size() > kBannerCharacters) {
+        std::size_t cut = kBannerCharacters - 3;
+        // Not inside a character of several bytes.
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut) + "...";
+    }
+    canvas.box(kPlotLeft + 1, kPlotTop + 1, kPlotWidth - 2, 26, "#ffe4e6", kWarningColour);
+    canvas.text(Pixel{kPlotLeft + 10, kPlotTop + 19}, text, "start", 13, kWarningColour, "bold");
 }
 
 }  // namespace firepoint::tools::svg

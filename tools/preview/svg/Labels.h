@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "preview/svg/Pixel.h"
@@ -18,8 +19,11 @@ void labelPoints(SvgCanvas& canvas, const PlannedRoute& route, const std::vector
 /// `terminal`'s name and distance from the fire, beside its mark and inside the plot.
 void labelTerminal(SvgCanvas& canvas, const Terminal& terminal);
 
-/// The header: the mission, its entry, direction and flight length, and where the fire and
-/// the loop are.
+/// The header: the mission, its entry, direction, flight length and flight time, and where the
+/// fire and the loop are.
 void drawTitle(SvgCanvas& canvas, const PlannedRoute& route);
+
+/// A banner across the top of the plot: the route is not flown, and `reason`.
+void drawRefusal(SvgCanvas& canvas, const std::string& reason);
 
 }  // namespace firepoint::tools::svg

@@ -22,7 +22,7 @@ void markerEntry(SvgCanvas& canvas, Pixel at, const PointMarker& marker, const c
 
 }  // namespace
 
-void drawLegend(SvgCanvas& canvas, Pixel scaleBarEnd) {
+void drawLegend(SvgCanvas& canvas, Pixel scaleBarEnd, bool lowClearance) {
     // Entries left to right, each as far from the last as the last one's text needs.
     double x = scaleBarEnd.x + kGapAfterScaleBar;
     const double y = scaleBarEnd.y;
@@ -35,6 +35,10 @@ void drawLegend(SvgCanvas& canvas, Pixel scaleBarEnd) {
     markerEntry(canvas, Pixel{x, y}, kActpointMarker, "Actpoint");
     x += 90;
     markerEntry(canvas, Pixel{x, y}, kWaypointMarker, "Waypoint");
+    if (lowClearance) {
+        lineEntry(canvas, Pixel{scaleBarEnd.x + kGapAfterScaleBar, y + 24}, kLowClearanceStroke,
+                  "below the minimum clearance over the terrain");
+    }
 }
 
 }  // namespace firepoint::tools::svg

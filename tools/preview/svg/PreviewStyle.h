@@ -9,6 +9,8 @@ constexpr char kTransitColour[] = "#6b7280";
 constexpr char kFireColour[] = "#dc2626";
 constexpr char kActpointColour[] = "#0f766e";
 constexpr char kTerminalTextColour[] = "#374151";
+// Below the minimum clearance, and a refused route's banner.
+constexpr char kWarningColour[] = "#e11d48";
 
 /// How a line is drawn: `width` (pixels) and an SVG dash pattern, or none for a solid line.
 struct Stroke {
@@ -29,5 +31,6 @@ constexpr Stroke kApproachStroke{kApproachColour, 2.5, "8 5"};
 constexpr Stroke kTransitStroke{kTransitColour, 1.5, "2 5"};
 constexpr PointMarker kActpointMarker{5.5, kActpointColour};
 constexpr PointMarker kWaypointMarker{5.0, "#ffffff"};
+constexpr Stroke kLowClearanceStroke{kWarningColour, 6.0, nullptr};
 
 }  // namespace firepoint::tools::svg

@@ -46,6 +46,36 @@ void drawLoop(SvgCanvas& canvas, const std::vector<Pixel>& points) {
     canvas.closeGroup();
 }
 
+bool drawLowClearance(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points,
+                      const std::vector<Terminal>& terminals, double minimum) {
+    const auto pointNamed = [&](const std::string& name) -> const Pixel* {
+        for (std::size_t i = 0; i < route.points.size() && i < points.size(); ++i)
+            if (route.points[i].name == name) return &points[i];
+        return nullptr;
+    };
+    bool any = false;
+    canvas.openGroup("low-clearance");
+    for (const LegClearance& leg : route.legs) {
+        if (!leg.leastClearance || *leg.leastClearance >= minimum || isVertical(leg.kind)) continue;
+        const Pixel* from = pointNamed(leg.from);
+        const Pixel* to = pointNamed(leg.to);
+        // The transit and the arrival run between a terminal and the route's first or last point.
+        if (from == nullptr && !terminals.empty() && leg.kind == FlightLegKind::Transit) from = &terminals.front().at;
+        if (to == nullptr && !terminals.empty() && leg.kind == FlightLegKind::Arrival) to = &terminals.back().at;
+        if (from == nullptr || to == nullptr) continue;
+        canvas.line(*from, *to, kLowClearanceStroke);
+        any = true;
+    }
+    for (std::size_t i = 0; i < route.points.size() && i < points.size(); ++i) {
+        const std::optional<double>& clearance = route.points[i].clearance;
+        if (!clearance || *clearance >= minimum) continue;
+        canvas.circle(points[i], 10.0, "none", kWarningColour, 3.0);
+        any = true;
+    }
+    canvas.closeGroup();
+    return any;
+}
+
 void drawFire(SvgCanvas& canvas, Pixel fire) {
     canvas.circle(fire, 11, "#fecaca", kFireColour, 2.5);
     canvas.circle(fire, 4, kFireColour, kFireColour);

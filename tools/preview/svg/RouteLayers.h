@@ -21,6 +21,12 @@ void drawApproach(SvgCanvas& canvas, const std::vector<Pixel>& points);
 /// The loop, from its entry to its closing point.
 void drawLoop(SvgCanvas& canvas, const std::vector<Pixel>& points);
 
+/// Over the legs and around the points whose clearance over the terrain is below `minimum`
+/// (metres), a wide stroke in the warning colour: the transit and the arrival (flown level
+/// instead), the approach and the loop. Returns whether anything was below it.
+bool drawLowClearance(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points,
+                      const std::vector<Terminal>& terminals, double minimum);
+
 /// The fire, under the point above it.
 void drawFire(SvgCanvas& canvas, Pixel fire);
 
