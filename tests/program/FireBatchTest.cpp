@@ -255,7 +255,7 @@ TEST_F(FireBatch, PinsOnTheGroundTakeTheStatedGroundHeight) {
 
 TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields) {
     const std::string fires = file("drawn.geojson", R"({"type": "FeatureCollection", "features": [
-      {"type": "Feature", "id": 7, "properties": {"name": "ridge", "relativeHeight": 200},
+      {"type": "Feature", "id": 7, "properties": {"name": "ridge", "relativeHeight": 200, "fid": 3, "geom": "x"},
        "geometry": {"type": "Point", "coordinates": [-120.6532, 38.7241, 612.0]}},
       {"type": "Feature", "id": 12, "properties": {"name": "creek"},
        "geometry": {"type": "LineString", "coordinates": [[-120.6, 38.7], [-120.5, 38.7]]}},
@@ -290,7 +290,12 @@ TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields
     ASSERT_EQ(routes.size(), 2u);
     ASSERT_EQ(routes.at("7").size(), 11u);
     ASSERT_EQ(routes.at("31").size(), 11u);
-    for (const PointBack& point : routes.at("7")) EXPECT_EQ(point.fields.at("fire_name"), "ridge");
+    for (const PointBack& point : routes.at("7")) {
+        EXPECT_EQ(point.fields.at("fire_name"), "ridge");
+        // A GeoPackage's own columns are renamed like the route's.
+        EXPECT_EQ(point.fields.at("fire_fid"), "3");
+        EXPECT_EQ(point.fields.at("fire_geom"), "x");
+    }
     EXPECT_EQ(routes.at("31")[1].fields.at("fire_name"), "saddle");
     EXPECT_EQ(routes.at("31")[1].fields.at("name"), "fireCor");
     // The fire's relativeHeight replaces the template's 150 m.

@@ -143,6 +143,10 @@ FireFields describeFireFields(const std::vector<FireColumn>& columns) {
     result.fields.push_back({kFireIdField, Kind::Integer64});
     std::vector<std::string> taken = routeFieldNames();
     taken.emplace_back(kFireIdField);
+    // A GeoPackage table's own columns: a fire's "fid" would become the row's id (two fires with
+    // one value, a failed batch), its "geom" a second geometry column the table cannot have.
+    taken.emplace_back("fid");
+    taken.emplace_back("geom");
     const auto isTaken = [&](const std::string& name) {
         return std::any_of(taken.begin(), taken.end(),
                            [&](const std::string& t) { return equalsIgnoringAsciiCase(t, name); });
