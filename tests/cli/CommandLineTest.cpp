@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedStream.h"
 #include "ProgramRunner.h"
 #include "cli/CommandLine.h"
 #include "fires/FireReader.h"
@@ -15,28 +16,7 @@ namespace {
 const std::string kModule = FIREPOINT_MODULE;
 const std::string kExamples = FIREPOINT_EXAMPLES_DIR;
 
-// A stream that collects what is written to it.
-class CapturedStream {
-public:
-    CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
-    ~CapturedStream() {
-        std::fclose(stream_);
-        std::free(buffer_);
-    }
-    CapturedStream(const CapturedStream&) = delete;
-    CapturedStream& operator=(const CapturedStream&) = delete;
-
-    std::FILE* stream() const { return stream_; }
-    std::string text() {
-        std::fflush(stream_);
-        return std::string(buffer_, size_);
-    }
-
-private:
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* stream_;
-};
+using firepoint::testing::CapturedStream;
 
 struct Captured {
     int status;

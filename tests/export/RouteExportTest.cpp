@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFiles.h"
 #include "common/XmlText.h"
 #include "export/RouteAttributes.h"
 #include "export/RouteExport.h"
@@ -42,12 +43,7 @@ PlannedRoute makeRoute(const std::string& mission, const std::vector<GeoPosition
     return route;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using firepoint::testing::readFile;
 
 // GDAL's warnings on this thread while it exists.
 class Warnings {
@@ -70,9 +66,8 @@ class RouteExport : public ::testing::Test {
 protected:
     void SetUp() override {
         GDALAllRegister();
-        std::string pattern = (fs::path(::testing::TempDir()) / "route-export-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = firepoint::testing::makeScratchDirectory("route-export");
+        ASSERT_FALSE(scratch_.empty());
     }
     void TearDown() override { fs::remove_all(scratch_); }
     fs::path scratch_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFiles.h"
 #include "files/OutputFile.h"
 #include "files/SignalCleanup.h"
 
@@ -41,9 +42,8 @@ class OutputCleanup : public ::testing::Test {
 protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        std::string pattern = (fs::path(::testing::TempDir()) / "output-cleanup-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = firepoint::testing::makeScratchDirectory("output-cleanup");
+        ASSERT_FALSE(scratch_.empty());
         std::ofstream(scratch_ / "route.kml", std::ios::binary) << kOldContent;
     }
     void TearDown() override { fs::remove_all(scratch_); }

@@ -31,23 +31,4 @@ struct FireRecord {
     std::vector<std::pair<std::string, vek::qor::qnt::Property>> attributes;
 };
 
-/// Every point of a vector file that GDAL/OGR reads.
-struct FireList {
-    std::string path;
-    /// Column names in order, as the source declares them (all layers).
-    std::vector<std::string> columns;
-    std::vector<FireRecord> fires;
-};
-
-/// Reads every point feature of every layer of `path`, transformed to WGS 84 longitude and
-/// latitude. CSV files give their position in columns found by header name, in any letter
-/// case; where several match, the first name of these lists wins, wherever the columns stand:
-/// longitude/lon/lng/long/x, latitude/lat/y, and height/elevation/altitude/alt/z for the
-/// height. A CSV's cells are kept as written: an empty cell is no value, and a column is a
-/// number only when every cell reads as one without loss (see `ColumnTypeGuess`); "0942" and
-/// "N" stay text. A feature without a usable point is kept with its `problem` set, so that it
-/// can be reported by its row. Throws `std::runtime_error` naming the file and GDAL's or the
-/// system's reason when it cannot be opened as a vector source.
-FireList readFires(const std::string& path);
-
 }  // namespace firepoint::tools

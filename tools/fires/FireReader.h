@@ -53,7 +53,14 @@ public:
 };
 
 /// The fires of a vector source, read one at a time, so that a list of any length costs the
-/// memory of the fires in hand, not of the list (see `readFires` for what is read and how).
+/// memory of the fires in hand, not of the list. Every point feature of every layer is a fire,
+/// transformed to WGS 84 longitude and latitude. CSV files give their position in columns found
+/// by header name, in any letter case; where several match, the first name of
+/// `kLongitudeColumnNames`, `kLatitudeColumnNames` and `kHeightColumnNames` wins, wherever the
+/// columns stand. A CSV's cells are kept as written: an empty cell is no value, and a column is
+/// a number only when every cell reads as one without loss (see `ColumnTypeGuess`); "0942" and
+/// "N" stay text. A feature without a usable point is kept with its `problem` set, so that it
+/// can be reported by its row.
 /// The columns and their kinds are known before the first fire: from the layers' definitions,
 /// and for a CSV, whose cells are text, from one reading of the file that keeps the kinds alone.
 class FireReader {

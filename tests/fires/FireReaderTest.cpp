@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "fires/FireList.h"
 #include "fires/FireReader.h"
 
 namespace firepoint::tools {
@@ -21,6 +20,21 @@ std::string writeText(const std::string& name, const std::string& text) {
     return path;
 }
 
+// Every fire of a source and its column names, as a batch reads them.
+struct FiresRead {
+    std::vector<std::string> columns;
+    std::vector<FireRecord> fires;
+};
+
+FiresRead readFires(const std::string& path) {
+    FireReader reader(path);
+    FireReader::RecordMaker maker(reader);
+    FiresRead read;
+    for (const FireColumn& column : reader.columns()) read.columns.push_back(column.name);
+    for (FireFeature feature; reader.next(feature);) read.fires.push_back(maker.make(feature));
+    return read;
+}
+
 const vek::qor::qnt::Property* attribute(const FireRecord& fire, const std::string& name) {
     for (const auto& [key, value] : fire.attributes) {
         if (key == name) return &value;
@@ -28,7 +42,7 @@ const vek::qor::qnt::Property* attribute(const FireRecord& fire, const std::stri
     return nullptr;
 }
 
-TEST(FireList, FindsCsvPositionsByHeaderNameAndKeepsEveryColumn) {
+TEST(FireReader, FindsCsvPositionsByHeaderNameAndKeepsEveryColumn) {
     // Columns in an order of their own, as hot-spot lists come; the third row's latitude is
     // not a number, the fourth lies beyond the pole, the fifth has a longitude off the globe
     // and the sixth none.
@@ -40,7 +54,7 @@ TEST(FireList, FindsCsvPositionsByHeaderNameAndKeepsEveryColumn) {
                                        "2026-08-02,95.0,1.0,-120.4000,l,\n"
                                        "2026-08-02,38.0,1.0,500,l,\n"
                                        "2026-08-02,38.0,1.0,,l,\n");
-    const FireList list = readFires(path);
+    const FiresRead list = readFires(path);
 
     ASSERT_EQ(list.fires.size(), 6u);
     EXPECT_EQ(list.columns.front(), "acq_date");
@@ -75,7 +89,7 @@ TEST(FireList, FindsCsvPositionsByHeaderNameAndKeepsEveryColumn) {
     }
 }
 
-TEST(FireList, TransformsProjectedLayersToWgs84AndReadsHeights) {
+TEST(FireReader, TransformsProjectedLayersToWgs84AndReadsHeights) {
     GDALAllRegister();
     const std::string path = ::testing::TempDir() + "fires-utm.gpkg";
     {
@@ -95,7 +109,7 @@ TEST(FireList, TransformsProjectedLayersToWgs84AndReadsHeights) {
         OGRFeature::DestroyFeature(feature);
         GDALClose(dataset);
     }
-    const FireList list = readFires(path);
+    const FiresRead list = readFires(path);
     ASSERT_EQ(list.fires.size(), 1u);
     const FireRecord& fire = list.fires[0];
     ASSERT_TRUE(fire.problem.empty()) << fire.problem;
@@ -112,7 +126,7 @@ TEST(FireList, TransformsProjectedLayersToWgs84AndReadsHeights) {
 // altitudeMode) is clamped to the ground: 0 is not its height above the sea, and no more is the
 // height of one relative to the ground; only an absolute one has a height of its own. A GPX
 // waypoint's height is its <ele>, which is not part of its geometry.
-TEST(FireList, HeightsAreTheFilesOwnOnlyWhereItSaysSo) {
+TEST(FireReader, HeightsAreTheFilesOwnOnlyWhereItSaysSo) {
     const std::string kml = writeText("pins.kml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <kml xmlns="http://www.opengis.net/kml/2.2"><Document>
 <Placemark><name>saved</name><Point><coordinates>-120.6532,38.7241,0</coordinates></Point></Placemark>
@@ -144,11 +158,11 @@ TEST(FireList, HeightsAreTheFilesOwnOnlyWhereItSaysSo) {
         {gpx, 0, 612.5, ""},
         {gpx, 1, std::nullopt, ""},
     };
-    const FireList pins = readFires(kml);
-    const FireList waypoints = readFires(gpx);
+    const FiresRead pins = readFires(kml);
+    const FiresRead waypoints = readFires(gpx);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " fire " + std::to_string(c.fire));
-        const FireList& list = c.path == kml ? pins : waypoints;
+        const FiresRead& list = c.path == kml ? pins : waypoints;
         ASSERT_GT(list.fires.size(), c.fire);
         const FireRecord& fire = list.fires[c.fire];
         ASSERT_TRUE(fire.problem.empty()) << fire.problem;
@@ -162,20 +176,20 @@ TEST(FireList, HeightsAreTheFilesOwnOnlyWhereItSaysSo) {
     }
 }
 
-TEST(FireList, ReportsNonPointsByRow) {
+TEST(FireReader, ReportsNonPointsByRow) {
     const std::string path = writeText("drawn.geojson",
                                        R"({"type":"FeatureCollection","features":[
           {"type":"Feature","properties":{"name":"a"},"geometry":{"type":"Point","coordinates":[-120.6,38.7]}},
           {"type":"Feature","properties":{"name":"b"},"geometry":{"type":"LineString","coordinates":[[-120.6,38.7],[-120.5,38.7]]}},
           {"type":"Feature","properties":{"name":"c"},"geometry":null}]})");
-    const FireList list = readFires(path);
+    const FiresRead list = readFires(path);
     ASSERT_EQ(list.fires.size(), 3u);
     EXPECT_TRUE(list.fires[0].problem.empty());
     EXPECT_NE(list.fires[1].problem.find("not a point"), std::string::npos);
     EXPECT_NE(list.fires[2].problem.find("no position"), std::string::npos);
 }
 
-TEST(FireList, RefusalsGiveTheReason) {
+TEST(FireReader, RefusalsGiveTheReason) {
     struct Case {
         std::string path;
         const char* reason;
@@ -198,7 +212,7 @@ TEST(FireList, RefusalsGiveTheReason) {
     }
 }
 
-TEST(FireList, PositionColumnsAreChosenByNameNotByOrder) {
+TEST(FireReader, PositionColumnsAreChosenByNameNotByOrder) {
     struct Case {
         const char* name;
         const char* text;
@@ -213,7 +227,7 @@ TEST(FireList, PositionColumnsAreChosenByNameNotByOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FireList list = readFires(writeText(std::string("columns-") + c.name + ".csv", c.text));
+        const FiresRead list = readFires(writeText(std::string("columns-") + c.name + ".csv", c.text));
         ASSERT_EQ(list.fires.size(), 1u);
         const FireRecord& fire = list.fires[0];
         ASSERT_TRUE(fire.problem.empty()) << fire.problem;
@@ -221,12 +235,12 @@ TEST(FireList, PositionColumnsAreChosenByNameNotByOrder) {
         EXPECT_DOUBLE_EQ(fire.latitude, c.latitude);
         EXPECT_EQ(fire.height, c.height);
     }
-    const FireList bad = readFires(writeText("columns-bad-height.csv", "lon,lat,height\n-120,38,high\n"));
+    const FiresRead bad = readFires(writeText("columns-bad-height.csv", "lon,lat,height\n-120,38,high\n"));
     ASSERT_EQ(bad.fires.size(), 1u);
     EXPECT_EQ(bad.fires[0].problem, "has height \"high\", which is not a number") << "a height is never made up";
 }
 
-TEST(FireList, CsvCellsAreKeptAsWritten) {
+TEST(FireReader, CsvCellsAreKeptAsWritten) {
     // A satellite hot-spot list as it is published, with columns added that need a type each.
     const std::string path =
         writeText("firms.csv",
@@ -236,7 +250,7 @@ TEST(FireList, CsvCellsAreKeptAsWritten) {
                   "1,5000000000,1,true,+5,0.12345678901234567,ridge,yes\n"
                   "38.80001,-120.50002,331.4,0.45,0.39,2026-08-02,1200,N,VIIRS,h,2.0NRT,290.63,3.08,N,"
                   "2,-7,2.5,false,6,1.5,,\n");
-    const FireList list = readFires(path);
+    const FiresRead list = readFires(path);
     ASSERT_EQ(list.fires.size(), 2u);
     using Kind = vek::qor::qnt::Property::Kind;
     struct Case {
@@ -385,7 +399,7 @@ TEST(FireReader, ColumnsOfSeveralLayersTakeTheKindThatHoldsAllTheirValues) {
 TEST(FireReader, RecordsMadeOnSeveralThreadsAreTheOnesMadeAlone) {
     const std::string path =
         writeGeoPackage("many-utm.gpkg", {{"fires", {{"label", OFTString}, {"size", OFTReal}}, 400}}, 32610);
-    const FireList alone = readFires(path);
+    const FiresRead alone = readFires(path);
     ASSERT_EQ(alone.fires.size(), 400u);
 
     FireReader reader(path);
