@@ -292,6 +292,15 @@ TEST_F(OutputFaults, NamesAtTheFileSystemsLimit) {
         }
     }
     EXPECT_EQ(namesIn(scratch_).size(), 3u) << "fires.csv and the two routes, nothing else";
+
+    // A CSV at the limit is written whole; its .csvt, one longer, is left out and said to be.
+    const fs::path csv = scratch_ / (std::string(limit - 4, 'c') + ".csv");
+    const Outcome table = run(single("-o", csv));
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_TRUE(contains(table.err, ".csvt is not written: its name is longer than the file system allows"))
+        << table.err;
+    EXPECT_TRUE(fs::exists(fs::path(csv).replace_extension(".prj")));
+    EXPECT_EQ(namesIn(scratch_).size(), 5u) << "the CSV and its .prj beside the three";
 }
 
 }  // namespace

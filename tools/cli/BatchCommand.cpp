@@ -245,9 +245,18 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         } else if (!sorties) {
             if (!toStandardOutput) {
                 file = std::make_unique<OutputFile>(output);
-                log = std::make_unique<RunLog>(output);
+                if (nameTooLong(output + ".log")) {
+                    std::fprintf(err,
+                                 "%s: warning: %s.log is not written: its name is longer than the file system "
+                                 "allows; the messages are not kept beyond standard error\n",
+                                 kProgram, output.c_str());
+                } else {
+                    log = std::make_unique<RunLog>(output);
+                }
                 if (options.outputFormat == RouteFormat::Csv)
-                    writeCsvSidecars(output, options.dem.has_value(), fields.fields, sidecars);
+                    for (const std::string& note :
+                         writeCsvSidecars(output, options.dem.has_value(), fields.fields, sidecars))
+                        std::fprintf(err, "%s: warning: %s\n", kProgram, note.c_str());
             }
             if (toStandardOutput) std::fflush(streams.out);
             writer = std::make_unique<BatchOutput>(options.outputFormat.value_or(RouteFormat::GeoJson),
@@ -336,7 +345,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     // Where every message of the run can be read, when more were counted than shown.
     const std::string wholeList = missions ? "every one in " + missions->indexPath()
                                   : log    ? "every one in " + log->path()
-                                           : "the whole list is kept when -o names a file";
+                                           : "the whole list is not kept";
     printSummary(err, refusals, "fires not planned", wholeList);
     printSummary(err, warnings, "warnings", wholeList);
 
@@ -349,8 +358,9 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                          planned, planned + notPlanned, notPlanned, told.c_str(), planned, output.c_str(),
                          missions->indexPath().c_str());
         } else {
-            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; routes written to %s, messages to %s\n",
-                         planned, planned + notPlanned, notPlanned, told.c_str(), output.c_str(), log->path().c_str());
+            const std::string messagesTo = log ? ", messages to " + log->path() : std::string();
+            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; routes written to %s%s\n", planned,
+                         planned + notPlanned, notPlanned, told.c_str(), output.c_str(), messagesTo.c_str());
         }
     }
     return notPlanned == 0 ? kExitPlanned : kExitNotPlanned;

@@ -168,7 +168,9 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             outputs.push_back(std::make_unique<OutputFile>(*options.output));
             writeRoute(route, *options.outputFormat, outputs.back()->workPath());
             if (*options.outputFormat == RouteFormat::Csv)
-                writeCsvSidecars(*options.output, route.measuredAgainstTerrain, {}, outputs);
+                for (const std::string& note :
+                     writeCsvSidecars(*options.output, route.measuredAgainstTerrain, {}, outputs))
+                    std::fprintf(streams.err, "%s: warning: %s\n", program, note.c_str());
         }
         if (options.svg) {
             for (const std::string& name : textsXmlCannotHold(route)) {

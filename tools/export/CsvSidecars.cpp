@@ -1,6 +1,7 @@
 #include "export/CsvSidecars.h"
 
 #include <ogr_spatialref.h>
+#include <unistd.h>
 
 #include <cpl_conv.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "export/RouteAttributes.h"
 
@@ -65,14 +67,33 @@ std::string csvColumnTypes(bool withClearance, const std::vector<ExtraField>& ex
     return types + '\n';
 }
 
-void writeCsvSidecars(const std::string& csvPath, bool withClearance, const std::vector<ExtraField>& extraFields,
-                      std::vector<std::unique_ptr<OutputFile>>& outputs) {
+bool nameTooLong(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 && name.size() > static_cast<std::size_t>(limit);
+}
+
+std::vector<std::string> writeCsvSidecars(const std::string& csvPath, bool withClearance,
+                                          const std::vector<ExtraField>& extraFields,
+                                          std::vector<std::unique_ptr<OutputFile>>& outputs) {
     const std::size_t dot = csvPath.rfind('.');
     const std::size_t slash = csvPath.rfind('/');
     const std::string stem =
         dot == std::string::npos || (slash != std::string::npos && dot < slash) ? csvPath : csvPath.substr(0, dot);
-    writeSidecar(stem + ".csvt", csvColumnTypes(withClearance, extraFields), outputs);
-    writeSidecar(stem + ".prj", wgs84Wkt(), outputs);
+    std::vector<std::string> leftOut;
+    const std::pair<std::string, std::string> sidecars[] = {
+        {stem + ".csvt", csvColumnTypes(withClearance, extraFields)}, {stem + ".prj", wgs84Wkt()}};
+    for (const auto& [path, text] : sidecars) {
+        if (nameTooLong(path)) {
+            leftOut.push_back(path + " is not written: its name is longer than the file system allows; " + csvPath +
+                              " opens without it, its columns as text and without a reference system");
+            continue;
+        }
+        writeSidecar(path, text, outputs);
+    }
+    return leftOut;
 }
 
 }  // namespace firepoint::tools

@@ -13,10 +13,15 @@ namespace firepoint::tools {
 /// WGS 84 with its columns' types and without any open option: `NAME.csvt` (the columns' types,
 /// "CoordX", "CoordY" and "CoordZ" for X, Y and Z) and `NAME.prj` (the reference system), NAME
 /// being `csvPath` without its extension. Each is an output of its own, written whole into its
-/// work file and added to `outputs` for the caller to commit with the CSV. Throws
-/// `std::runtime_error` naming the file when one cannot be written.
-void writeCsvSidecars(const std::string& csvPath, bool withClearance, const std::vector<ExtraField>& extraFields,
-                      std::vector<std::unique_ptr<OutputFile>>& outputs);
+/// work file and added to `outputs` for the caller to commit with the CSV. A name longer than its
+/// folder's file system allows is left out, and the returned lines say so; the CSV is whole
+/// without it. Throws `std::runtime_error` naming the file when one cannot be written.
+std::vector<std::string> writeCsvSidecars(const std::string& csvPath, bool withClearance,
+                                          const std::vector<ExtraField>& extraFields,
+                                          std::vector<std::unique_ptr<OutputFile>>& outputs);
+
+/// Whether the file name of `path` is longer than its folder's file system allows.
+bool nameTooLong(const std::string& path);
 
 /// The text of the `.csvt` of a route CSV with these columns.
 std::string csvColumnTypes(bool withClearance, const std::vector<ExtraField>& extraFields);
