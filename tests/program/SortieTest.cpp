@@ -327,6 +327,27 @@ TEST_F(Sorties, TheFlightFromFireToFireClearsARidgeBetweenThem) {
     EXPECT_GE(least, 30.0 - 0.05);
 }
 
+// Fires a few hundred metres apart leave a fixed-wing aircraft no room to glide down between
+// them; it does not land there, so they still share a sortie, with the one landing at the base.
+TEST_F(Sorties, AFixedWingAircraftFliesOnBetweenFiresTooCloseToLandBetween) {
+    std::string fixedWing = kTemplate;
+    fixedWing.replace(fixedWing.find(R"("endurance": 40)"), 15, R"("endurance": 90, "type": "fixedwing")");
+    writeFile(scratch_ / "base.json", fixedWing);
+    writeFile(scratch_ / "fires.csv",
+              "name,longitude,latitude,height\na,-120.6700,38.7000,540\nb,-120.6650,38.7030,540\n"
+              "c,-120.6600,38.7000,540\n");
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties/{sortieId}.plan").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::map<std::string, std::string>> index = readCsv(scratch_ / "sorties/index.csv");
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(split(index.front().at("fireIds"), ';').size(), 3u);
+    const Json items = Json::parse(readFile(scratch_ / "sorties/1.plan"))["mission"]["items"];
+    const auto landings =
+        std::count_if(items.begin(), items.end(), [](const Json& item) { return item["command"] == 21; });
+    EXPECT_EQ(landings, 1);
+    EXPECT_EQ(items.back()["command"], 21);
+}
+
 TEST_F(Sorties, UsageAndBatteryErrorsStopBeforeAnyOutput) {
     struct Case {
         const char* what;

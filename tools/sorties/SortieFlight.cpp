@@ -42,12 +42,33 @@ double legSeconds(const GeoPosition& from, const GeoPosition& to, const FlightSp
     return std::max(metres / speeds.cruise, -rise / speeds.descent);
 }
 
+// Metres off the last route point where the mission of a route that is not the sortie's last is
+// taken to land: that landing is never flown (the next fire follows), and so far off no landing
+// check refuses it for room.
+constexpr double kUnflownLandingMetres = 50000.0;
+
+// The mission request of `route` as a sortie flies it: when another fire follows, its landing is
+// not flown, so the request lands far off instead of at the next fire.
+MissionRequest requestInSortie(const PlannedRoute& route, bool landsAfter) {
+    MissionRequest request = missionRequestFor(route);
+    if (landsAfter || request.route.empty()) return request;
+    const MissionPlace& last = request.route.back().place;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    GeographicLib::Geodesic::WGS84().Direct(last.latitude, last.longitude, 90.0, kUnflownLandingMetres, latitude,
+                                            longitude);
+    request.destination = MissionPlace{latitude, longitude, last.altitude - request.relativeHeight};
+    request.arrivalAltitude.reset();
+    return request;
+}
+
 // The climb over the previous fire's closing point that the planning of `route` checked against
 // the terrain: its take-off from there, to its first point's height or its level transit's
 // altitude, whichever is higher; none when that is not above the closing point. A multirotor
 // climbs straight up, a winged aircraft circles up.
-std::optional<MissionItem> climbOverClosingPoint(const PlannedRoute& previous, const PlannedRoute& route) {
-    const MissionRequest request = missionRequestFor(route);
+std::optional<MissionItem> climbOverClosingPoint(const PlannedRoute& previous, const PlannedRoute& route,
+                                                 bool landsAfter) {
+    const MissionRequest request = requestInSortie(route, landsAfter);
     const FlightPath path = flightPathOf(request);
     const MissionPlace& top = path.stops[1].place;
     if (!(top.altitude > previous.points.back().place.height + kClimbToleranceMetres)) return std::nullopt;
@@ -80,9 +101,9 @@ std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& rou
     std::vector<MissionItem> items;
     int pointsBefore = 0;
     for (std::size_t k = 0; k < routes.size(); ++k) {
-        const std::vector<MissionItem> own = buildMissionItems(missionRequestFor(routes[k]));
         const bool first = k == 0;
         const bool last = k + 1 == routes.size();
+        const std::vector<MissionItem> own = buildMissionItems(requestInSortie(routes[k], last));
         // Its take-off ends where the cruise speed is set, its landing starts where the camera is
         // released; a fire in the middle keeps only the camera set on it and its route.
         const std::ptrdiff_t takeoffEnd = first ? 0 : indexOf(own, mavlink::kDoChangeSpeed, false) + 1;
@@ -90,7 +111,7 @@ std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& rou
             last ? static_cast<std::ptrdiff_t>(own.size()) : indexOf(own, mavlink::kDoSetRoiNone, true);
         if (!first) {
             items.push_back(own.front());  // the camera set on this fire
-            if (const std::optional<MissionItem> climb = climbOverClosingPoint(routes[k - 1], routes[k])) {
+            if (const std::optional<MissionItem> climb = climbOverClosingPoint(routes[k - 1], routes[k], last)) {
                 items.push_back(*climb);
             }
         }
@@ -157,7 +178,9 @@ FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order,
             mission.plan.destination().position() = grid(fires[static_cast<std::size_t>(order[k + 1])].alone.fire);
         }
         PlannedFire planned = planFire(mission, chained, messages);
-        if (!planned.planned()) throw SortieFlightError(index, planned.problem);
+        // A landing at the next fire is no part of the sortie: it flies on to that fire.
+        const bool landingNotFlown = planned.refusal == PlanningRefusal::NoLanding && k + 1 < order.size();
+        if (!planned.planned() && !landingNotFlown) throw SortieFlightError(index, planned.problem);
         setClosingHold(*planned.route, closingHoldSeconds);
         sortie.routes.push_back(std::move(*planned.route));
     }
