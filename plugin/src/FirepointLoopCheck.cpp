@@ -90,10 +90,12 @@ std::optional<LoopProblem> findLoopProblem(const Target& target) {
         return LoopProblem{kRectRotateKey, outOfRange(angleWithinLimitText(), *rotate)};
     }
     if (const std::optional<double> relativeHeight = numberOf(target.relativeHeight());
-        relativeHeight && !(*relativeHeight > 0.0 && *relativeHeight <= kMaxHeightMetres)) {
+        relativeHeight &&
+        !(*relativeHeight >= kMinRelativeHeightMetres && *relativeHeight <= kMaxHeightMetres)) {
         return LoopProblem{
             kRelativeHeightKey,
-            outOfRange("a height above the fire of more than 0 and at most " +
+            outOfRange("a height above the fire of at least " +
+                           limitText(kMinRelativeHeightMetres) + " and at most " +
                            limitText(kMaxHeightMetres) + " metres, so that the loop flies above it",
                        *relativeHeight)};
     }

@@ -37,6 +37,18 @@ std::string mission(const std::string& fire, const std::string& rest = "") {
 
 const std::string kFire = "[-120.6532, 38.7241, 612.0]";
 
+// The mission with `fields` added to its vehicle, or with `relativeHeight` in place of 150.
+std::string vehicleWith(const std::string& fields, std::string text = mission(kFire)) {
+    const std::string vehicle = "\"minTurnAngle\": 30}";
+    return text.replace(text.find(vehicle), vehicle.size(), "\"minTurnAngle\": 30, " + fields + "}");
+}
+
+std::string relativeHeight(const std::string& value) {
+    std::string text = mission(kFire);
+    const std::string field = "\"relativeHeight\": 150";
+    return text.replace(text.find(field), field.size(), "\"relativeHeight\": " + value);
+}
+
 std::string nested(std::size_t levels) {
     return std::string(levels, '[') + std::string(levels, ']');
 }
@@ -83,6 +95,26 @@ TEST_F(HostileMission, EndsWithItsStatusAMessageAndNoPartialFile) {
         {"width \"-120\" as text", text(mission(kFire, ", \"properties\": {\"rectWidth\": \"-120\"}")), kError,
          {"@: /properties/rectWidth: expected a size from 0 to 100000 metres, found -120"}},
         {"width 0 is a loop", text(mission(kFire, ", \"properties\": {\"rectWidth\": 0}")), kPlanned, {}},
+        // Figures no aircraft has, and those that vanish once rounded.
+        {"cruise speed 5e-324", text(vehicleWith("\"cruiseSpeed\": 5e-324")), kError,
+         {"@: /vehicle/cruiseSpeed: expected from 1 to 100 m/s, as an aircraft flies, found 5e-324"}},
+        {"cruise speed 0.4, a 0 in a .plan", text(vehicleWith("\"cruiseSpeed\": 0.4")), kError,
+         {"@: /vehicle/cruiseSpeed: expected from 1 to 100 m/s, as an aircraft flies, found 0.4"}},
+        {"cruise speed 101", text(vehicleWith("\"cruiseSpeed\": 101")), kError, {"@: /vehicle/cruiseSpeed: expected"}},
+        {"climb rate 1e-320", text(vehicleWith("\"climbRate\": 1e-320")), kError,
+         {"@: /vehicle/climbRate: expected from 0.1 to 20 m/s"}},
+        {"descent rate 0", text(vehicleWith("\"descentRate\": 0")), kError, {"@: /vehicle/descentRate: expected from"}},
+        {"endurance 30 s", text(vehicleWith("\"endurance\": 0.5")), kError,
+         {"@: /vehicle/endurance: expected from 1 to 1440 minutes"}},
+        {"endurance of two years", text(vehicleWith("\"endurance\": 1e6")), kError, {"@: /vehicle/endurance: expected"}},
+        {"loiter radius 1 cm", text(vehicleWith("\"loiterRadius\": 0.01")), kError,
+         {"@: /vehicle/loiterRadius: expected from 1 to 10000 metres"}},
+        {"loop 1e-300 m above the fire", text(relativeHeight("1e-300")), kError,
+         {"@: /relativeHeight: expected a height above the fire of at least 1 and at most 20000 metres"}},
+        {"the least of each",
+         text(vehicleWith("\"cruiseSpeed\": 1, \"climbRate\": 0.1, \"descentRate\": 0.1, \"endurance\": 1440",
+                          relativeHeight("1"))),
+         kPlanned, {}},
         // At and near the poles.
         {"fire 11 m from the North Pole", text(mission("[-120.6532, 89.9999, 612.0]")), kError,
          {"@: /fire: latitude 89.9999 is too close to the North Pole", "would cross the pole"}},

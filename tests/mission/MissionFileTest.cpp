@@ -180,7 +180,7 @@ TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
         {exampleWith("{ \"minTurnAngle\": 30 }", "{ \"minTurnAngle\": 30, \"type\": 2 }"),
          "m.json: /vehicle/type: expected \"multirotor\", \"quadplane\" or \"fixedwing\", found the number 2"},
         {exampleWith("{ \"minTurnAngle\": 30 }", "{ \"minTurnAngle\": 30, \"loiterRadius\": 0 }"),
-         "m.json: /vehicle/loiterRadius: expected more than 0 and at most 10000 metres, found 0"},
+         "m.json: /vehicle/loiterRadius: expected from 1 to 10000 metres, as an aircraft flies, found 0"},
         {exampleWith("\"preTurnAngle\"", "\"preturnangle\""),
          "m.json: /preturnangle: unknown field (did you mean \"preTurnAngle\"?)"},
         // Keys are quoted in their own script; what would steer a terminal is escaped.
@@ -193,9 +193,9 @@ TEST(MissionFile, ErrorsNameTheFileAndThePlace) {
          "m.json: /properties/big: expected an integer within 64 bits"},
         // Heights and angles no flight has: typing mistakes, refused where they stand.
         {exampleWith("\"relativeHeight\": 150", "\"relativeHeight\": 0"),
-         "m.json: /relativeHeight: expected a height above the fire of more than 0"},
+         "m.json: /relativeHeight: expected a height above the fire of at least 1"},
         {exampleWith("\"relativeHeight\": 150", "\"relativeHeight\": -40"),
-         "m.json: /relativeHeight: expected a height above the fire of more than 0 and at most 20000 metres, so that "
+         "m.json: /relativeHeight: expected a height above the fire of at least 1 and at most 20000 metres, so that "
          "the loop flies above it, found -40"},
         {exampleWith("\"relativeHeight\": 150", "\"relativeHeight\": 150000"), "m.json: /relativeHeight: expected"},
         {exampleWith("612.0", "1e6"), "m.json: /fire/2: height 1000000 is beyond +-20000 metres"},

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,11 +46,35 @@ constexpr const char* kMissionFields[] = {"name",           "fire",         "ori
 constexpr const char* kVehicleFields[] = {"name",      "type",        "minTurnAngle", "cruiseSpeed",
                                           "climbRate", "descentRate", "endurance",    "loiterRadius"};
 
-// Beyond these a speed (metres per second) or an endurance (minutes) is a typing mistake.
-constexpr double kMaxSpeed = 200.0;
-constexpr double kMaxEnduranceMinutes = 100000.0;
+// What real aircraft of the three types fly, wide enough for any of them; beyond it a figure is
+// a typing mistake. A cruise speed below 1 m/s would be 0 in a .plan, which carries it as a whole
+// number: the least holds after that rounding too.
+// The shortest text that reads back as `value`: "0.4", "5e-324", not "0.40000000000000002".
+std::string shortestText(double value) {
+    char text[32];
+    // Whole numbers as themselves: "1440", not "1.44e+03".
+    if (std::fabs(value) < 1e15 && value == std::floor(value)) {
+        std::snprintf(text, sizeof text, "%.0f", value);
+        return text;
+    }
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
+
+constexpr double kLeastCruiseSpeed = 1.0;   // m/s
+constexpr double kMostCruiseSpeed = 100.0;  // m/s: a fast fixed-wing survey aircraft
+// ArduCopter's own bounds are 0.1 to 10 m/s up (WPNAV_SPEED_UP) and 0.1 to 5 m/s down
+// (WPNAV_SPEED_DN); an aeroplane climbs and sinks faster.
+constexpr double kLeastVerticalSpeed = 0.1;  // m/s
+constexpr double kMostVerticalSpeed = 20.0;  // m/s
+constexpr double kLeastEnduranceMinutes = 1.0;
+constexpr double kMostEnduranceMinutes = 1440.0;  // a day aloft
+constexpr double kLeastLoiterRadius = 1.0;
 // A loiter radius (metres) beyond this is a typing mistake.
-constexpr double kMaxLoiterRadius = 10000.0;
+constexpr double kMostLoiterRadius = 10000.0;
 
 struct TextPlace {
     std::size_t line;
@@ -517,17 +543,15 @@ private:
     }
 
     // Optional, positive and within reason: a speed of 0 would never arrive.
-    std::optional<double> positiveNumber(const Json& object, const std::string& path, const char* key, const char* unit,
-                                         double largest) const {
+    std::optional<double> numberWithin(const Json& object, const std::string& path, const char* key, const char* unit,
+                                       double least, double most) const {
         const auto found = object.find(key);
         if (found == object.end()) return std::nullopt;
         const std::string at = child(path, key);
         const double value = number(*found, at, (std::string("a number (") + unit + ")").c_str());
-        if (!(value > 0.0 && value <= largest)) {
-            std::ostringstream message;
-            message.precision(17);
-            message << "expected more than 0 and at most " << largest << " " << unit << ", found " << value;
-            fail(at, message.str());
+        if (!(value >= least && value <= most)) {
+            fail(at, "expected from " + shortestText(least) + " to " + shortestText(most) + " " + unit +
+                         ", as an aircraft flies, found " + shortestText(value));
         }
         return value;
     }
@@ -546,16 +570,21 @@ private:
     void readPerformance(const Json& vehicle, MissionFile& mission) const {
         const VehicleType type = vehicleType(vehicle);
         mission.airframe = defaultAirframe(type);
-        mission.airframe.loiterRadius = positiveNumber(vehicle, "/vehicle", "loiterRadius", "metres", kMaxLoiterRadius)
-                                            .value_or(mission.airframe.loiterRadius);
+        mission.airframe.loiterRadius =
+            numberWithin(vehicle, "/vehicle", "loiterRadius", "metres", kLeastLoiterRadius, kMostLoiterRadius)
+                .value_or(mission.airframe.loiterRadius);
         mission.speeds = defaultSpeeds(type);
         mission.speeds.cruise =
-            positiveNumber(vehicle, "/vehicle", "cruiseSpeed", "m/s", kMaxSpeed).value_or(mission.speeds.cruise);
+            numberWithin(vehicle, "/vehicle", "cruiseSpeed", "m/s", kLeastCruiseSpeed, kMostCruiseSpeed)
+                .value_or(mission.speeds.cruise);
         mission.speeds.climb =
-            positiveNumber(vehicle, "/vehicle", "climbRate", "m/s", kMaxSpeed).value_or(mission.speeds.climb);
+            numberWithin(vehicle, "/vehicle", "climbRate", "m/s", kLeastVerticalSpeed, kMostVerticalSpeed)
+                .value_or(mission.speeds.climb);
         mission.speeds.descent =
-            positiveNumber(vehicle, "/vehicle", "descentRate", "m/s", kMaxSpeed).value_or(mission.speeds.descent);
-        mission.enduranceMinutes = positiveNumber(vehicle, "/vehicle", "endurance", "minutes", kMaxEnduranceMinutes);
+            numberWithin(vehicle, "/vehicle", "descentRate", "m/s", kLeastVerticalSpeed, kMostVerticalSpeed)
+                .value_or(mission.speeds.descent);
+        mission.enduranceMinutes =
+            numberWithin(vehicle, "/vehicle", "endurance", "minutes", kLeastEnduranceMinutes, kMostEnduranceMinutes);
     }
 
     // A template without a fire has no point shape, so only its sizes are checked.

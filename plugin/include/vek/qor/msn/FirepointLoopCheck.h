@@ -14,6 +14,9 @@ constexpr double kMaxLoopSide = 100000.0;
 /// Largest height (metres, either sign) of a fire or of the loop above it: beyond any terrain
 /// and any flight the planner is meant for, so larger values are typing mistakes.
 constexpr double kMaxHeightMetres = 20000.0;
+/// The least height of the loop above the fire (metres): less is the fire's own height once a
+/// height is rounded (1e-300 added to 612 is 612) or flown (a GPS height holds to about a metre).
+constexpr double kMinRelativeHeightMetres = 1.0;
 
 /// Largest angle (degrees, either sign) taken for a turn: larger ones are typing mistakes that
 /// would only lose precision.
@@ -27,8 +30,8 @@ std::string heightWithinLimitText();
 /// Why the loop the planner would build around a target makes no loop to fly.
 struct LoopProblem {
     /// What is wrong: "rectWidth", "rectHeight" (a size outside 0 to `kMaxLoopSide`),
-    /// "rectRotate" or "preTurnAngle" (beyond `kMaxAngleDegrees`), "relativeHeight" (a loop at or
-    /// below the fire, or beyond `kMaxHeightMetres`), or "fire" (a height beyond
+    /// "rectRotate" or "preTurnAngle" (beyond `kMaxAngleDegrees`), "relativeHeight" (a loop less
+    /// than `kMinRelativeHeightMetres` above the fire, or beyond `kMaxHeightMetres`), or "fire" (a height beyond
     /// `kMaxHeightMetres`, or so close to a pole that the walk to the loop's top or bottom
     /// crosses it).
     std::string field;
