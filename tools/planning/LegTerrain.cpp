@@ -329,22 +329,32 @@ void retakeNearLeast(const GeographicLib::GeodesicLine& line, double length, con
         near.resize(kMostRetaken);
     }
     if (near.empty()) return;
-    std::vector<double> longitudes(near.size());
-    std::vector<double> latitudes(near.size());
-    std::vector<RasterPosition> positions;
-    // Twice moved along the leg by the crossing's own slope, then taken.
-    for (int round = 0; round < 3; ++round) {
-        for (std::size_t k = 0; k < near.size(); ++k) {
-            line.Position(samples[near[k].second].along, latitudes[k], longitudes[k]);
+    std::vector<RasterPosition> positions(near.size());
+    // Every one taken from the geodesic; a crossing then moved along the leg by its own slope to
+    // where the geodesic crosses its line and taken again, twice at most.
+    std::vector<std::size_t> pending(near.size());
+    for (std::size_t k = 0; k < near.size(); ++k) pending[k] = k;
+    for (int round = 0; round < 3 && !pending.empty(); ++round) {
+        std::vector<double> longitudes(pending.size());
+        std::vector<double> latitudes(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            line.Position(samples[near[pending[i]].second].along, latitudes[i], longitudes[i]);
         }
-        positions = terrain.rasterPositions(longitudes, latitudes);
-        if (round == 2) break;
-        for (std::size_t k = 0; k < near.size(); ++k) {
+        const std::vector<RasterPosition> taken = terrain.rasterPositions(longitudes, latitudes);
+        std::vector<std::size_t> moved;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const std::size_t k = pending[i];
+            positions[k] = taken[i];
             LegSample& sample = samples[near[k].second];
-            if (sample.crossing == 0 || sample.slope == 0.0 || !known(positions[k])) continue;
-            const double at = sample.crossing == 1 ? positions[k].column : positions[k].row;
-            sample.along = std::min(std::max(sample.along + (sample.line - at) / sample.slope, 0.0), length);
+            if (round == 2 || sample.crossing == 0 || sample.slope == 0.0 || !known(taken[i])) continue;
+            const double at = sample.crossing == 1 ? taken[i].column : taken[i].row;
+            const double along = std::min(std::max(sample.along + (sample.line - at) / sample.slope, 0.0), length);
+            // A micrometre along the leg changes no height that counts.
+            if (std::fabs(along - sample.along) < 1e-6) continue;
+            sample.along = along;
+            moved.push_back(k);
         }
+        pending = std::move(moved);
     }
     const std::vector<TerrainSample> retaken = terrain.sampleAt(positions);
     for (std::size_t k = 0; k < near.size(); ++k) {

@@ -69,6 +69,9 @@ TerrainModel::TerrainModel(const std::string& path) : path_(path), fromWgs84_(nu
     const Transformation toWgs84(OGRCreateCoordinateTransformation(&target, &wgs84), destroyTransformation);
     if (!toWgs84) fail(path, "its reference system cannot be carried to WGS 84");
 
+    // Most elevation tiles are in WGS 84 itself: their places need no transformation, only the
+    // turns below.
+    inWgs84_ = target.IsSame(&wgs84);
     if (target.IsGeographic()) {
         // The transformation gives longitudes within a turn of the prime meridian, wherever the
         // raster's own extent lies.
@@ -93,6 +96,7 @@ TerrainModel::TerrainModel(const TerrainModel& other, Transformation fromWgs84)
           fromWgs84_(std::move(fromWgs84)),
           columns_(other.columns_),
           rows_(other.rows_),
+          inWgs84_(other.inWgs84_),
           wrapsLongitude_(other.wrapsLongitude_),
           fullTurn_(other.fullTurn_),
           westX_(other.westX_),
@@ -127,7 +131,9 @@ std::vector<RasterPosition> TerrainModel::rasterPositions(const std::vector<doub
     std::vector<int> transformed(count, FALSE);
     std::vector<RasterPosition> positions(count, RasterPosition{kNoPosition, kNoPosition});
     if (count == 0) return positions;
-    {
+    if (inWgs84_) {
+        std::fill(transformed.begin(), transformed.end(), TRUE);
+    } else {
         std::lock_guard<std::mutex> lock(mutex_);
         // One call for all: the transformation's own set-up is paid once, not per place.
         fromWgs84_->Transform(static_cast<int>(count), x.data(), y.data(), nullptr, nullptr, transformed.data());
@@ -150,8 +156,8 @@ RasterPosition TerrainModel::toRaster(double longitude, double latitude) const {
     if (!std::isfinite(longitude) || !std::isfinite(latitude)) return RasterPosition{kNoPosition, kNoPosition};
     double x = longitude;
     double y = latitude;
-    int transformed = FALSE;
-    if (!fromWgs84_->Transform(1, &x, &y, nullptr, nullptr, &transformed) || !transformed) {
+    int transformed = TRUE;
+    if (!inWgs84_ && (!fromWgs84_->Transform(1, &x, &y, nullptr, nullptr, &transformed) || !transformed)) {
         return RasterPosition{kNoPosition, kNoPosition};
     }
     return gridPosition(x, y);

@@ -89,6 +89,8 @@ private:
     double inverseGeoTransform_[6] = {};
     int columns_ = 0;
     int rows_ = 0;
+    // The raster's system is WGS 84 longitude and latitude: places go in as they are.
+    bool inWgs84_ = false;
     // A raster in angular units: its x extent and a full turn in those units, by which a place's
     // longitude is moved to meet it.
     bool wrapsLongitude_ = false;
