@@ -115,16 +115,20 @@ protected:
     fs::path disk_;
 };
 
+// Every output format, of one route and of a batch, that a write failure must leave as it was.
+struct WriteCase {
+    const char* file;
+    bool batch;
+};
+constexpr WriteCase kWriteCases[] = {
+    {"route.geojson", false}, {"route.kml", false},  {"route.gpx", false},       {"route.csv", false},
+    {"route.gpkg", false},    {"route.plan", false}, {"route.waypoints", false}, {"routes.geojson", true},
+    {"routes.kml", true},     {"routes.gpx", true},  {"routes.csv", true},       {"routes.gpkg", true},
+};
+
 TEST_F(OutputFaults, FullDiskFailsWithTheReasonAndLeavesTheOldFile) {
-    struct Case {
-        const char* file;
-        bool batch;
-    };
-    const Case cases[] = {
-        {"route.geojson", false}, {"route.kml", false},  {"route.gpx", false},       {"route.csv", false},
-        {"route.gpkg", false},    {"route.plan", false}, {"route.waypoints", false}, {"routes.geojson", true},
-        {"routes.kml", true},     {"routes.gpx", true},  {"routes.csv", true},       {"routes.gpkg", true},
-    };
+    using Case = WriteCase;
+    const auto& cases = kWriteCases;
     std::vector<std::string> names{"route.svg"};
     for (const Case& c : cases) names.emplace_back(c.file);
     const fs::path disk = fullDisk(names);
@@ -148,6 +152,36 @@ TEST_F(OutputFaults, FullDiskFailsWithTheReasonAndLeavesTheOldFile) {
     names.emplace_back("filler");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(namesIn(disk), names) << "work files are left behind";
+}
+
+// The same failures without privileges: a file-size limit on the program makes every write past
+// it fail (EFBIG) as a full disk makes it fail (ENOSPC).
+TEST_F(OutputFaults, FileSizeLimitFailsWithTheReasonAndLeavesTheOldFile) {
+    constexpr std::size_t kFileBytes = 512;
+    std::vector<std::string> names{"fires.csv", "route.svg"};
+    for (const WriteCase& c : kWriteCases) names.emplace_back(c.file);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name != "fires.csv") writeFile(scratch_ / name, kOldContent);
+    }
+    const auto check = [&](const std::vector<std::string>& arguments, const fs::path& target) {
+        const Outcome outcome = firepoint::testing::runProgramWithFileLimit(kProgram, arguments, scratch_, kFileBytes);
+        EXPECT_EQ(outcome.status, 2) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "File too large") || contains(outcome.err, "disk I/O error") ||
+                    contains(outcome.err, "disk is full"))
+            << outcome.err;
+        EXPECT_EQ(readFile(target), kOldContent);
+    };
+    for (const WriteCase& c : kWriteCases) {
+        SCOPED_TRACE(c.file);
+        const fs::path target = scratch_ / c.file;
+        check(c.batch ? batch(target) : single("-o", target), target);
+    }
+    {
+        SCOPED_TRACE("svg");
+        check(single("--svg", scratch_ / "route.svg"), scratch_ / "route.svg");
+    }
+    EXPECT_EQ(namesIn(scratch_), names) << "work files are left behind";
 }
 
 TEST_F(OutputFaults, TargetsThatAreNoRegularFileAreWrittenThroughInPlace) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,34 @@ extern char** environ;
 
 namespace firepoint::testing {
 
+namespace {
+
+// The caller's environment without FIREPOINT_PLUGIN, then `environment`.
+std::vector<std::string> environmentFor(const std::vector<std::string>& environment) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "FIREPOINT_PLUGIN=", 17) != 0) variables.emplace_back(*entry);
+    }
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    return variables;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int statusOf(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
 Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment, const std::filesystem::path& scratch) {
     return runProgramWhile(program, arguments, environment, scratch, [](pid_t) {});
@@ -22,20 +53,11 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
 Outcome runProgramWhile(const std::string& program, const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment, const std::filesystem::path& scratch,
                         const std::function<void(pid_t)>& whileRunning) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "FIREPOINT_PLUGIN=", 17) != 0) variables.emplace_back(*entry);
-    }
-    variables.insert(variables.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
+    std::vector<std::string> variables = environmentFor(environment);
+    std::vector<char*> envp = pointersTo(variables);
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(words);
 
     const std::string outPath = (scratch / ".stdout").string();
     const std::string errPath = (scratch / ".stderr").string();
@@ -53,14 +75,72 @@ Outcome runProgramWhile(const std::string& program, const std::vector<std::strin
         return outcome;
     }
     whileRunning(child);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.status = statusOf(child);
     outcome.out = readFile(outPath);
     outcome.err = readFile(errPath);
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
+    return outcome;
+}
+
+Outcome runProgramWithFileLimit(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::filesystem::path& scratch, std::size_t fileBytes) {
+    std::vector<std::string> variables = environmentFor({});
+    std::vector<char*> envp = pointersTo(variables);
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = pointersTo(words);
+    Outcome outcome;
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        outcome.err = std::string("no pipe: ") + std::strerror(errno);
+        return outcome;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only what is safe between fork and exec.
+        const int input = open("/dev/null", O_RDONLY);
+        const rlimit limit{fileBytes, fileBytes};
+        if (input < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
+            setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+            chdir(scratch.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (child < 0) {
+        close(out[0]);
+        close(err[0]);
+        outcome.err = std::string("fork failed: ") + std::strerror(errno);
+        return outcome;
+    }
+    // Both streams at once, so that a full pipe never stops the child.
+    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&outcome.out, &outcome.err};
+    int openStreams = 2;
+    char buffer[4096];
+    while (openStreams > 0) {
+        if (poll(streams, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(streams[i].fd);
+                streams[i].fd = -1;
+                --openStreams;
+            }
+        }
+    }
+    outcome.status = statusOf(child);
     return outcome;
 }
 

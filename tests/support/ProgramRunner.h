@@ -30,4 +30,11 @@ Outcome runProgramWhile(const std::string& program, const std::vector<std::strin
                         const std::vector<std::string>& environment, const std::filesystem::path& scratch,
                         const std::function<void(pid_t)>& whileRunning);
 
+/// As `runProgram`, in a child whose files may grow to `fileBytes` and no further
+/// (`RLIMIT_FSIZE`), with SIGXFSZ ignored: a write past the limit fails with EFBIG, as a write
+/// to a full disk fails with ENOSPC, and no privilege is needed. Both streams come through pipes,
+/// which the limit does not touch.
+Outcome runProgramWithFileLimit(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::filesystem::path& scratch, std::size_t fileBytes);
+
 }  // namespace firepoint::testing

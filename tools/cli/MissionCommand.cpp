@@ -3,7 +3,6 @@
 #include <gdal.h>
 
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,13 +25,6 @@
 
 namespace firepoint::tools {
 namespace {
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + OutputFile::shownName(path));
-}
 
 // The route's names that the preview has to mend to stay well-formed XML.
 std::vector<std::string> textsXmlCannotHold(const PlannedRoute& route) {
@@ -66,7 +58,7 @@ bool writeRefusedPreview(const CommandOptions& options, const PlanningSetup& set
     preview.refusal = refusal;
     try {
         OutputFile file(*options.svg);
-        writeText(file.workPath(), renderRouteSvg(route, preview));
+        writeWholeText(file.workPath(), renderRouteSvg(route, preview));
         file.commit();
     } catch (const std::exception& error) {
         std::fprintf(streams.err, "%s: %s\n", kProgramName, error.what());
@@ -181,7 +173,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             outputs.push_back(std::make_unique<OutputFile>(*options.svg));
             RoutePreviewOptions preview;
             if (terrain) preview.minClearance = setup.minClearanceMetres;
-            writeText(outputs.back()->workPath(), renderRouteSvg(route, preview));
+            writeWholeText(outputs.back()->workPath(), renderRouteSvg(route, preview));
         }
         // Every output checked and on the disk before any replaces its target; those written
         // through to a device first, whose commit is a write that can fail on its own.

@@ -44,12 +44,7 @@ std::string wgs84Wkt() {
 
 void writeSidecar(const std::string& path, const std::string& text, std::vector<std::unique_ptr<OutputFile>>& outputs) {
     outputs.push_back(std::make_unique<OutputFile>(path));
-    std::FILE* out = std::fopen(outputs.back()->workPath().c_str(), "wb");
-    if (out == nullptr) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const int writeError = errno;
-    if (std::fclose(out) != 0 || !written)
-        throw std::runtime_error("cannot write " + path + ": " + std::strerror(written ? errno : writeError));
+    writeWholeText(outputs.back()->workPath(), text);
 }
 
 }  // namespace

@@ -285,4 +285,17 @@ std::string OutputFile::shownName(const std::string& file) {
     return found == shownNames.end() ? file : found->second;
 }
 
+void writeWholeText(const std::string& path, const std::string& text) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        throw std::runtime_error("cannot create " + OutputFile::shownName(path) + ": " + std::strerror(errno));
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int writeError = errno;
+    if (std::fclose(out) != 0 || !written) {
+        throw std::runtime_error("cannot write " + OutputFile::shownName(path) + ": " +
+                                 std::strerror(written ? errno : writeError));
+    }
+}
+
 }  // namespace firepoint::tools

@@ -78,4 +78,8 @@ private:
     bool prepared_ = false;
 };
 
+/// Writes `text` as the whole of the file at `path` (an output's work file). Throws
+/// `std::runtime_error` naming the output (`OutputFile::shownName`) and the system's reason.
+void writeWholeText(const std::string& path, const std::string& text);
+
 }  // namespace firepoint::tools
