@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,13 +185,17 @@ void expectSameDatabase(const fs::path& fromOgr, const fs::path& direct, bool le
     EXPECT_EQ(queryRows(b.get(), "PRAGMA integrity_check"), std::vector<std::string>{"3:ok|"});
 }
 
-void writeBoth(const fs::path& fromOgr, const fs::path& direct, int routes, bool withClearance, bool withEmptyRoute) {
+// The routes in the order 0, stride, 2 x stride, ... (modulo their number): with a stride, they
+// come scattered over the ground, as a list sorted by anything but place brings them.
+void writeBoth(const fs::path& fromOgr, const fs::path& direct, int routes, bool withClearance, bool withEmptyRoute,
+               int stride = 1) {
     RouteWriter writer(RouteFormat::GeoPackage, fromOgr.string(), withClearance, kBatchFields);
     GeoPackageBatchWriter batch(direct.string(), withClearance, kBatchFields);
     GeoPackageRows rows;
     for (int i = 0; i < routes; ++i) {
-        writer.add(batchRoute(i, withEmptyRoute), batchValues(i));
-        batch.rowMaker().make(batchRoute(i, withEmptyRoute), batchValues(i), rows);
+        const int number = static_cast<int>(static_cast<long long>(i) * stride % routes);
+        writer.add(batchRoute(number, withEmptyRoute), batchValues(number));
+        batch.rowMaker().make(batchRoute(number, withEmptyRoute), batchValues(number), rows);
         batch.add(rows);
     }
     writer.finish();
@@ -208,20 +215,68 @@ protected:
     fs::path scratch_;
 };
 
-// No routes, a root that is a leaf, trees of two and three levels (51 entries to a node).
+// No routes, a root that is a leaf, trees of two and three levels (51 entries to a node), and
+// more points than the index sorts at once, scattered.
 TEST_F(GeoPackageBatch, RowsAndIndexAreOgrsOwn) {
     const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
     struct Case {
         int routes;
         bool withClearance;
+        int stride;
     };
-    for (const Case& c : {Case{0, true}, Case{3, true}, Case{4, false}, Case{260, true}}) {
+    for (const Case& c :
+         {Case{0, true, 1}, Case{3, true, 1}, Case{4, false, 1}, Case{260, true, 1}, Case{6000, false, 7919}}) {
         SCOPED_TRACE(std::to_string(c.routes) + " routes" + (c.withClearance ? " with legs" : ""));
         const fs::path fromOgr = scratch_ / ("ogr-" + std::to_string(c.routes) + ".gpkg");
         const fs::path direct = scratch_ / ("direct-" + std::to_string(c.routes) + ".gpkg");
-        writeBoth(fromOgr, direct, c.routes, c.withClearance, true);
+        writeBoth(fromOgr, direct, c.routes, c.withClearance, true, c.stride);
         expectSameDatabase(fromOgr, direct, c.withClearance);
         expectSameOgrReadBack(fromOgr, direct);
+    }
+}
+
+// The summed area of an index's leaves, from SQLite's own reading of its nodes.
+double leafArea(const fs::path& path, const std::string& table) {
+    const Database database = openDatabase(path);
+    const std::string rtree = "rtree_" + table + "_geom";
+    const std::vector<std::string> nodes = queryRows(database.get(), "SELECT rtreenode(2, data) FROM \"" + rtree +
+                                                                         "_node\" WHERE nodeno IN "
+                                                                         "(SELECT nodeno FROM \"" +
+                                                                         rtree + "_rowid\")");
+    double area = 0.0;
+    for (const std::string& node : nodes) {
+        // "3:{id minx maxx miny maxy} {...} ...|"
+        std::istringstream cells(node.substr(2));
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        std::string token;
+        while (cells >> token) {
+            double id = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+            if (std::sscanf(token.c_str(), "{%lf", &id) != 1) continue;
+            cells >> x0 >> x1 >> y0;
+            cells >> token;
+            y1 = std::strtod(token.c_str(), nullptr);
+            minX = std::min(minX, x0);
+            maxX = std::max(maxX, x1);
+            minY = std::min(minY, y0);
+            maxY = std::max(maxY, y1);
+        }
+        area += (maxX - minX) * (maxY - minY);
+    }
+    return area;
+}
+
+// Rows that come scattered over the ground still make small leaves, so that a map view reads few
+// of them: packed full, their summed area within 3 x that of SQLite's own inserts, an R*-tree
+// whose splits keep leaves small (packed in the order the rows came: 100 to 200 x).
+TEST_F(GeoPackageBatch, IndexStaysTightWhateverTheRowsOrder) {
+    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    writeBoth(scratch_ / "ogr.gpkg", scratch_ / "direct.gpkg", 6000, false, false, 7919);
+    for (const char* table : {"waypoints", "route"}) {
+        SCOPED_TRACE(table);
+        const double own = leafArea(scratch_ / "ogr.gpkg", table);
+        const double packed = leafArea(scratch_ / "direct.gpkg", table);
+        EXPECT_GT(own, 0.0);
+        EXPECT_LE(packed, 3.0 * own) << "SQLite's own leaves cover " << own;
     }
 }
 

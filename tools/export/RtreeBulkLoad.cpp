@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace firepoint::tools {
 namespace {
@@ -34,6 +35,9 @@ float roundedUp(double value) {
 constexpr std::size_t kNodeHeader = 4;
 // A cell of a two-dimensional tree: the id and four floats.
 constexpr std::size_t kCellBytes = 8 + 4 * 4;
+// Entries sorted by place before they are packed into leaves: 1.5 MB in hand, and leaves tight
+// whatever order the rows come in.
+constexpr std::size_t kCellsPerRun = 65536;
 
 void putBigEndian(char* at, std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
@@ -86,10 +90,63 @@ void RtreeBulkLoad::fail() const {
 }
 
 void RtreeBulkLoad::add(std::int64_t id, const GeoPackageExtent& extent) {
-    // The leaf is written only once another entry comes: a tree of one leaf has it as its root.
-    if (leaf_.size() == cellsPerNode_) flushLeaf();
-    leaf_.push_back(
+    if (run_.size() == kCellsPerRun) packRun();
+    run_.push_back(
         {id, {roundedDown(extent.minX), roundedUp(extent.maxX), roundedDown(extent.minY), roundedUp(extent.maxY)}});
+}
+
+void RtreeBulkLoad::packRun() {
+    sortAlongHilbertCurve(run_);
+    for (const Cell& cell : run_) {
+        // The leaf is written only once another entry comes: a tree of one leaf has it as its root.
+        if (leaf_.size() == cellsPerNode_) flushLeaf();
+        leaf_.push_back(cell);
+    }
+    run_.clear();
+}
+
+// Cells ordered along a Hilbert curve over their box's centres: cells next to each other in the
+// order lie next to each other on the ground, so that the nodes packed from them stay small.
+void RtreeBulkLoad::sortAlongHilbertCurve(std::vector<Cell>& cells) {
+    if (cells.size() < 2) return;
+    double minX = cells[0].box[0], maxX = cells[0].box[1], minY = cells[0].box[2], maxY = cells[0].box[3];
+    for (const Cell& cell : cells) {
+        minX = std::min(minX, static_cast<double>(cell.box[0]));
+        maxX = std::max(maxX, static_cast<double>(cell.box[1]));
+        minY = std::min(minY, static_cast<double>(cell.box[2]));
+        maxY = std::max(maxY, static_cast<double>(cell.box[3]));
+    }
+    constexpr std::uint32_t kSide = 1u << 16;
+    const auto step = [&](double low, double high, double value) {
+        if (!(high > low)) return std::uint32_t{0};
+        const double at = (value - low) / (high - low) * (kSide - 1);
+        return static_cast<std::uint32_t>(std::clamp(at, 0.0, static_cast<double>(kSide - 1)));
+    };
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        std::uint32_t x = step(minX, maxX, (static_cast<double>(cell.box[0]) + cell.box[1]) / 2);
+        std::uint32_t y = step(minY, maxY, (static_cast<double>(cell.box[2]) + cell.box[3]) / 2);
+        std::uint64_t distance = 0;
+        for (std::uint32_t side = kSide / 2; side > 0; side /= 2) {
+            const std::uint32_t rx = (x & side) != 0 ? 1 : 0;
+            const std::uint32_t ry = (y & side) != 0 ? 1 : 0;
+            distance += static_cast<std::uint64_t>(side) * side * ((3 * rx) ^ ry);
+            if (ry == 0) {
+                if (rx == 1) {
+                    x = kSide - 1 - x;
+                    y = kSide - 1 - y;
+                }
+                std::swap(x, y);
+            }
+        }
+        order[i] = {distance, i};
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<Cell> sorted;
+    sorted.reserve(cells.size());
+    for (const auto& entry : order) sorted.push_back(cells[entry.second]);
+    cells = std::move(sorted);
 }
 
 RtreeBulkLoad::Cell RtreeBulkLoad::parentCell(std::int64_t node, const std::vector<Cell>& cells) {
@@ -157,6 +214,7 @@ void RtreeBulkLoad::flushLeaf() {
 }
 
 void RtreeBulkLoad::finish() {
+    packRun();
     if (leaf_.empty() && leaves_.empty()) return;
     const auto writeParents = [&](const std::vector<Cell>& children, std::int64_t parent) {
         for (const Cell& child : children) {
@@ -177,6 +235,7 @@ void RtreeBulkLoad::finish() {
     std::vector<Cell> level = std::move(leaves_);
     int depth = 1;
     while (level.size() > cellsPerNode_) {
+        sortAlongHilbertCurve(level);
         std::vector<Cell> above;
         for (std::size_t from = 0; from < level.size(); from += cellsPerNode_) {
             const std::vector<Cell> children(

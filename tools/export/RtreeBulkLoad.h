@@ -13,12 +13,12 @@ struct sqlite3_stmt;
 namespace firepoint::tools {
 
 /// Fills an empty two-dimensional SQLite R-tree (a GeoPackage's spatial index) by writing its
-/// nodes directly, packed in the order the entries come, instead of inserting them one by one:
-/// SQLite's own insert costs about 10 us per entry, this one row of its rowid table and a
-/// node per few dozen entries. Leaves are written as they fill, so memory holds one leaf and the
-/// upper levels (an entry per leaf); those are written at `finish`, the root last as node 1, as
-/// SQLite's R-tree module reads it. Entries that come near each other in space (a route's points,
-/// fires listed by place or by a satellite's pass) share leaves, which keeps the tree tight.
+/// nodes directly, packed full, instead of inserting the entries one by one: SQLite's own insert
+/// costs about 10 us per entry, this one row of its rowid table and a node per few dozen
+/// entries. Entries come in runs of 65 536, each sorted along a Hilbert curve and packed into
+/// leaves, which are written as they fill; memory holds a run, one leaf and the upper levels (an
+/// entry per leaf), which are sorted the same way and written at `finish`, the root last as node
+/// 1, as SQLite's R-tree module reads it. So the nodes stay small whatever order the rows come in.
 ///
 /// The layout is SQLite's R-tree format: every node a blob of the root's size; a node's first
 /// two bytes the tree's depth (root only), then its number of cells and the cells, each an
@@ -56,6 +56,8 @@ private:
     // Writes the leaf in hand as node `node`, and where its rows are.
     void writeLeaf(std::int64_t node);
     void flushLeaf();
+    void packRun();
+    static void sortAlongHilbertCurve(std::vector<Cell>& cells);
     std::string rowidsSql(std::size_t rows) const;
     static Cell parentCell(std::int64_t node, const std::vector<Cell>& cells);
 
@@ -67,6 +69,7 @@ private:
     std::size_t nodeBytes_ = 0;
     std::size_t cellsPerNode_ = 0;
     std::int64_t nextNode_ = 2;  // 1 is the root, written last
+    std::vector<Cell> run_;
     std::vector<Cell> leaf_;
     std::vector<Cell> leaves_;  // one cell per leaf written
     std::string blob_;
