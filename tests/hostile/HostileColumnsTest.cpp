@@ -139,4 +139,33 @@ TEST_F(HostileColumns, NumbersNoFormatHasAWordForAreNull) {
     }
 }
 
+TEST_F(HostileColumns, EveryColumnIsReadOrTheListRefusedWithTheLimit) {
+    struct Case {
+        int columns;  // before the position columns, which come last
+        int status;
+        const char* phrase;  // on stderr; empty for none
+    };
+    const Case cases[] = {
+        {2500, 0, ""},
+        {10005, 2, "wide.csv: refused: it has 10007 columns, more than the 10000 a planner reads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        std::string header;
+        std::string row;
+        for (int i = 0; i < c.columns; ++i) {
+            header += "c" + std::to_string(i) + ",";
+            row += std::to_string(i) + ",";
+        }
+        writeFile(scratch_ / "wide.csv", header + "latitude,longitude\n" + row + "38.7241,-120.6532\n");
+        const Outcome outcome = plan(scratch_ / "wide.csv", scratch_ / "routes.geojson");
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.phrase), std::string::npos) << outcome.err;
+        if (c.status != 0) continue;
+        const auto read = readVectorFile(scratch_ / "routes.geojson");
+        ASSERT_FALSE(read.features.empty());
+        EXPECT_EQ(read.features.front().field("c" + std::to_string(c.columns - 1)), std::to_string(c.columns - 1));
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/PrintableText.h"
 #include "inputs/NoNetworkFetch.h"
 #include "inputs/VrtSources.h"
+#include "messages/GdalCapture.h"
 
 namespace firepoint::tools {
 namespace {
@@ -103,9 +104,23 @@ UntrustedOpening openUntrusted(const std::string& path, InputKind kind, OpenOpti
         result.refusal = refusedVrtContent(gdalPath);
         if (!result.refusal.empty()) return result;
     }
+    // GDAL's CSV reader drops the columns after its 2000th with no more than a warning; a
+    // position column there would read as none. Every column up to the planner's own limit is
+    // read, and a list beyond it is refused.
+    const std::string columns = std::to_string(kMaxCsvColumns);
+    const CPLConfigOptionSetter allColumns("OGR_CSV_MAX_FIELD_COUNT", columns.c_str(), false);
+    GdalCapture capture;
     CPLErrorReset();
     result.dataset = GDALOpenEx(gdalPath.c_str(), flags | GDAL_OF_VERBOSE_ERROR, plannerDrivers(kind),
                                 openOptions != nullptr ? openOptions(driverName) : nullptr, nullptr);
+    for (const std::string& warning : capture.takeWarnings()) {
+        if (warning.find("columns detected. Limiting to") == std::string::npos) continue;
+        if (result.dataset != nullptr) GDALClose(result.dataset);
+        result.dataset = nullptr;
+        result.refusal =
+            "has " + warning.substr(0, warning.find(' ')) + " columns, more than the " + columns + " a planner reads";
+        return result;
+    }
     if (result.dataset == nullptr && std::strstr(CPLGetLastErrorMsg(), "not recognized as a supported") != nullptr) {
         std::string names;
         for (const char* const* name = plannerDrivers(kind); *name != nullptr; ++name) {

@@ -14,6 +14,9 @@ enum class InputKind { Raster, Vector };
 /// (OGR VRT, SQLite) or read memory (MEM) are left out.
 const char* const* plannerDrivers(InputKind kind);
 
+/// The most columns a fire list may have (GDAL's CSV reader stops at 2000 unless told more).
+constexpr int kMaxCsvColumns = 10000;
+
 /// Whether opening `path` connects to a server: a URL or a GDAL network file system
 /// (`/vsicurl/`, `/vsis3/`, ...), also inside an archive path (`/vsizip//vsicurl/...`).
 bool isNetworkPath(const std::string& path);
