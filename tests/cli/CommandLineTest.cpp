@@ -9,6 +9,7 @@
 #include "CapturedStream.h"
 #include "ProgramRunner.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandOptions.h"
 #include "fires/FireReader.h"
 
 namespace {
@@ -243,6 +244,20 @@ TEST(CommandLine, HelpNamesWhatTheParserAndTheFireReaderTake) {
     const Captured nearlyAll =
         runInProcess({"--plugin", kModule, "--reserve", "99.9", kExamples + "/sierra-foothills.json"});
     EXPECT_EQ(nearlyAll.status, 0) << nearlyAll.err;
+}
+
+// The battery a fire is planned with: --endurance over the vehicle's "endurance", which holds
+// where the command line gives none.
+TEST(CommandLine, EnduranceOnTheCommandLineOverridesTheVehicles) {
+    using firepoint::tools::parseCommandOptions;
+    firepoint::tools::MissionFile mission;
+    mission.enduranceMinutes = 30.0;
+    const std::string file = kExamples + "/sierra-foothills.json";
+    EXPECT_EQ(planningSetupFor(parseCommandOptions({"--endurance", "90", file}), mission).enduranceMinutes, 90.0);
+    EXPECT_EQ(planningSetupFor(parseCommandOptions({file}), mission).enduranceMinutes, 30.0);
+    mission.enduranceMinutes.reset();
+    EXPECT_EQ(planningSetupFor(parseCommandOptions({"--endurance", "90", file}), mission).enduranceMinutes, 90.0);
+    EXPECT_FALSE(planningSetupFor(parseCommandOptions({file}), mission).enduranceMinutes);
 }
 
 TEST(CommandLine, HelpAndVersionGoToTheOutputStream) {

@@ -84,6 +84,29 @@ TEST(FlightTime, LegsAtCruiseSpeedClimbAndDescentAtTheirRatesAndEveryHold) {
     }
 }
 
+// A transit and an arrival flown level above the terrain: the take-off climbs on to the transit's
+// altitude, the vehicle comes straight down over the pre-point at the descent rate, and climbs
+// straight up over the closing point at the climb rate before the arrival.
+TEST(FlightTime, ALevelTransitAndArrivalGoUpAtTheClimbRateAndDownAtTheDescentRate) {
+    MissionRequest mission = request();
+    mission.speeds = FlightSpeeds{10.0, 2.0, 0.5};
+    mission.transitAltitude = 900.0;
+    mission.arrivalAltitude = 950.0;
+    const FlightTime time =
+        estimateFlightTime(buildMissionItems(mission), mission.home, mission.speeds, mission.route.size());
+
+    const double takeoff = (900.0 - 540.0) / 2.0;
+    const double downOverThePrePoint = (900.0 - 762.0) / 0.5;
+    const double first = takeoff + kHomeToFirst / 10.0 + downOverThePrePoint;
+    const double third = first + (kFirstToSecond + kSecondToThird) / 10.0 + 3.0;
+    const double upOverTheClosingPoint = (950.0 - 762.0) / 2.0;
+    const double landing = (950.0 - 540.0 - 10.0) / 0.5 + 10.0 / 0.5;
+    ASSERT_EQ(time.arrivalSeconds.size(), 3u);
+    EXPECT_NEAR(time.arrivalSeconds[0], first, 1e-3);
+    EXPECT_NEAR(time.arrivalSeconds[2], third, 1e-3);
+    EXPECT_NEAR(time.totalSeconds, third + 10.0 + upOverTheClosingPoint + kThirdToDestination / 10.0 + landing, 1e-3);
+}
+
 MissionItem itemAt(int command, int frame, double latitude, double longitude, double altitude) {
     MissionItem item;
     item.command = command;

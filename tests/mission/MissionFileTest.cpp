@@ -110,6 +110,20 @@ TEST(MissionFile, TheVehicleTypeChoosesItsDefaults) {
     }
 }
 
+// Each of the vehicle's numbers lands in its own field: no two of them alike, none a default.
+TEST(MissionFile, EachOfTheVehiclesNumbersIsReadIntoItsOwnField) {
+    const MissionFile mission = parseMissionText(
+        exampleWith("{ \"minTurnAngle\": 30 }",
+                    "{ \"minTurnAngle\": 30, \"cruiseSpeed\": 11.5, \"climbRate\": 3.25, \"descentRate\": 0.75, "
+                    "\"endurance\": 42 }"),
+        "m.json");
+    EXPECT_EQ(mission.speeds.cruise, 11.5);
+    EXPECT_EQ(mission.speeds.climb, 3.25);
+    EXPECT_EQ(mission.speeds.descent, 0.75);
+    ASSERT_TRUE(mission.enduranceMinutes);
+    EXPECT_EQ(*mission.enduranceMinutes, 42.0);
+}
+
 TEST(MissionFile, PreTurnAngleDefaultsToZeroAndPropertiesAreOptional) {
     const MissionFile mission = parseMissionText(R"({"fire": [1, 2, 3], "origin": [1, 2, 0],
         "destination": [1, 2, 0], "relativeHeight": 100, "vehicle": {"minTurnAngle": 10}})",
