@@ -237,4 +237,39 @@ TEST_F(HostileInput, RefusedRastersAndListsSayWhatAndConnectNowhere) {
     }
 }
 
+TEST_F(HostileInput, FileNamesAreShownWithTheirControlCharactersEscaped) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;  // "@" stands for the scratch folder
+        const char* shown;                   // the name as stderr must show it
+    };
+    writeFile(scratch_ / "f\x1b[31m.csv", "latitude,longitude\n95,-120.6532\n");
+    const Case cases[] = {
+        {"a mission that is not there", {"@/m\x1b[2J.json"}, "m\\x1b[2J.json: cannot open"},
+        {"a terrain that is not there", {"--dem", "@/d\x1b.tif", kMission}, "terrain model @/d\\x1b.tif"},
+        {"a fire list with a row that cannot be planned",
+         {"--fires", "@/f\x1b[31m.csv", "--mission", "@/template.json", "--fire-height", "600", "-o",
+          "@/routes.geojson"},
+         "f\\x1b[31m.csv: row 1 (fireId 1): not planned"},
+        {"an output in a folder that is not there",
+         {kMission, "-o", "@/no\a/x.geojson"},
+         "cannot write @/no\\x07/x.geojson"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments;
+        for (std::string argument : c.arguments) {
+            if (argument[0] == '@') argument.replace(0, 1, scratch_.string());
+            arguments.push_back(argument);
+        }
+        const Outcome outcome = runProgram(kProgram, arguments, {}, scratch_);
+        std::string shown = c.shown;
+        if (const auto at = shown.find('@'); at != std::string::npos) shown.replace(at, 1, scratch_.string());
+        EXPECT_NE(outcome.err.find(shown), std::string::npos) << outcome.err;
+        for (const char byte : outcome.err + outcome.out) {
+            EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\n') << "raw byte " << int(byte);
+        }
+    }
+}
+
 }  // namespace

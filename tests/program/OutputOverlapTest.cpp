@@ -92,6 +92,17 @@ TEST_F(OutputOverlap, NoOutputLandsOnAnotherOrOnAnInputAndOneFailureReplacesNoth
          1,
          "row 1 (fireId 1): not planned: its mission tp/1.plan would be written over a file this run reads",
          {{"tp/1.plan", kTemplate}}},
+        {"a fire's mission that cannot be written",
+         [](const fs::path& folder) {
+             writeFile(folder / "template.json", kTemplate);
+             fs::create_directories(folder / "pf" / "2.plan");
+             writeFile(folder / "fires.csv", "latitude,longitude\n38.7241,-120.6532\n38.73,-120.64\n38.74,-120.63\n");
+         },
+         {"--fires", "fires.csv", "--mission", "template.json", "--fire-height", "600", "-o", "pf/{fireId}.plan"},
+         2,
+         "cannot write pf/2.plan: is a directory\nfirepoint-plan: stopped after 2 fires planned, 0 not; 1 missions "
+         "written as pf/{fireId}.plan are kept",
+         {{"pf/3.plan", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

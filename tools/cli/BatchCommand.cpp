@@ -129,7 +129,7 @@ void printSummary(std::FILE* err, const MessageSummary& summary, const char* wha
 }
 
 std::string fireLabel(const std::string& list, const FireRecord& fire) {
-    return list + ": row " + std::to_string(fire.row) + " (fireId " + std::to_string(fire.id) + ")";
+    return printableText(list) + ": row " + std::to_string(fire.row) + " (fireId " + std::to_string(fire.id) + ")";
 }
 
 }  // namespace
@@ -145,13 +145,13 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     try {
         mission.emplace(readMissionFile(missionTemplate, templateOptions));
     } catch (const MissionFileError& error) {
-        std::fprintf(err, "%s: %s\n", kProgram, error.what());
+        std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
         return kExitError;
     }
     for (const std::string& warning : mission->warnings) std::fprintf(err, "%s: %s\n", kProgram, warning.c_str());
     if (mission->hasFire) {
         std::fprintf(err, "%s: %s: /fire: warning: not used; every fire comes from %s\n", kProgram,
-                     missionTemplate.c_str(), fireList.c_str());
+                     printableText(missionTemplate).c_str(), printableText(fireList).c_str());
     }
 
     // The fires are read while they are planned; only the columns and their kinds come first.
@@ -163,21 +163,23 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     try {
         fires.emplace(fireList);
     } catch (const std::exception& error) {
-        std::fprintf(err, "%s: %s\n", kProgram, error.what());
+        std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
         return kExitError;
     }
     for (const std::string& warning : overrideLetterCaseWarnings(fires->columns())) {
-        std::fprintf(err, "%s: %s: warning: %s\n", kProgram, fireList.c_str(), warning.c_str());
+        std::fprintf(err, "%s: %s: warning: %s\n", kProgram, printableText(fireList).c_str(), warning.c_str());
     }
     if (!options.dem && !options.fireHeightMetres && fires->givesNoHeights()) {
         // Said once, before any output: not a refusal repeated for every row of a hot-spot list.
         std::fprintf(err,
                      "%s: %s has no height column (height, elevation, altitude, alt or z): give --dem FILE to "
                      "take its fires' ground heights from the terrain, or --fire-height METRES to state them\n",
-                     kProgram, fireList.c_str());
+                     kProgram, printableText(fireList).c_str());
         return kExitError;
     }
-    const auto warnEmpty = [&] { std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, fireList.c_str()); };
+    const auto warnEmpty = [&] {
+        std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, printableText(fireList).c_str());
+    };
     const bool emptyKnown = fires->count() && *fires->count() == 0;
     if (emptyKnown) warnEmpty();
 
@@ -193,7 +195,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             std::fprintf(err,
                          "%s: --sorties needs the battery: give --endurance MINUTES or the vehicle's "
                          "\"endurance\" in %s\n",
-                         kProgram, missionTemplate.c_str());
+                         kProgram, printableText(missionTemplate).c_str());
             return kExitError;
         }
         sorties.emplace(options, *mission, settings.planning, fields);
@@ -249,7 +251,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                     std::fprintf(err,
                                  "%s: warning: %s.log is not written: its name is longer than the file system "
                                  "allows; the messages are not kept beyond standard error\n",
-                                 kProgram, output.c_str());
+                                 kProgram, printableText(output).c_str());
                 } else {
                     log = std::make_unique<RunLog>(output);
                 }
@@ -321,7 +323,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         }
     } catch (const std::exception& error) {
         progress.end();
-        std::fprintf(err, "%s: %s\n", kProgram, error.what());
+        std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
         // What stays of a run that stopped: every mission written is whole, and so is an output
         // file, which a stopped run does not write at all.
         if (missions) {
@@ -335,7 +337,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             try {
                 closeMissionFolder();
             } catch (const std::exception& alsoError) {
-                std::fprintf(err, "%s: %s\n", kProgram, alsoError.what());
+                std::fprintf(err, "%s: %s\n", kProgram, printableText(alsoError.what()).c_str());
             }
         }
         return kExitError;
@@ -355,12 +357,13 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             warnings.total() == 0 ? std::string() : "; " + std::to_string(warnings.total()) + " warnings";
         if (options.outputPerFire) {
             std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; %zu missions written as %s, index %s\n",
-                         planned, planned + notPlanned, notPlanned, told.c_str(), planned, output.c_str(),
-                         missions->indexPath().c_str());
+                         planned, planned + notPlanned, notPlanned, told.c_str(), planned,
+                         printableText(output).c_str(), printableText(missions->indexPath()).c_str());
         } else {
             const std::string messagesTo = log ? ", messages to " + log->path() : std::string();
             std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; routes written to %s%s\n", planned,
-                         planned + notPlanned, notPlanned, told.c_str(), output.c_str(), messagesTo.c_str());
+                         planned + notPlanned, notPlanned, told.c_str(), printableText(output).c_str(),
+                         messagesTo.c_str());
         }
     }
     return notPlanned == 0 ? kExitPlanned : kExitNotPlanned;

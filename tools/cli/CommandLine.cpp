@@ -14,6 +14,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/MissionCommand.h"
 #include "cli/ModuleLoader.h"
+#include "common/PrintableText.h"
 #include "files/SignalCleanup.h"
 #include "messages/GdalMessages.h"
 
@@ -56,8 +57,8 @@ int run(const std::vector<std::string>& arguments, const Streams& streams) {
     try {
         options = parseCommandOptions(arguments);
     } catch (const UsageError& error) {
-        std::fprintf(streams.err, "%s: %s\nTry '%s --help' for more information.\n", kProgramName, error.what(),
-                     kProgramName);
+        std::fprintf(streams.err, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
+                     printableText(error.what()).c_str(), kProgramName);
         return kExitError;
     }
     if (options.help) {
@@ -75,7 +76,7 @@ int run(const std::vector<std::string>& arguments, const Streams& streams) {
     try {
         driver = &loadFirepointDriver(chooseModule(options));
     } catch (const ModuleLoadError& error) {
-        std::fprintf(streams.err, "%s: %s\n", kProgramName, error.what());
+        std::fprintf(streams.err, "%s: %s\n", kProgramName, printableText(error.what()).c_str());
         return kExitError;
     }
     // GDAL's standard output is this command's.
@@ -100,7 +101,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Streams& str
     try {
         return run(arguments, streams);
     } catch (const std::exception& error) {
-        std::fprintf(streams.err, "%s: %s\n", kProgramName, error.what());
+        std::fprintf(streams.err, "%s: %s\n", kProgramName, printableText(error.what()).c_str());
     } catch (...) {
         std::fprintf(streams.err, "%s: unknown failure\n", kProgramName);
     }

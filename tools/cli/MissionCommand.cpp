@@ -61,7 +61,7 @@ bool writeRefusedPreview(const CommandOptions& options, const PlanningSetup& set
         writeWholeText(file.workPath(), renderRouteSvg(route, preview));
         file.commit();
     } catch (const std::exception& error) {
-        std::fprintf(streams.err, "%s: %s\n", kProgramName, error.what());
+        std::fprintf(streams.err, "%s: %s\n", kProgramName, printableText(error.what()).c_str());
         return false;
     }
     std::fprintf(streams.err, "%s: the preview of the refused route, marked as not flown, is in %s\n", kProgramName,
@@ -74,7 +74,8 @@ bool writeRefusedPreview(const CommandOptions& options, const PlanningSetup& set
 int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
                       GdalMessages& messages) {
     const char* const program = kProgramName;
-    const char* const source = options.mission.c_str();
+    const std::string shownSource = printableText(options.mission);
+    const char* const source = shownSource.c_str();
 
     MissionFileOptions readOptions;
     readOptions.fireHeightOptional = options.dem.has_value() || options.fireHeightMetres.has_value();
@@ -82,7 +83,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     try {
         mission.emplace(readMissionFile(options.mission, readOptions));
     } catch (const MissionFileError& error) {
-        std::fprintf(streams.err, "%s: %s\n", program, error.what());
+        std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
         return kExitError;
     }
     for (const std::string& warning : mission->warnings)
@@ -96,7 +97,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         try {
             terrain = std::make_unique<TerrainModel>(*options.dem);
         } catch (const std::exception& error) {
-            std::fprintf(streams.err, "%s: %s\n", program, error.what());
+            std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
             return kExitError;
         }
     }
@@ -183,7 +184,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         for (const auto& output : outputs)
             if (!output->writesThrough()) output->commit();
     } catch (const std::exception& error) {
-        std::fprintf(streams.err, "%s: %s\n", program, error.what());
+        std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
         return kExitError;
     }
 
@@ -192,7 +193,8 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             std::fflush(streams.out);
             writeRoute(route, RouteFormat::GeoJson, "/vsistdout/");
         } catch (const std::exception& error) {
-            std::fprintf(streams.err, "%s: cannot write the route to standard output: %s\n", program, error.what());
+            std::fprintf(streams.err, "%s: cannot write the route to standard output: %s\n", program,
+                         printableText(error.what()).c_str());
             return kExitError;
         }
     } else {
