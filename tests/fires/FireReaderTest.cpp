@@ -378,12 +378,16 @@ TEST(FireReader, ColumnsAndTheirKindsComeBeforeTheFirstFire) {
 TEST(FireReader, ColumnsOfSeveralLayersTakeTheKindThatHoldsAllTheirValues) {
     const std::string path =
         writeGeoPackage("kinds.gpkg",
-                        {{"north", {{"a", OFTInteger}, {"b", OFTInteger}, {"flag", OFTInteger}}, 3},
-                         {"south", {{"a", OFTReal}, {"b", OFTString}, {"c", OFTInteger64}}, 2}},
+                        {{"north", {{"a", OFTInteger}, {"b", OFTInteger}, {"flag", OFTInteger}, {"n", OFTInteger}}, 3},
+                         {"south", {{"a", OFTReal}, {"b", OFTString}, {"c", OFTInteger64}, {"n", OFTInteger64}}, 2}},
                         4326);
     FireReader reader(path);
-    const std::vector<std::pair<std::string, Kind>> expected = {
-        {"a", Kind::Real}, {"b", Kind::String}, {"flag", Kind::Boolean}, {"c", Kind::Integer64}};
+    // "n": an integer in one layer and a 64-bit integer in the other holds both as 64-bit.
+    const std::vector<std::pair<std::string, Kind>> expected = {{"a", Kind::Real},
+                                                                {"b", Kind::String},
+                                                                {"flag", Kind::Boolean},
+                                                                {"n", Kind::Integer64},
+                                                                {"c", Kind::Integer64}};
     ASSERT_EQ(reader.columns().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);

@@ -102,6 +102,41 @@ TEST(LegTerrain, SamplesEveryLegAtLeastTwicePerCellOnTheGround) {
     }
 }
 
+// A leg along a raster row moves along the columns alone, one across the rows along the rows
+// alone: either way at least two samples to a cell, not one per centre line it crosses.
+TEST(LegTerrain, SamplesALegAlongARowOrAColumnAtLeastTwicePerCell) {
+    const double west = -120.70;
+    const double north = 38.75;
+    const double cell = 0.001;
+    const TerrainModel terrain(writeRaster("rows", 4326, west, north, cell, 200, 200, [](int, int) { return 100.0; }));
+    const double rowCentre = north - 100.5 * cell;
+    const double columnCentre = west + 100.5 * cell;
+    struct Case {
+        const char* what;
+        MissionPlace home;
+        MissionPlace point;
+        double groundCell;  // metres along the leg
+    };
+    const Case cases[] = {
+        // At 38.65 degrees a 0.001-degree cell is 86.9 m east-west, 111 m north-south.
+        {"along a row", {rowCentre, west + 30 * cell, 100.0}, {rowCentre, west + 170 * cell, 250.0}, 86.9},
+        {"along a column", {north - 30 * cell, columnCentre, 100.0}, {north - 170 * cell, columnCentre, 250.0}, 111.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<LegClearance> legs = measureFlight(flightOver(c.home, c.point, 150.0), terrain);
+        std::size_t horizontal = 0;
+        for (const LegClearance& leg : legs) {
+            if (isVertical(leg.kind)) continue;
+            SCOPED_TRACE(leg.role);
+            ++horizontal;
+            EXPECT_GE(static_cast<double>(leg.samples), 2.0 * leg.lengthMetres / c.groundCell) << leg.samples;
+            EXPECT_TRUE(leg.covered());
+        }
+        EXPECT_EQ(horizontal, 2u);
+    }
+}
+
 // One row of 900 m cells in a 100 m plain. Between cell centres the terrain is interpolated, so
 // its crest is the line through the row's centres: a leg that crosses it between two samples
 // half a cell apart still meets it at 900 m.
