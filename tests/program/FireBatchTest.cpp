@@ -367,6 +367,47 @@ std::vector<std::string> filesIn(const fs::path& folder) {
     return names;
 }
 
+// Two layers of a GeoPackage number their features from 1 each: two fires with one id. The second
+// is named and not planned; the first one's mission stays as it was written.
+TEST_F(FireBatch, TwoFiresWithOneIdInTwoLayersKeepTheFirstMission) {
+    GDALAllRegister();
+    const std::string fires = (scratch_ / "two-layers.gpkg").string();
+    {
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), fires.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+        OSRSetWellKnownGeogCS(wgs84, "WGS84");
+        for (const auto& [name, longitude] :
+             {std::pair<const char*, double>{"north", -120.6532}, std::pair<const char*, double>{"south", -120.7432}}) {
+            OGRLayerH layer = GDALDatasetCreateLayer(dataset, name, wgs84, wkbPoint25D, nullptr);
+            ASSERT_NE(layer, nullptr);
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint25D);
+            OGR_G_SetPoint(point, 0, longitude, 38.7241, 612.0);
+            OGR_F_SetGeometryDirectly(feature, point);
+            EXPECT_EQ(OGR_L_CreateFeature(layer, feature), OGRERR_NONE);
+            EXPECT_EQ(OGR_F_GetFID(feature), 1);
+            OGR_F_Destroy(feature);
+        }
+        OSRDestroySpatialReference(wgs84);
+        GDALClose(dataset);
+    }
+    const std::string pattern = (scratch_ / "m" / "{fireId}.plan").string();
+    const std::string mission = (scratch_ / "m" / "1.plan").string();
+    const Outcome run = plan({"--fires", fires, "-o", pattern});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(contains(run.err,
+                         "two-layers.gpkg: row 2 (fireId 1): not planned: fireId 1 is taken by an earlier "
+                         "fire, whose mission " +
+                             mission + " is kept"))
+        << run.err;
+    EXPECT_FALSE(contains(run.err, "row 1 (fireId 1)")) << run.err;
+    const std::string kept = readFile(mission);
+    EXPECT_TRUE(contains(kept, "-120.653")) << kept;
+    EXPECT_FALSE(contains(kept, "-120.743")) << kept;
+    EXPECT_EQ(filesIn(scratch_ / "m"), (std::vector<std::string>{"1.plan", "index.csv"}));
+}
+
 TEST_F(FireBatch, MissionFolderIsMadeIndexedAndHoldsOnlyThisRunsMissions) {
     const std::string fires = file("hotspots.csv", kHotspots);
     const fs::path folder = scratch_ / "season" / "missions";

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,11 @@ protected:
         return disk;
     }
 
+    // Every write case and the preview, each over an old file of its name, run by `runner`: each
+    // fails with 2 and one of `reasons`, keeps the old file and leaves no work file behind.
+    void expectEveryWriteFailsKeepingTheOldFile(const std::function<Outcome(const std::vector<std::string>&)>& runner,
+                                                const std::vector<std::string>& reasons);
+
     fs::path disk_;
 };
 
@@ -125,6 +131,50 @@ constexpr WriteCase kWriteCases[] = {
     {"route.gpkg", false},    {"route.plan", false}, {"route.waypoints", false}, {"routes.geojson", true},
     {"routes.kml", true},     {"routes.gpx", true},  {"routes.csv", true},       {"routes.gpkg", true},
 };
+
+void OutputFaults::expectEveryWriteFailsKeepingTheOldFile(
+    const std::function<Outcome(const std::vector<std::string>&)>& runner, const std::vector<std::string>& reasons) {
+    std::vector<std::string> names{"fires.csv", "route.svg"};
+    for (const WriteCase& c : kWriteCases) names.emplace_back(c.file);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name != "fires.csv") writeFile(scratch_ / name, kOldContent);
+    }
+    const auto check = [&](const std::vector<std::string>& arguments, const fs::path& target) {
+        const Outcome outcome = runner(arguments);
+        EXPECT_EQ(outcome.status, 2) << outcome.err;
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& reason) {
+            return contains(outcome.err, reason);
+        })) << outcome.err;
+        EXPECT_EQ(readFile(target), kOldContent);
+    };
+    for (const WriteCase& c : kWriteCases) {
+        SCOPED_TRACE(c.file);
+        const fs::path target = scratch_ / c.file;
+        check(c.batch ? batch(target) : single("-o", target), target);
+    }
+    {
+        SCOPED_TRACE("svg");
+        check(single("--svg", scratch_ / "route.svg"), scratch_ / "route.svg");
+    }
+    EXPECT_EQ(namesIn(scratch_), names) << "work files are left behind";
+}
+
+// A flush to the disk that fails (a dying disk, a lost network volume) replaces nothing: the old
+// file stays, the run ends with 2 and the reason, and no work file is left behind.
+TEST_F(OutputFaults, AFailedFlushToTheDiskKeepsTheOldFile) {
+    // A sanitizer's runtime wants to come first among the libraries; the stand-in comes first.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> environment = {std::string("LD_PRELOAD=") + FIREPOINT_FAILING_FSYNC,
+                                                  std::string("ASAN_OPTIONS=") +
+                                                      (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") +
+                                                      "verify_asan_link_order=0"};
+    expectEveryWriteFailsKeepingTheOldFile(
+        [&](const std::vector<std::string>& arguments) {
+            return runProgram(kProgram, arguments, environment, scratch_);
+        },
+        {"Input/output error", "disk I/O error"});
+}
 
 TEST_F(OutputFaults, FullDiskFailsWithTheReasonAndLeavesTheOldFile) {
     using Case = WriteCase;
@@ -158,30 +208,11 @@ TEST_F(OutputFaults, FullDiskFailsWithTheReasonAndLeavesTheOldFile) {
 // it fail (EFBIG) as a full disk makes it fail (ENOSPC).
 TEST_F(OutputFaults, FileSizeLimitFailsWithTheReasonAndLeavesTheOldFile) {
     constexpr std::size_t kFileBytes = 512;
-    std::vector<std::string> names{"fires.csv", "route.svg"};
-    for (const WriteCase& c : kWriteCases) names.emplace_back(c.file);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (name != "fires.csv") writeFile(scratch_ / name, kOldContent);
-    }
-    const auto check = [&](const std::vector<std::string>& arguments, const fs::path& target) {
-        const Outcome outcome = firepoint::testing::runProgramWithFileLimit(kProgram, arguments, scratch_, kFileBytes);
-        EXPECT_EQ(outcome.status, 2) << outcome.err;
-        EXPECT_TRUE(contains(outcome.err, "File too large") || contains(outcome.err, "disk I/O error") ||
-                    contains(outcome.err, "disk is full"))
-            << outcome.err;
-        EXPECT_EQ(readFile(target), kOldContent);
-    };
-    for (const WriteCase& c : kWriteCases) {
-        SCOPED_TRACE(c.file);
-        const fs::path target = scratch_ / c.file;
-        check(c.batch ? batch(target) : single("-o", target), target);
-    }
-    {
-        SCOPED_TRACE("svg");
-        check(single("--svg", scratch_ / "route.svg"), scratch_ / "route.svg");
-    }
-    EXPECT_EQ(namesIn(scratch_), names) << "work files are left behind";
+    expectEveryWriteFailsKeepingTheOldFile(
+        [&](const std::vector<std::string>& arguments) {
+            return firepoint::testing::runProgramWithFileLimit(kProgram, arguments, scratch_, kFileBytes);
+        },
+        {"File too large", "disk I/O error", "disk is full"});
 }
 
 TEST_F(OutputFaults, TargetsThatAreNoRegularFileAreWrittenThroughInPlace) {
