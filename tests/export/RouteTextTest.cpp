@@ -88,6 +88,12 @@ PlannedRoute hostileRoute(int number) {
         if (pick % 7 != 4) point.arrivalSeconds = 61.5 * i + kHostileReals[(pick + 3) % kHostileReals.size()];
         route.points.push_back(point);
     }
+    // The whole flight from an origin beside the first point, over the antimeridian for route 3.
+    const double inward = route.points[0].place.longitude > 0.0 ? -0.002 : 0.002;
+    route.origin = {route.points[0].place.longitude + inward, route.points[0].place.latitude - 0.001, 600.0 + number};
+    route.fire = {route.points[1].place.longitude, route.points[1].place.latitude, 650.0};
+    route.destination = route.origin;
+    if (number % 2) route.transitAltitude = 800.0 + number;
     if (number % 3 != 1) {
         route.flightSeconds = 1234.5 + kHostileReals[static_cast<std::size_t>(number) % kHostileReals.size()];
     }
@@ -242,7 +248,7 @@ Written writeBoth(RouteFormat format, const std::string& stem, int routes, Plann
     Written paths{"/vsimem/route-text-test/" + stem + "-ogr" + extension,
                   "/vsimem/route-text-test/" + stem + "-direct" + extension};
     VSIMkdir("/vsimem/route-text-test", 0700);
-    RouteWriter writer(format, paths.fromOgr, true, kFields);
+    RouteWriter writer(format, paths.fromOgr, true, kFields, true);
     for (int i = 0; i < routes; ++i) writer.add(route(i), values(i));
     writer.finish();
     const RouteTextRenderer first(format, true, kFields);
@@ -274,6 +280,10 @@ TEST(RouteText, LineAcrossTheAntimeridianIsCutAsOgrCutsIt) {
     EXPECT_NE(text.find("\"type\": \"MultiLineString\""), std::string::npos);
     EXPECT_NE(text.find("[ 180.0, "), std::string::npos);
     EXPECT_NE(text.find("[ -180.0, "), std::string::npos);
+    // The whole flight's line, after the route's, is cut too.
+    const std::size_t flight = text.find("\"kind\": \"Flight\"");
+    ASSERT_NE(flight, std::string::npos);
+    EXPECT_NE(text.find("\"type\": \"MultiLineString\"", flight), std::string::npos);
 }
 
 // Reals the direct text holds read back as the very doubles written, where OGR's writers round
@@ -317,6 +327,9 @@ PlannedRoute ordinaryRoute(int number) {
         point.arrivalSeconds = 12.5 * i;
         route.points.push_back(point);
     }
+    route.origin = {-120.61, 38.69, 690.0};
+    route.fire = route.points[1].place;
+    route.destination = {-120.59, 38.71, 695.0};
     route.flightSeconds = 1800.25;
     return route;
 }
@@ -338,6 +351,11 @@ TEST(RouteText, OrdinaryGeoJsonIsOgrsTextByteForByte) {
     const Written paths = writeBoth(RouteFormat::GeoJson, "ordinary", 300, ordinaryRoute, ordinaryValues);
     const std::string fromOgr = memoryText(paths.fromOgr);
     EXPECT_GT(fromOgr.size(), 100000u);
+    std::size_t flights = 0;
+    for (std::size_t at = fromOgr.find("\"kind\": \"Flight\""); at != std::string::npos;
+         at = fromOgr.find("\"kind\": \"Flight\"", at + 1))
+        ++flights;
+    EXPECT_EQ(flights, 300u) << "every route's whole flight";
     EXPECT_TRUE(fromOgr == memoryText(paths.direct));
     expectSameReadBack(paths.fromOgr, paths.direct, RouteFormat::GeoJson);
     VSIRmdirRecursive("/vsimem/route-text-test");

@@ -131,10 +131,10 @@ TEST_F(HostileColumns, NumbersNoFormatHasAWordForAreNull) {
         }
         EXPECT_EQ(frp, (std::vector<std::string>{"(null)", "(null)", "2.25"}));
         EXPECT_EQ(power, (std::vector<std::string>{"1.5", "(null)", "3"}));
-        // GeoJSON says null where the value is unknown, not nothing: 11 points and the line of
-        // each of two fires.
+        // GeoJSON says null where the value is unknown, not nothing: 11 points, the route line and
+        // the whole flight's line of each of two fires.
         if (fs::path(name).extension() == ".geojson") {
-            EXPECT_EQ(occurrences(readFile(output), "\"frp\": null"), 24u);
+            EXPECT_EQ(occurrences(readFile(output), "\"frp\": null"), 26u);
         }
     }
 }

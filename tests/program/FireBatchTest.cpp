@@ -62,7 +62,7 @@ struct PointBack {
 struct OutputBack {
     bool opened = false;
     std::vector<PointBack> points;       // in the file's order
-    std::vector<std::string> lineFires;  // fireId of each line, in order
+    std::vector<std::string> lineFires;  // fireId and kind of each line, in order
 };
 
 OutputBack readOutput(const fs::path& path) {
@@ -87,8 +87,8 @@ OutputBack readOutput(const fs::path& path) {
             }
             OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
             const OGRwkbGeometryType type = geometry ? wkbFlatten(OGR_G_GetGeometryType(geometry)) : wkbNone;
-            if (type == wkbLineString) {
-                back.lineFires.push_back(fields["fireId"]);
+            if (type == wkbLineString || type == wkbMultiLineString) {
+                back.lineFires.push_back(fields["fireId"] + " " + fields["kind"]);
             } else {
                 PointBack point;
                 if (type == wkbPoint) {
@@ -192,11 +192,15 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
         EXPECT_EQ(back.points[11].fields.at("acq_date"), "2026-08-02") << "the source's own spelling";
         EXPECT_EQ(std::stod(back.points[11].fields.at("rectWidth")), 300.0);
         EXPECT_EQ(back.points[0].fields.count("rectWidth"), 0u) << "an empty cell stays null";
-        // A CSV holds the points only; the other formats a line per route after or among them.
-        const std::vector<std::string> lines = std::string(name) == "routes.csv"
-                                                   ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{"1", "4", "5", "6"};
-        EXPECT_EQ(back.lineFires, lines);
+        // A CSV holds the points only. GeoJSON follows each route's points with its line and the
+        // whole flight's; a GeoPackage holds the route lines in a table of their own.
+        const std::map<std::string, std::vector<std::string>> lines = {
+            {"routes.csv", {}},
+            {"routes.geojson",
+             {"1 Route", "1 Flight", "4 Route", "4 Flight", "5 Route", "5 Flight", "6 Route", "6 Flight"}},
+            {"routes.gpkg", {"1 Route", "4 Route", "5 Route", "6 Route"}},
+        };
+        EXPECT_EQ(back.lineFires, lines.at(name));
     }
 
     // The overrides, measured on the routes themselves.

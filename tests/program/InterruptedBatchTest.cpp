@@ -116,7 +116,8 @@ TEST(InterruptedBatch, AClosedStandardErrorEndsNothing) {
     for (std::size_t at = routes.find("\"LineString\""); at != std::string::npos;
          at = routes.find("\"LineString\"", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 1000u);
+    // Each planned fire's route line and its whole flight's.
+    EXPECT_EQ(lines, 2000u);
     EXPECT_EQ(othersIn(scratch, {"template.json", "fires.csv", "routes.geojson", "routes.geojson.log"}),
               std::vector<std::string>{});
     fs::remove_all(scratch);

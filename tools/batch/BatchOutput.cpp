@@ -25,10 +25,8 @@ BatchOutput::BatchOutput(RouteFormat format, const std::string& gdalPath, bool w
     if (!formatJoinsText(format)) {
         FittedFields fitted = fitFieldNames(format, fields.fields);
         renames_ = std::move(fitted.renames);
-        // The whole flight beside each route where no writer of the batch's own stands in for
-        // this one: KML and GPX.
-        const bool wholeFlight = format == RouteFormat::Kml || format == RouteFormat::Gpx;
-        writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fitted.fields, wholeFlight);
+        // Every route with its whole flight beside it, as the batch's own writers write them.
+        writer_ = std::make_unique<RouteWriter>(format, gdalPath, withClearance, fitted.fields, true);
         return;
     }
     frame_ = routeTextFrame(format, withClearance, fields.fields);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "export/AntimeridianSplit.h"
+#include "export/FlightLine.h"
 #include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
 #include "export/text/JsonText.h"
@@ -100,10 +101,7 @@ bool mayMeetAntimeridian(const std::vector<GeoPosition>& places) {
 
 // The line's geometry: split as OGR's output splits it, then passed through GDAL's own cutting,
 // as its writer passes it, so that the pieces are the ones OGR writes.
-void appendLineGeometry(std::string& out, const std::vector<RoutePoint>& points) {
-    std::vector<GeoPosition> places;
-    places.reserve(points.size());
-    for (const RoutePoint& point : points) places.push_back(point.place);
+void appendLineGeometry(std::string& out, const std::vector<GeoPosition>& places) {
     if (!mayMeetAntimeridian(places)) {
         // Neither split nor cut: the line is the points as they are.
         out += "{ \"type\": \"LineString\", \"coordinates\": ";
@@ -119,7 +117,7 @@ void appendLineGeometry(std::string& out, const std::vector<RoutePoint>& points)
     std::unique_ptr<OGRGeometry> split = splitAtAntimeridian(places);
     const char* const options[] = {"WRAPDATELINE=YES", nullptr};
     split.reset(OGRGeometryFactory::transformWithOptions(split.get(), nullptr, const_cast<char**>(options)));
-    if (!split) throw std::runtime_error("cannot cut the route line at the antimeridian");
+    if (!split) throw std::runtime_error("cannot cut a line at the antimeridian");
     const OGRGeometry& geometry = *split;
     if (wkbFlatten(geometry.getGeometryType()) == wkbMultiLineString) {
         const OGRMultiLineString& pieces = *geometry.toMultiLineString();
@@ -132,7 +130,7 @@ void appendLineGeometry(std::string& out, const std::vector<RoutePoint>& points)
         return;
     }
     if (wkbFlatten(geometry.getGeometryType()) != wkbLineString) {
-        throw std::runtime_error("the route line cut at the antimeridian is no line");
+        throw std::runtime_error("a line cut at the antimeridian is no line");
     }
     out += "{ \"type\": \"LineString\", \"coordinates\": ";
     appendPositions(out, *geometry.toLineString());
@@ -171,7 +169,7 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
     }
 
     // Room for the whole text at once, not grown piece by piece.
-    out.reserve(out.size() + (route.points.size() + 1) * (kFeatureBytes + extras.size()));
+    out.reserve(out.size() + (route.points.size() + 2) * (kFeatureBytes + extras.size()));
     for (const RoutePoint& point : route.points) {
         out += "{ \"type\": \"Feature\", \"properties\": { ";
         for (std::size_t i = 0; i < attributes_.size(); ++i) appendProperty(out, i, attributes_[i].ofPoint(point));
@@ -180,11 +178,28 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
         appendPosition(out, point.place);
         out += " } },\n";
     }
+    std::vector<text::ExtraValue> values;
+    values.reserve(attributes_.size());
+    for (const RouteAttribute& attribute : attributes_) values.push_back(attribute.ofLine(route));
+    std::vector<GeoPosition> places;
+    places.reserve(route.points.size());
+    for (const RoutePoint& point : route.points) places.push_back(point.place);
+    appendLine(out, values, extras, places);
+
+    // The whole flight follows the route line, as `RouteWriter` writes it with `wholeFlight`.
+    places = flightLinePlaces(route);
+    if (places.empty()) return;
+    out += ",\n";
+    appendLine(out, flightLineValues(route, attributes_), extras, places);
+}
+
+void GeoJsonRouteText::appendLine(std::string& out, const std::vector<text::ExtraValue>& values,
+                                  const std::string& extras, const std::vector<GeoPosition>& places) const {
     out += "{ \"type\": \"Feature\", \"properties\": { ";
-    for (std::size_t i = 0; i < attributes_.size(); ++i) appendProperty(out, i, attributes_[i].ofLine(route));
+    for (std::size_t i = 0; i < attributes_.size(); ++i) appendProperty(out, i, values[i]);
     out += extras;
     out += " }, \"geometry\": ";
-    appendLineGeometry(out, route.points);
+    appendLineGeometry(out, places);
     out += " }";
 }
 

@@ -12,8 +12,9 @@
 
 namespace firepoint::tools {
 
-/// Writes a route's features as the GeoJSON text of a `RouteWriter` collection (RFC 7946: the
-/// points, then the line, cut where it crosses the antimeridian), without OGR's cost per
+/// Writes a route's features as the GeoJSON text of a `RouteWriter` collection with
+/// `wholeFlight` (RFC 7946: the points, the route line, then the whole flight's line, the lines
+/// cut where they cross the antimeridian), without OGR's cost per
 /// feature: the text is formatted directly, the route's extra values once for all its features.
 /// OGR reads back from it the fields and coordinates it reads from OGR's own text. Immutable
 /// after construction; one instance serves every thread.
@@ -31,6 +32,10 @@ private:
     /// Appends the key and value of the `field`th field (the route's attributes, then the extra
     /// fields), or nothing for a value GDAL's writer leaves out.
     void appendProperty(std::string& out, std::size_t field, const text::ExtraValue& value) const;
+    /// Appends a line feature with the route attributes' `values`, the extra values' text
+    /// `extras` and the line through `places`.
+    void appendLine(std::string& out, const std::vector<text::ExtraValue>& values, const std::string& extras,
+                    const std::vector<GeoPosition>& places) const;
 
     const std::vector<RouteAttribute>& attributes_;
     std::vector<ExtraField> extraFields_;

@@ -33,7 +33,7 @@ RouteTextFrame routeTextFrame(RouteFormat format, bool withClearance, const std:
 /// Turns routes into the text of their features in a joinable format, on the calling thread,
 /// without OGR's cost per feature (`GeoJsonRouteText`, `CsvRouteText`): a file joined from
 /// `routeTextFrame` and these texts reads back through OGR as the file a `RouteWriter` with the
-/// same arguments writes. Immutable after construction; one instance serves every thread.
+/// same arguments and `wholeFlight` writes. Immutable after construction; one instance serves every thread.
 class RouteTextRenderer {
 public:
     RouteTextRenderer(RouteFormat format, bool withClearance, std::vector<ExtraField> extraFields);
