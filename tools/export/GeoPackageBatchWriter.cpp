@@ -1,5 +1,6 @@
 #include "export/GeoPackageBatchWriter.h"
 
+#include <cpl_conv.h>
 #include <cpl_string.h>
 #include <sqlite3.h>
 
@@ -60,8 +61,13 @@ GeoPackageBatchWriter::GeoPackageBatchWriter(const std::string& path, bool withC
                                              const std::vector<ExtraField>& extraFields)
         : path_(path), shownPath_(OutputFile::shownName(path)) {
     if (!canWrite(path)) throw std::runtime_error("cannot write a GeoPackage batch to " + shownPath_);
-    // GDAL makes the file: its tables, their spatial indexes (empty), their triggers.
-    RouteWriter(RouteFormat::GeoPackage, path, withClearance, extraFields).finish();
+    {
+        // GDAL makes the file: its tables, their spatial indexes (empty), their triggers; in pages
+        // of SQLite's largest size, so that a file of hundreds of MB is written in a sixteenth of
+        // the pieces (and B-tree pages) of the default 4 KB. A page size the user set stands.
+        const CPLConfigOptionSetter pages("OGR_SQLITE_PRAGMA", "page_size=65536", true);
+        RouteWriter(RouteFormat::GeoPackage, path, withClearance, extraFields).finish();
+    }
     // One thread uses the connection: SQLite's locks around every call would be spent for nothing.
     if (sqlite3_open_v2(path.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         fail("cannot open");
