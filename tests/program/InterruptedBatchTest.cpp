@@ -1,7 +1,5 @@
 // A batch interrupted by a signal leaves the target as it was and no work folder beside it.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -74,30 +72,6 @@ TEST(InterruptedBatch, SignalsRemoveTheWorkFolderAndKeepTheTarget) {
     fs::remove_all(scratch);
 }
 
-// `program` with standard error into a pipe nobody reads any more, as `2>&1 | head -1` leaves
-// it once head is done; its exit status (128 + signal when a signal ended it).
-int runWithClosedStandardError(const std::vector<std::string>& arguments) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1;
-    close(pipeEnds[0]);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDERR_FILENO);
-        const int nowhere = open("/dev/null", O_RDWR);
-        dup2(nowhere, STDOUT_FILENO);
-        dup2(nowhere, STDIN_FILENO);
-        std::vector<char*> argv{const_cast<char*>(FIREPOINT_PLAN_PROGRAM)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(FIREPOINT_PLAN_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
 TEST(InterruptedBatch, AClosedStandardErrorEndsNothing) {
     const fs::path scratch = firepoint::testing::makeScratchDirectory("closed-stderr");
     ASSERT_FALSE(scratch.empty());
@@ -107,10 +81,10 @@ TEST(InterruptedBatch, AClosedStandardErrorEndsNothing) {
     fires << "lon,lat,height\n";
     for (int i = 0; i < 2000; ++i) fires << -121.0 + 0.0001 * i << "," << (i % 2 == 0 ? "38.7" : "95") << ",600\n";
     firepoint::testing::writeFile(scratch / "fires.csv", fires.str());
-    const int status =
-        runWithClosedStandardError({"--fires", (scratch / "fires.csv").string(), "--mission",
-                                    (scratch / "template.json").string(), "-o", (scratch / "routes.geojson").string()});
-    EXPECT_EQ(status, 1);
+    const firepoint::testing::Outcome run = firepoint::testing::runProgramIn(
+        FIREPOINT_PLAN_PROGRAM, {"--fires", "fires.csv", "--mission", "template.json", "-o", "routes.geojson"}, scratch,
+        firepoint::testing::StandardError::ClosedPipe);
+    EXPECT_EQ(run.status, 1);
     const std::string routes = firepoint::testing::readFile(scratch / "routes.geojson");
     std::size_t lines = 0;
     for (std::size_t at = routes.find("\"LineString\""); at != std::string::npos;

@@ -1,9 +1,5 @@
 // Outputs that would land on each other or on an input, and several outputs of which one fails:
 // no file the user had is lost, and no output holds another's content.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,44 +13,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using firepoint::testing::Outcome;
 using firepoint::testing::readFile;
+using firepoint::testing::runProgramIn;
 using firepoint::testing::writeFile;
 
 const std::string kMission = std::string(FIREPOINT_EXAMPLES_DIR) + "/sierra-foothills.json";
 
 constexpr char kTemplate[] = R"({"origin": [-120.7001, 38.6952, 540.0], "destination": [-120.7001, 38.6952, 540.0],
   "relativeHeight": 150, "vehicle": {"minTurnAngle": 30}})";
-
-struct Ended {
-    int status = -1;
-    std::string err;
-};
-
-// The program run in `folder`, so that names relative to it are as a user types them there.
-Ended runIn(const fs::path& folder, const std::vector<std::string>& arguments) {
-    const fs::path errors = folder / ".stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        const int nowhere = open("/dev/null", O_RDWR);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(nowhere, STDIN_FILENO);
-        dup2(nowhere, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(FIREPOINT_PLAN_PROGRAM)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(FIREPOINT_PLAN_PROGRAM, argv.data());
-        _exit(127);
-    }
-    Ended run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = readFile(errors);
-    fs::remove(errors);
-    return run;
-}
 
 class OutputOverlap : public firepoint::testing::ScratchFolderTest {};
 
@@ -109,7 +76,7 @@ TEST_F(OutputOverlap, NoOutputLandsOnAnotherOrOnAnInputAndOneFailureReplacesNoth
         const fs::path folder = scratch_ / std::to_string(&c - cases);
         fs::create_directory(folder);
         c.setUp(folder);
-        const Ended run = runIn(folder, c.arguments);
+        const Outcome run = runProgramIn(FIREPOINT_PLAN_PROGRAM, c.arguments, folder);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.phrase), std::string::npos) << run.err;
         for (const auto& [name, content] : c.files) {

@@ -144,4 +144,50 @@ Outcome runProgramWithFileLimit(const std::string& program, const std::vector<st
     return outcome;
 }
 
+Outcome runProgramIn(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& folder, StandardError standardError) {
+    std::vector<std::string> variables = environmentFor({});
+    std::vector<char*> envp = pointersTo(variables);
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = pointersTo(words);
+
+    const std::string errPath = (folder / ".stderr").string();
+    int pipeEnds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    Outcome outcome;
+    if (standardError == StandardError::ClosedPipe) {
+        if (pipe(pipeEnds) != 0) {
+            outcome.err = std::string("pipe failed: ") + std::strerror(errno);
+            return outcome;
+        }
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    // The reading end goes at once: whatever the program writes to standard error meets no reader.
+    for (const int end : pipeEnds) {
+        if (end >= 0) close(end);
+    }
+    if (spawned != 0) {
+        outcome.err = std::string("spawn failed: ") + std::strerror(spawned);
+        return outcome;
+    }
+    outcome.status = statusOf(child);
+    if (standardError == StandardError::Captured) {
+        outcome.err = readFile(errPath);
+        std::filesystem::remove(errPath);
+    }
+    return outcome;
+}
+
 }  // namespace firepoint::testing

@@ -37,4 +37,13 @@ Outcome runProgramWhile(const std::string& program, const std::vector<std::strin
 Outcome runProgramWithFileLimit(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::filesystem::path& scratch, std::size_t fileBytes);
 
+/// Where a run's standard error goes: into a file read back as `Outcome::err`, or into a pipe
+/// nobody reads any more, as `2>&1 | head -1` leaves it once head is done.
+enum class StandardError { Captured, ClosedPipe };
+
+/// As `runProgram`, with `folder` as the program's working directory, so that names relative to
+/// it are as a user types them there, and standard error as `standardError` says.
+Outcome runProgramIn(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& folder, StandardError standardError = StandardError::Captured);
+
 }  // namespace firepoint::testing
