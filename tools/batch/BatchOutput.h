@@ -10,7 +10,7 @@
 #include "batch/FireBatch.h"
 #include "export/GeoPackageBatchWriter.h"
 #include "export/RouteExport.h"
-#include "export/RouteTextRenderer.h"
+#include "routetext/RouteTextRenderer.h"
 
 namespace firepoint::tools {
 

@@ -9,13 +9,13 @@
 
 #include "export/GeoPackageRows.h"
 #include "export/RouteExport.h"
-#include "export/RouteTextRenderer.h"
 #include "fires/FireList.h"
 #include "fires/FireReader.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
 #include "planning/RouteTerrain.h"
 #include "route/PlannedRoute.h"
+#include "routetext/RouteTextRenderer.h"
 #include "vek/qor/msn/PlannerDriver.h"
 #include "vek/qor/qnt/Property.h"
 

@@ -1,4 +1,4 @@
-#include "export/text/JsonText.h"
+#include "routetext/text/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "export/GeoJsonRouteText.h"
+#include "routetext/GeoJsonRouteText.h"
 
 #include <cpl_error.h>
 #include <cpl_json.h>
@@ -13,8 +13,8 @@
 #include "export/FlightLine.h"
 #include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
-#include "export/text/JsonText.h"
-#include "export/text/NumberText.h"
+#include "routetext/text/JsonText.h"
+#include "routetext/text/NumberText.h"
 
 namespace firepoint::tools {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "export/RouteExport.h"
-#include "export/RouteTextRenderer.h"
-#include "export/text/NumberText.h"
+#include "routetext/RouteTextRenderer.h"
+#include "routetext/text/NumberText.h"
 
 namespace firepoint::tools {
 namespace {

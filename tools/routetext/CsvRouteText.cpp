@@ -1,4 +1,4 @@
-#include "export/CsvRouteText.h"
+#include "routetext/CsvRouteText.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -10,7 +10,7 @@
 
 #include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
-#include "export/text/NumberText.h"
+#include "routetext/text/NumberText.h"
 
 namespace firepoint::tools {
 namespace {

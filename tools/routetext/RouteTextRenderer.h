@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "export/CsvRouteText.h"
-#include "export/GeoJsonRouteText.h"
 #include "export/RouteExport.h"
 #include "route/PlannedRoute.h"
+#include "routetext/CsvRouteText.h"
+#include "routetext/GeoJsonRouteText.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {

@@ -1,4 +1,4 @@
-#include "export/text/NumberText.h"
+#include "routetext/text/NumberText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "export/RouteTextRenderer.h"
+#include "routetext/RouteTextRenderer.h"
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
