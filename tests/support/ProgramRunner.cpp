@@ -19,11 +19,20 @@ namespace firepoint::testing {
 
 namespace {
 
-// The caller's environment without FIREPOINT_PLUGIN, then `environment`.
+// The caller's environment without FIREPOINT_PLUGIN and without what `environment` sets (a
+// program reads the first of two entries of one name), then `environment`.
 std::vector<std::string> environmentFor(const std::vector<std::string>& environment) {
+    const auto setHere = [&](const char* entry) {
+        const char* equals = std::strchr(entry, '=');
+        const std::size_t name = equals == nullptr ? std::strlen(entry) : static_cast<std::size_t>(equals - entry) + 1;
+        for (const std::string& variable : environment) {
+            if (variable.compare(0, name, entry, name) == 0) return true;
+        }
+        return false;
+    };
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "FIREPOINT_PLUGIN=", 17) != 0) variables.emplace_back(*entry);
+        if (std::strncmp(*entry, "FIREPOINT_PLUGIN=", 17) != 0 && !setHere(*entry)) variables.emplace_back(*entry);
     }
     variables.insert(variables.end(), environment.begin(), environment.end());
     return variables;
