@@ -16,6 +16,7 @@ using vek::qor::qnt::Property;
 using Kind = vek::qor::qnt::Property::Kind;
 
 constexpr int kEmptyRoute = 7;
+constexpr int kAntimeridianRoute = 9;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -50,19 +51,23 @@ std::vector<Property> batchValues(int number) {
             Property(std::string("12.5")), number % 6 == 5 ? Property() : Property(kTexts[n % kTexts.size()])};
 }
 
-PlannedRoute batchRoute(int number, bool withEmptyRoute) {
+PlannedRoute batchRoute(int number, bool withOddRoutes) {
     PlannedRoute route;
     route.mission = kTexts[static_cast<std::size_t>(number) % kTexts.size()];
     route.measuredAgainstTerrain = true;
-    const int points = withEmptyRoute && number == kEmptyRoute ? 0 : 11;
+    const int points = withOddRoutes && number == kEmptyRoute ? 0 : 11;
+    // Over the antimeridian: points, legs and the whole flight on both sides of it.
+    const double east = withOddRoutes && number == kAntimeridianRoute ? 179.9992 + 120.6 - 0.0013 * number : 0.0;
+    // Longitudes in [-180, 180], as every route keeps them.
+    const auto wrapped = [](double longitude) { return longitude > 180.0 ? longitude - 360.0 : longitude; };
     for (int i = 0; i < points; ++i) {
         const auto pick = static_cast<std::size_t>(number * 11 + i);
         RoutePoint point;
         point.index = i;
         point.name = kTexts[pick % kTexts.size()];
         point.kind = i % 2 ? "Actpoint" : "Waypoint";
-        point.place = {-120.6 + 0.0013 * (number % 40) + 0.00017 * i, 38.7 + 0.0011 * (number / 40) + 0.00021 * i,
-                       700.0 + number + 0.125 * i};
+        point.place = {wrapped(-120.6 + east + 0.0013 * (number % 40) + 0.00017 * i),
+                       38.7 + 0.0011 * (number / 40) + 0.00021 * i, 700.0 + number + 0.125 * i};
         if (pick % 3 != 0) point.motionType = pick % 2 ? 128 : 32;
         if (pick % 4 != 1) point.orbitRadius = kReals[pick % kReals.size()];
         if (pick % 5 != 2) point.orbitTime = static_cast<long long>(pick) * 1000003LL - 40000000000LL;
@@ -71,6 +76,11 @@ PlannedRoute batchRoute(int number, bool withEmptyRoute) {
         if (pick % 7 != 4) point.arrivalSeconds = 61.5 * i;
         route.points.push_back(point);
     }
+    // The whole flight from an origin beside the route and back to it, some with level transits.
+    route.origin = {-120.602 + east + 0.0013 * (number % 40), 38.699 + 0.0011 * (number / 40), 650.0 + number};
+    route.fire = {wrapped(route.origin.longitude + 0.0009), route.origin.latitude + 0.001, 600.0};
+    route.destination = route.origin;
+    if (number % 5 == 1) route.transitAltitude = 760.0 + number;
     if (number % 3 != 1) route.flightSeconds = 1234.5 + number;
     for (int i = 0; i < (number % 4 == 2 ? 0 : 13); ++i) {
         LegClearance leg;
@@ -78,8 +88,9 @@ PlannedRoute batchRoute(int number, bool withEmptyRoute) {
         leg.role = i == 0 ? "transit" : kTexts[static_cast<std::size_t>(i) % kTexts.size()];
         leg.from = "p" + std::to_string(i);
         leg.to = "p" + std::to_string(i + 1);
-        leg.start = {-120.6 + 0.0013 * (number % 40) + 0.0002 * i, 38.7 + 0.0011 * (number / 40), 700.0 + i};
-        leg.end = {leg.start.longitude + 0.0003, leg.start.latitude - 0.0001 * i, 710.0};
+        leg.start = {wrapped(-120.6 + east + 0.0013 * (number % 40) + 0.0002 * i), 38.7 + 0.0011 * (number / 40),
+                     700.0 + i};
+        leg.end = {wrapped(leg.start.longitude + 0.0003), leg.start.latitude - 0.0001 * i, 710.0};
         leg.lengthMetres = 25.0 * i;
         if (i % 4 != 3) {
             leg.leastClearance = kReals[static_cast<std::size_t>(number + i) % kReals.size()];

@@ -17,8 +17,9 @@ extern const std::vector<tools::ExtraField> kBatchFields;
 std::vector<vek::qor::qnt::Property> batchValues(int number);
 
 /// Route `number` of a batch: routes spread over a few kilometres, with and without values, legs,
-/// terrain, hostile names. With `withEmptyRoute`, route 7 has no points and so an empty line,
-/// which OGR writes without heights.
-tools::PlannedRoute batchRoute(int number, bool withEmptyRoute);
+/// terrain, hostile names, each with an origin and a destination beside it. With
+/// `withOddRoutes`, route 7 has no points and so an empty line, which OGR writes without
+/// heights, and route 9 lies across the antimeridian.
+tools::PlannedRoute batchRoute(int number, bool withOddRoutes);
 
 }  // namespace firepoint::testing

@@ -22,6 +22,7 @@
 
 #include "BatchRoutes.h"
 #include "ScratchFiles.h"
+#include "VectorFileReader.h"
 #include "export/GeoPackageBatchWriter.h"
 #include "export/RouteExport.h"
 
@@ -139,7 +140,7 @@ void expectSameDatabase(const fs::path& fromOgr, const fs::path& direct, bool le
     const Database b = openDatabase(direct);
     ASSERT_TRUE(a);
     ASSERT_TRUE(b);
-    std::vector<std::string> tables = {"waypoints", "route"};
+    std::vector<std::string> tables = {"waypoints", "route", "flight"};
     if (legs) tables.emplace_back("legs");
     for (const std::string& table : tables) {
         SCOPED_TRACE(table);
@@ -187,15 +188,15 @@ void expectSameDatabase(const fs::path& fromOgr, const fs::path& direct, bool le
 
 // The routes in the order 0, stride, 2 x stride, ... (modulo their number): with a stride, they
 // come scattered over the ground, as a list sorted by anything but place brings them.
-void writeBoth(const fs::path& fromOgr, const fs::path& direct, int routes, bool withClearance, bool withEmptyRoute,
+void writeBoth(const fs::path& fromOgr, const fs::path& direct, int routes, bool withClearance, bool withOddRoutes,
                int stride = 1) {
-    RouteWriter writer(RouteFormat::GeoPackage, fromOgr.string(), withClearance, kBatchFields);
+    RouteWriter writer(RouteFormat::GeoPackage, fromOgr.string(), withClearance, kBatchFields, true);
     GeoPackageBatchWriter batch(direct.string(), withClearance, kBatchFields);
     GeoPackageRows rows;
     for (int i = 0; i < routes; ++i) {
         const int number = static_cast<int>(static_cast<long long>(i) * stride % routes);
-        writer.add(batchRoute(number, withEmptyRoute), batchValues(number));
-        batch.rowMaker().make(batchRoute(number, withEmptyRoute), batchValues(number), rows);
+        writer.add(batchRoute(number, withOddRoutes), batchValues(number));
+        batch.rowMaker().make(batchRoute(number, withOddRoutes), batchValues(number), rows);
         batch.add(rows);
     }
     writer.finish();
@@ -233,6 +234,45 @@ TEST_F(GeoPackageBatch, RowsAndIndexAreOgrsOwn) {
         expectSameDatabase(fromOgr, direct, c.withClearance);
         expectSameOgrReadBack(fromOgr, direct);
     }
+}
+
+// Every route's line and its whole flight's in tables of MultiLineStrings; those of the route
+// across the antimeridian, and its legs that cross it, in pieces that meet at ±180°.
+TEST_F(GeoPackageBatch, LinesAcrossTheAntimeridianAreCutThere) {
+    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    constexpr int kRoutes = 12;
+    writeBoth(scratch_ / "ogr.gpkg", scratch_ / "direct.gpkg", kRoutes, true, true);
+    const testing::VectorFileRead read = testing::readVectorFile(scratch_ / "direct.gpkg");
+    ASSERT_TRUE(read.opened);
+    EXPECT_EQ(read.layers, (std::vector<std::string>{"waypoints", "route", "flight", "legs"}));
+    std::map<std::string, int> lines;
+    std::map<std::string, int> cut;
+    for (const testing::FeatureRead& feature : read.features) {
+        if (feature.layer == "waypoints") continue;
+        SCOPED_TRACE(feature.layer + " " + feature.field("fireId"));
+        EXPECT_EQ(feature.geometry, wkbMultiLineString);
+        ++lines[feature.layer];
+        const bool across = feature.field("fireId") == "10";
+        if (feature.parts == 1) continue;
+        EXPECT_TRUE(across);
+        // The flight crosses on the way out and again on the way back.
+        ASSERT_EQ(feature.parts, feature.layer == "flight" ? 3 : 2);
+        ++cut[feature.layer];
+        // A piece ends where the next begins, on the other side.
+        for (const auto& vertex : feature.vertices) EXPECT_LE(std::fabs(vertex[0]), 180.0);
+        bool meets = false;
+        for (std::size_t i = 1; i < feature.vertices.size(); ++i) {
+            const auto& a = feature.vertices[i - 1];
+            const auto& b = feature.vertices[i];
+            meets = meets || (std::fabs(a[0]) == 180.0 && b[0] == -a[0] && a[1] == b[1] && a[2] == b[2]);
+        }
+        EXPECT_TRUE(meets);
+    }
+    EXPECT_EQ(lines["route"], kRoutes);
+    EXPECT_EQ(lines["flight"], kRoutes - 1) << "the route without points makes no mission to fly";
+    EXPECT_EQ(cut["route"], 1);
+    EXPECT_EQ(cut["flight"], 1);
+    EXPECT_GE(cut["legs"], 1);
 }
 
 // The summed area of an index's leaves, from SQLite's own reading of its nodes.
@@ -303,7 +343,7 @@ TEST_F(GeoPackageBatch, GisToolsAcceptTheFile) {
     }
     if (!python.empty() && std::system((python + " -c 'import qgis.core' 2>/dev/null").c_str()) == 0) {
         const std::string load = "QT_QPA_PLATFORM=offscreen " + python + " " + FIREPOINT_QGIS_LOAD + " ";
-        const std::string layers = " waypoints=2860 route=260 legs=2535";
+        const std::string layers = " waypoints=2860 route=260 flight=260 legs=2535";
         const std::string seen = run(load + direct.string() + layers, "qgis.txt");
         EXPECT_EQ(seen, run(load + fromOgr.string() + layers, "qgis-ogr.txt"));
         EXPECT_NE(seen.find("waypoints: valid True, 2860 features, spatial index True"), std::string::npos) << seen;

@@ -193,12 +193,13 @@ TEST_F(FireBatch, HotspotListPlansEveryUsableFireInOrderAndNamesTheOthersByRow) 
         EXPECT_EQ(std::stod(back.points[11].fields.at("rectWidth")), 300.0);
         EXPECT_EQ(back.points[0].fields.count("rectWidth"), 0u) << "an empty cell stays null";
         // A CSV holds the points only. GeoJSON follows each route's points with its line and the
-        // whole flight's; a GeoPackage holds the route lines in a table of their own.
+        // whole flight's; a GeoPackage holds the route lines in a table, the flights in another.
         const std::map<std::string, std::vector<std::string>> lines = {
             {"routes.csv", {}},
             {"routes.geojson",
              {"1 Route", "1 Flight", "4 Route", "4 Flight", "5 Route", "5 Flight", "6 Route", "6 Flight"}},
-            {"routes.gpkg", {"1 Route", "4 Route", "5 Route", "6 Route"}},
+            {"routes.gpkg",
+             {"1 Route", "4 Route", "5 Route", "6 Route", "1 Flight", "4 Flight", "5 Flight", "6 Flight"}},
         };
         EXPECT_EQ(back.lineFires, lines.at(name));
     }

@@ -276,9 +276,10 @@ GeoPackageRoute readGeoPackage(const fs::path& path) {
             leg.startLongitude = f.vertices[0][0];
             leg.startLatitude = f.vertices[0][1];
             leg.startHeight = f.vertices[0][2];
-            leg.endLongitude = f.vertices[1][0];
-            leg.endLatitude = f.vertices[1][1];
-            leg.endHeight = f.vertices[1][2];
+            // A leg cut at the antimeridian ends at its last piece's end.
+            leg.endLongitude = f.vertices.back()[0];
+            leg.endLatitude = f.vertices.back()[1];
+            leg.endHeight = f.vertices.back()[2];
             route.legs.push_back(leg);
         }
     }

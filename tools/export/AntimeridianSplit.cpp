@@ -1,14 +1,20 @@
 #include "export/AntimeridianSplit.h"
 
 namespace firepoint::tools {
+namespace {
 
-// RFC 7946 lines do not cross the antimeridian. GDAL's writer would split them itself, but
-// gives the points it adds at 180° the latitude as their height: the line is split here, each
-// added point on the leg it cuts, latitude and height in proportion to the longitude (RFC 7946
-// lines run straight in longitude and latitude).
-std::unique_ptr<OGRGeometry> splitAtAntimeridian(const std::vector<GeoPosition>& places) {
-    auto parts = std::make_unique<OGRMultiLineString>();
-    auto part = std::make_unique<OGRLineString>();
+std::unique_ptr<OGRLineString> lineThrough(const std::vector<GeoPosition>& places) {
+    auto line = std::make_unique<OGRLineString>();
+    for (const GeoPosition& place : places) line->addPoint(place.longitude, place.latitude, place.height);
+    return line;
+}
+
+}  // namespace
+
+// GDAL's GeoJSON writer would split lines itself, but gives the points it adds at 180° the
+// latitude as their height: lines are split here, for every format alike.
+std::vector<std::vector<GeoPosition>> antimeridianPieces(const std::vector<GeoPosition>& places) {
+    std::vector<std::vector<GeoPosition>> pieces(1);
     for (std::size_t i = 0; i < places.size(); ++i) {
         const GeoPosition& place = places[i];
         if (i > 0) {
@@ -21,17 +27,22 @@ std::unique_ptr<OGRGeometry> splitAtAntimeridian(const std::vector<GeoPosition>&
                 const double share = (edge - before.longitude) / (longitude - before.longitude);
                 const double latitude = before.latitude + share * (place.latitude - before.latitude);
                 const double height = before.height + share * (place.height - before.height);
-                if (share > 0.0) part->addPoint(edge, latitude, height);
-                parts->addGeometryDirectly(part.release());
-                part = std::make_unique<OGRLineString>();
-                if (share < 1.0) part->addPoint(-edge, latitude, height);
+                if (share > 0.0) pieces.back().push_back({edge, latitude, height});
+                pieces.emplace_back();
+                if (share < 1.0) pieces.back().push_back({-edge, latitude, height});
             }
         }
-        part->addPoint(place.longitude, place.latitude, place.height);
+        pieces.back().push_back(place);
     }
-    if (parts->getNumGeometries() == 0) return part;
-    parts->addGeometryDirectly(part.release());
-    return parts;
+    return pieces;
+}
+
+std::unique_ptr<OGRGeometry> splitAtAntimeridian(const std::vector<GeoPosition>& places) {
+    const std::vector<std::vector<GeoPosition>> pieces = antimeridianPieces(places);
+    if (pieces.size() == 1) return lineThrough(pieces.front());
+    auto lines = std::make_unique<OGRMultiLineString>();
+    for (const std::vector<GeoPosition>& piece : pieces) lines->addGeometryDirectly(lineThrough(piece).release());
+    return lines;
 }
 
 }  // namespace firepoint::tools

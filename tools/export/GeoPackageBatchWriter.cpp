@@ -16,7 +16,7 @@
 namespace firepoint::tools {
 namespace {
 
-constexpr const char* kTableNames[kGeoPackageTables] = {"waypoints", "route", "legs"};
+constexpr const char* kTableNames[kGeoPackageTables] = {"waypoints", "route", "legs", "flight"};
 constexpr char kGeometryColumn[] = "geom";
 // Rows inserted by one statement at most: a route's points, all its legs.
 constexpr std::size_t kRowsPerInsert = 32;
@@ -66,7 +66,7 @@ GeoPackageBatchWriter::GeoPackageBatchWriter(const std::string& path, bool withC
         // of SQLite's largest size, so that a file of hundreds of MB is written in a sixteenth of
         // the pieces (and B-tree pages) of the default 4 KB. A page size the user set stands.
         const CPLConfigOptionSetter pages("OGR_SQLITE_PRAGMA", "page_size=65536", true);
-        RouteWriter(RouteFormat::GeoPackage, path, withClearance, extraFields).finish();
+        RouteWriter(RouteFormat::GeoPackage, path, withClearance, extraFields, true).finish();
     }
     // One thread uses the connection: SQLite's locks around every call would be spent for nothing.
     if (sqlite3_open_v2(path.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -155,7 +155,7 @@ void GeoPackageBatchWriter::readLayout(bool withClearance, const std::vector<Ext
     layout.extraFields = extraFields;
     std::vector<std::string> expected = routeColumns(withClearance, extraFields);
     expected.insert(expected.begin(), {"fid", kGeometryColumn});
-    for (const GeoPackageTable table : {GeoPackageTable::Waypoints, GeoPackageTable::Route}) {
+    for (const GeoPackageTable table : {GeoPackageTable::Waypoints, GeoPackageTable::Route, GeoPackageTable::Flight}) {
         if (columnsOf(kTableNames[tableIndex(table)]) != expected) throw unexpected(kTableNames[tableIndex(table)]);
     }
     const std::vector<std::string> legs = columnsOf(kTableNames[tableIndex(GeoPackageTable::Legs)]);
@@ -172,6 +172,28 @@ void GeoPackageBatchWriter::readLayout(bool withClearance, const std::vector<Ext
             layout.legExtras.push_back(from++);
         }
     }
+    // The rows' geometries are points, and MultiLineStrings for every line.
+    Statement geometries;
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database_, "SELECT table_name, geometry_type_name FROM gpkg_geometry_columns", -1,
+                               &statement, nullptr) != SQLITE_OK) {
+            fail("cannot read the tables of");
+        }
+        geometries.reset(statement);
+    }
+    while (sqlite3_step(geometries.get()) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const unsigned char* value = sqlite3_column_text(geometries.get(), column);
+            return value == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(value));
+        };
+        const std::string table = text(0);
+        const std::string type = text(1);
+        if (type != (table == kTableNames[tableIndex(GeoPackageTable::Waypoints)] ? "POINT" : "MULTILINESTRING")) {
+            throw unexpected(table.c_str());
+        }
+    }
+    geometries.reset();
     rowMaker_ = std::make_unique<GeoPackageRowMaker>(std::move(layout));
 
     Statement triggers;
@@ -179,7 +201,7 @@ void GeoPackageBatchWriter::readLayout(bool withClearance, const std::vector<Ext
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(database_,
                                "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN "
-                               "('waypoints', 'route', 'legs')",
+                               "('waypoints', 'route', 'legs', 'flight')",
                                -1, &statement, nullptr) != SQLITE_OK) {
             fail("cannot read the triggers of");
         }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
+#include "export/AntimeridianSplit.h"
+#include "export/FlightLine.h"
 #include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
 
@@ -23,8 +26,13 @@ constexpr std::uint32_t kWgs84 = 4326;
 // ISO WKB types with heights (OGR's GeoPackage writer writes ISO WKB).
 constexpr std::uint32_t kPointZ = 1001;
 constexpr std::uint32_t kLineStringZ = 1002;
-// A line without points has no heights either: OGR writes it as a plain line.
+constexpr std::uint32_t kMultiLineStringZ = 1005;
+// A line without points has no heights either: OGR writes it as a plain line in a plain
+// MultiLineString.
 constexpr std::uint32_t kLineString = 2;
+constexpr std::uint32_t kMultiLineString = 5;
+
+using Pieces = std::vector<std::vector<vek::qor::qnt::GeoPosition>>;
 
 void appendUint32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xff);
@@ -53,6 +61,14 @@ GeoPackageExtent extentOf(const vek::qor::qnt::GeoPosition& place) {
     return {place.longitude, place.longitude, place.latitude, place.latitude, false};
 }
 
+GeoPackageExtent extentOf(const Pieces& pieces) {
+    GeoPackageExtent extent;
+    for (const auto& piece : pieces) {
+        for (const vek::qor::qnt::GeoPosition& place : piece) extent.include(extentOf(place));
+    }
+    return extent;
+}
+
 // Values of one route, appended row by row.
 class RowBuilder {
 public:
@@ -72,18 +88,19 @@ public:
         endBytes(value);
     }
 
-    // A line with its envelope, heights included, as OGR writes one.
-    template <typename Places>
-    void lineGeometry(const Places& places, std::size_t count, const GeoPackageExtent& extent) {
+    // A MultiLineString of `pieces` with its envelope, heights included, as OGR writes one.
+    void linesGeometry(const Pieces& pieces, const GeoPackageExtent& extent) {
         Value& value = startBytes(Value::Kind::Blob);
-        if (count == 0) {
+        if (extent.empty) {
             appendHeader(rows_.bytes, kLittleEndian | kEmptyGeometry);
         } else {
-            double lowest = places(0).height;
-            double highest = lowest;
-            for (std::size_t i = 1; i < count; ++i) {
-                lowest = std::min(lowest, places(i).height);
-                highest = std::max(highest, places(i).height);
+            double lowest = std::numeric_limits<double>::infinity();
+            double highest = -lowest;
+            for (const auto& piece : pieces) {
+                for (const vek::qor::qnt::GeoPosition& place : piece) {
+                    lowest = std::min(lowest, place.height);
+                    highest = std::max(highest, place.height);
+                }
             }
             appendHeader(rows_.bytes, kLittleEndian | kXyzEnvelope);
             appendDouble(rows_.bytes, extent.minX);
@@ -94,9 +111,14 @@ public:
             appendDouble(rows_.bytes, highest);
         }
         rows_.bytes += static_cast<char>(kLittleEndian);
-        appendUint32(rows_.bytes, count == 0 ? kLineString : kLineStringZ);
-        appendUint32(rows_.bytes, static_cast<std::uint32_t>(count));
-        for (std::size_t i = 0; i < count; ++i) appendPosition(rows_.bytes, places(i));
+        appendUint32(rows_.bytes, extent.empty ? kMultiLineString : kMultiLineStringZ);
+        appendUint32(rows_.bytes, static_cast<std::uint32_t>(pieces.size()));
+        for (const auto& piece : pieces) {
+            rows_.bytes += static_cast<char>(kLittleEndian);
+            appendUint32(rows_.bytes, piece.empty() ? kLineString : kLineStringZ);
+            appendUint32(rows_.bytes, static_cast<std::uint32_t>(piece.size()));
+            for (const vek::qor::qnt::GeoPosition& place : piece) appendPosition(rows_.bytes, place);
+        }
         endBytes(value);
     }
 
@@ -190,17 +212,18 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
     for (std::size_t i = 0; i < extras.size() && i < extraValues.size(); ++i) {
         extras[i] = text::convertExtraValue(layout_.extraFields[i], extraValues[i]);
     }
-    rows.rows.reserve(route.points.size() + route.legs.size() + 1);
+    rows.rows.reserve(route.points.size() + route.legs.size() + 2);
     rows.values.reserve(route.points.size() * layout_.valuesPerRow(GeoPackageTable::Waypoints) +
                         route.legs.size() * layout_.valuesPerRow(GeoPackageTable::Legs) +
-                        layout_.valuesPerRow(GeoPackageTable::Route));
+                        2 * layout_.valuesPerRow(GeoPackageTable::Route));
     RowBuilder row(rows);
 
     const std::vector<RouteAttribute>& attributes = routeAttributes(layout_.withClearance);
-    GeoPackageExtent lineExtent;
+    std::vector<vek::qor::qnt::GeoPosition> places;
+    places.reserve(route.points.size());
     for (const RoutePoint& point : route.points) {
         const GeoPackageExtent extent = extentOf(point.place);
-        lineExtent.include(extent);
+        places.push_back(point.place);
         row.startRow(GeoPackageTable::Waypoints, extent);
         row.pointGeometry(point.place);
         for (const RouteAttribute& attribute : attributes) row.extra(attribute.ofPoint(point));
@@ -210,11 +233,10 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
     if (layout_.withLegs) {
         for (std::size_t i = 0; i < route.legs.size(); ++i) {
             const LegClearance& leg = route.legs[i];
-            GeoPackageExtent extent = extentOf(leg.start);
-            extent.include(extentOf(leg.end));
+            const Pieces pieces = antimeridianPieces({leg.start, leg.end});
+            const GeoPackageExtent extent = extentOf(pieces);
             row.startRow(GeoPackageTable::Legs, extent);
-            const vek::qor::qnt::GeoPosition ends[] = {leg.start, leg.end};
-            row.lineGeometry([&](std::size_t at) { return ends[at]; }, 2, extent);
+            row.linesGeometry(pieces, extent);
             row.integer(static_cast<long long>(i));
             row.text(leg.role);
             row.text(leg.from);
@@ -234,9 +256,20 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
         }
     }
 
-    row.startRow(GeoPackageTable::Route, lineExtent);
-    row.lineGeometry([&](std::size_t at) { return route.points[at].place; }, route.points.size(), lineExtent);
+    const auto line = [&](GeoPackageTable table, const std::vector<vek::qor::qnt::GeoPosition>& through) {
+        const Pieces pieces = antimeridianPieces(through);
+        const GeoPackageExtent extent = extentOf(pieces);
+        row.startRow(table, extent);
+        row.linesGeometry(pieces, extent);
+    };
+    line(GeoPackageTable::Route, places);
     for (const RouteAttribute& attribute : attributes) row.extra(attribute.ofLine(route));
+    for (const text::ExtraValue& value : extras) row.extra(value);
+
+    places = flightLinePlaces(route);
+    if (places.empty()) return;
+    line(GeoPackageTable::Flight, places);
+    for (const text::ExtraValue& value : flightLineValues(route, attributes)) row.extra(value);
     for (const text::ExtraValue& value : extras) row.extra(value);
 }
 

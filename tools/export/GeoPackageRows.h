@@ -11,9 +11,9 @@
 
 namespace firepoint::tools {
 
-/// The tables of a GeoPackage of routes, as a `RouteWriter` makes them.
-enum class GeoPackageTable : std::uint8_t { Waypoints, Route, Legs };
-constexpr std::size_t kGeoPackageTables = 3;
+/// The tables of a GeoPackage of routes, as a `RouteWriter` with `wholeFlight` makes them.
+enum class GeoPackageTable : std::uint8_t { Waypoints, Route, Legs, Flight };
+constexpr std::size_t kGeoPackageTables = 4;
 
 /// A longitude/latitude box (degrees).
 struct GeoPackageExtent {
@@ -72,10 +72,11 @@ struct GeoPackageLayout {
     std::size_t valuesPerRow(GeoPackageTable table) const;
 };
 
-/// Turns routes into the rows of a `RouteWriter`'s GeoPackage: the points with the route
-/// attributes, the line after them, the legs as flown where the layout has a legs table. The
-/// values are those OGR's writer binds for the same route and the geometry blobs those it makes,
-/// byte for byte. Immutable after construction; one instance serves every thread.
+/// Turns routes into the rows of a `RouteWriter`'s GeoPackage with `wholeFlight`: the points
+/// with the route attributes, the legs as flown where the layout has a legs table, the route line
+/// and the whole flight's line (`flightLinePlaces`), every line a MultiLineString cut at the
+/// antimeridian. The values are those OGR's writer binds for the same route and the geometry
+/// blobs those it makes, byte for byte. Immutable after construction; one instance serves every thread.
 class GeoPackageRowMaker {
 public:
     explicit GeoPackageRowMaker(GeoPackageLayout layout);

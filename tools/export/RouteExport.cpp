@@ -251,6 +251,13 @@ public:
         }
         // A table of its own holds every leg as flown; the other formats have no place for one.
         if (format == RouteFormat::GeoPackage && withClearance_) createLegsLayer();
+        // GDAL makes a GeoPackage's tables when their first row comes, and readers list them in
+        // the order they were made: made now, they come as created whatever the rows' order.
+        if (format == RouteFormat::GeoPackage) {
+            for (OGRLayer* layer : {points_, lines_, flights_, legs_}) {
+                if (layer != nullptr && layer->SyncToDisk() != OGRERR_NONE) failWith("cannot create GPKG output");
+            }
+        }
         pointFields_ = fieldIndices(*points_->GetLayerDefn(), fields_);
         pointEle_ = points_->GetLayerDefn()->GetFieldIndex("ele");
         if (lines_ != nullptr) lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
@@ -418,7 +425,8 @@ private:
     }
 
     void createLegsLayer() {
-        legs_ = dataset_->CreateLayer(kLegsLayer, &wgs84_, wkbLineString25D, layerOptions_.List());
+        legs_ = dataset_->CreateLayer(kLegsLayer, &wgs84_, multiLines_ ? wkbMultiLineString25D : wkbLineString25D,
+                                      layerOptions_.List());
         if (legs_ == nullptr) failWith(std::string("cannot create layer ") + kLegsLayer);
         addField(*legs_, kLegField, OFTInteger);
         addField(*legs_, "kind", OFTString);
@@ -472,10 +480,19 @@ private:
             }
             setReal(feature, "noTerrain", leg.uncoveredMetres);
             setValues(feature, legExtraAt_, legExtraFields_, values);
-            OGRLineString line;
-            line.addPoint(leg.start.longitude, leg.start.latitude, leg.start.height);
-            line.addPoint(leg.end.longitude, leg.end.latitude, leg.end.height);
-            feature.SetGeometry(&line);
+            // A leg across the antimeridian is cut there as the lines are, in a table of
+            // MultiLineStrings.
+            std::unique_ptr<OGRGeometry> geometry;
+            if (multiLines_) {
+                geometry.reset(
+                    OGRGeometryFactory::forceToMultiLineString(splitAtAntimeridian({leg.start, leg.end}).release()));
+            } else {
+                auto line = std::make_unique<OGRLineString>();
+                line->addPoint(leg.start.longitude, leg.start.latitude, leg.start.height);
+                line->addPoint(leg.end.longitude, leg.end.latitude, leg.end.height);
+                geometry = std::move(line);
+            }
+            feature.SetGeometryDirectly(geometry.release());
             addFeature(*legs_, feature, "leg " + std::to_string(i));
         }
     }

@@ -59,8 +59,8 @@ public:
     ///
     /// With `wholeFlight` every route also gets the whole flight as its MAVLink mission flies it
     /// (`flightLinePlaces`) as a line of its own: a layer "flight" (GPX: a track), in GeoJSON and
-    /// FlatGeobuf a feature after the route line; and a GeoPackage's lines are MultiLineStrings,
-    /// cut at the antimeridian as KML's and GeoJSON's are.
+    /// FlatGeobuf a feature after the route line; and a GeoPackage's lines and legs are
+    /// MultiLineStrings, cut at the antimeridian as KML's and GeoJSON's are.
     RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance = false,
                 std::vector<ExtraField> extraFields = {}, bool wholeFlight = false);
     RouteWriter(const RouteWriter&) = delete;
