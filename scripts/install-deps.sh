@@ -13,6 +13,7 @@ build_packages=(
   libsqlite3-dev sqlite3
   libgeographiclib-dev
   libcli11-dev
+  liblemon-dev
   nlohmann-json3-dev
 )
 test_packages=(
@@ -20,7 +21,6 @@ test_packages=(
   clang libclang-rt-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
-  liblemon-dev
   valgrind
   python3 libxml2-utils
   python3-gdal python3-qgis
