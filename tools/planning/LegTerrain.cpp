@@ -227,12 +227,69 @@ void addCrossings(const LegSample& a, const LegSample& b, std::vector<LegSample>
     }
 }
 
+// Adds the samples of the part (t0, t1] of a straight piece (as fractions of it) after the one
+// at t0: every crossing of a centre line, and the middle of each span between two neighbouring
+// crossings (or the part's ends). A span lies between the same four cell centres and runs at
+// most a cell along either axis, so that its samples lie at most half a cell apart there too, as
+// half-cell steps would, and with fewer samples: each cell the leg crosses gets no more than the
+// crossing and the middle it needs.
+void addSpans(const Piece& piece, double t0, double t1, std::vector<LegSample>& samples) {
+    const double metres = piece.to - piece.from;
+    // The next crossing of one axis's centre lines, walked in the piece's direction on it.
+    struct Walk {
+        int axis = 0;  // 1 for the columns, 2 for the rows
+        double from = 0.0;
+        double delta = 0.0;
+        double line = 0.0;
+        double lineStep = 0.0;
+        double t = 2.0;  // of the next crossing; beyond 1 when there is none
+
+        Walk(int which, double start, double change, double t0) : axis(which), from(start), delta(change) {
+            if (delta == 0.0) return;
+            const double at = from + t0 * delta;
+            lineStep = delta > 0.0 ? 1.0 : -1.0;
+            line = (delta > 0.0 ? std::ceil(at - 0.5) : std::floor(at - 0.5)) + 0.5;
+            t = (line - from) / delta;
+            if (t <= t0) advance();
+        }
+        void advance() {
+            line += lineStep;
+            t = (line - from) / delta;
+        }
+    };
+    Walk columns(1, piece.start.column, piece.end.column - piece.start.column, t0);
+    Walk rows(2, piece.start.row, piece.end.row - piece.start.row, t0);
+    const auto at = [&](double t) {
+        LegSample sample;
+        sample.along = piece.from + t * metres;
+        sample.raster = between(piece.start, piece.end, t);
+        return sample;
+    };
+    double previous = t0;
+    while (true) {
+        Walk* next = columns.t <= rows.t ? &columns : &rows;
+        const double t = std::min(next->t, t1);
+        // Where a leg passes through a cell centre both lines cross at once: no span between.
+        if (t > previous) samples.push_back(at((previous + t) / 2.0));
+        if (t >= t1) break;
+        LegSample crossing = at(t);
+        crossing.crossing = next->axis;
+        crossing.line = next->line;
+        crossing.slope = next->delta / metres;
+        samples.push_back(crossing);
+        previous = t;
+        next->advance();
+    }
+    samples.push_back(at(t1));
+}
+
 // The leg's samples in order along it: the ends of every piece, and over the part of each
-// straight piece near the raster steps of at most half a cell on either of its axes (fewer
-// where the leg's cap needs it) with the crossings of centre lines between them.
-std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, double length, const RasterPosition& start,
-                                    const RasterPosition& end, const TerrainModel& terrain,
-                                    std::optional<double>& cappedSpacing) {
+// straight piece near the raster every crossing of a centre line and the middle of each span
+// between them, so that they lie at most half a cell apart along either axis (where the leg's
+// cap binds, evenly spaced steps with the crossings between them instead).
+void samplesAlong(const GeographicLib::GeodesicLine& line, double length, const RasterPosition& start,
+                  const RasterPosition& end, const TerrainModel& terrain, std::optional<double>& cappedSpacing,
+                  std::vector<LegSample>& samples) {
     const double columns = terrain.columns();
     const double rows = terrain.rows();
     const std::vector<Piece> pieces = piecesOf(line, length, start, end, terrain);
@@ -251,7 +308,8 @@ std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, dou
         wanted += static_cast<double>(steps[i]);
         covered += (t1 - t0) * (pieces[i].to - pieces[i].from);
     }
-    if (wanted > static_cast<double>(kMostStepsPerLeg)) {
+    const bool capped = wanted > static_cast<double>(kMostStepsPerLeg);
+    if (capped) {
         const double scale = static_cast<double>(kMostStepsPerLeg) / wanted;
         for (std::size_t& n : steps) {
             if (n > 0) n = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * scale));
@@ -259,7 +317,7 @@ std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, dou
         cappedSpacing = covered / static_cast<double>(kMostStepsPerLeg);
     }
 
-    std::vector<LegSample> samples;
+    samples.clear();
     // Each step with the crossings a half-cell step has at most, and each piece's ends.
     std::size_t expected = 2 * pieces.size();
     for (const std::size_t n : steps) expected += 3 * (n + 1);
@@ -283,7 +341,11 @@ std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, dou
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& piece = pieces[i];
         add(exactly(piece.from, piece.start));
-        if (steps[i] > 0) {
+        if (steps[i] > 0 && !capped) {
+            const auto [t0, t1] = parts[i];
+            add(LegSample{piece.from + t0 * (piece.to - piece.from), between(piece.start, piece.end, t0)});
+            if (t1 > t0) addSpans(piece, t0, t1, samples);
+        } else if (steps[i] > 0) {
             const auto [t0, t1] = parts[i];
             for (std::size_t k = 0; k <= steps[i]; ++k) {
                 const double t = t0 + (t1 - t0) * static_cast<double>(k) / static_cast<double>(steps[i]);
@@ -295,7 +357,6 @@ std::vector<LegSample> samplesAlong(const GeographicLib::GeodesicLine& line, dou
         }
         add(exactly(piece.to, piece.end));
     }
-    return samples;
 }
 
 // Takes the samples whose clearance may be the leg's least, given how far beside the geodesic a
@@ -365,8 +426,23 @@ void retakeNearLeast(const GeographicLib::GeodesicLine& line, double length, con
     }
 }
 
+// A leg's samples and their heights, kept from leg to leg (and fire to fire) on each thread:
+// fresh vectors of some 100 kB for every leg cost more in the allocator and in first touches of
+// their pages than their samples do.
+struct LegWorkspace {
+    std::vector<LegSample> samples;
+    std::vector<TerrainSample> heights;
+
+    // What a capped leg of a fine raster needed (some MB) is not kept for the legs after it.
+    void trim() {
+        constexpr std::size_t kKept = std::size_t{1} << 16;
+        if (samples.capacity() > kKept) std::vector<LegSample>().swap(samples);
+        if (heights.capacity() > kKept) std::vector<TerrainSample>().swap(heights);
+    }
+};
+
 LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const TerrainModel& terrain, int routePoints,
-                        double minimum) {
+                        double minimum, LegWorkspace& workspace) {
     const FlightStop& first = path.stops[leg.from];
     const FlightStop& last = path.stops[leg.to];
     LegClearance result;
@@ -387,16 +463,15 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
     // The ends exactly at the stops.
     const std::vector<RasterPosition> ends = terrain.rasterPositions({first.place.longitude, last.place.longitude},
                                                                      {first.place.latitude, last.place.latitude});
-    std::vector<LegSample> samples;
+    std::vector<LegSample>& samples = workspace.samples;
     if (length > 0.0) {
-        samples = samplesAlong(line, length, ends[0], ends[1], terrain, result.cappedSpacingMetres);
+        samplesAlong(line, length, ends[0], ends[1], terrain, result.cappedSpacingMetres, samples);
     } else {
-        samples.push_back(LegSample{0.0, ends[0]});
+        samples.assign(1, LegSample{0.0, ends[0]});
     }
-    std::vector<RasterPosition> rasterPlaces;
-    rasterPlaces.reserve(samples.size());
-    for (const LegSample& sample : samples) rasterPlaces.push_back(sample.raster);
-    std::vector<TerrainSample> heights = terrain.sampleAt(rasterPlaces);
+    std::vector<TerrainSample>& heights = workspace.heights;
+    heights.resize(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) heights[i] = terrain.sampleAt(samples[i].raster);
 
     // Straight up: the take-off and the landing where they meet the air, the others at their foot.
     const double top = std::max(first.place.altitude, last.place.altitude);
@@ -473,10 +548,13 @@ std::vector<LegClearance> measureFlight(const FlightPath& path, const TerrainMod
                                         double minClearanceMetres) {
     int routePoints = 0;
     for (const FlightStop& stop : path.stops) routePoints = std::max(routePoints, stop.routePoint + 1);
+    thread_local LegWorkspace workspace;
     std::vector<LegClearance> legs;
     legs.reserve(path.legs.size());
-    for (const FlightLeg& leg : path.legs)
-        legs.push_back(measureLeg(path, leg, terrain, routePoints, minClearanceMetres));
+    for (const FlightLeg& leg : path.legs) {
+        legs.push_back(measureLeg(path, leg, terrain, routePoints, minClearanceMetres, workspace));
+        workspace.trim();
+    }
     return legs;
 }
 

@@ -11,9 +11,9 @@ namespace firepoint::tools {
 
 /// Measures every leg of `path` against `terrain`, in flight order (see `LegClearance`). Each
 /// straight leg is sampled along its WGS 84 geodesic, over the part of it that comes within a cell
-/// of the raster, at steps of at most half a cell along either of the raster's axes and wherever it
-/// crosses a line between cell centres, so that no cell under it is passed over and no crest
-/// between centres is cut; samples lie within 1/256 of a cell of the geodesic. The part beyond the
+/// of the raster, wherever it crosses a line between cell centres and in the middle of each span
+/// between two crossings (so at most half a cell apart along either of the raster's axes), so that
+/// no cell under it is passed over and no crest between centres is cut; samples lie within 1/256 of a cell of the geodesic. The part beyond the
 /// raster costs nothing and is counted as without terrain. However fine the raster and long the
 /// leg, a leg takes at most 20 000 regular samples (and the crossings beside them): where that is
 /// too few for half a cell, they lie evenly over the covered part, and terrain narrower than their

@@ -84,6 +84,18 @@ void TerrainCells::read(int column, int row, int width, int height, double* heig
             readFromFile(column, row, width, height, heights);
             return;
         }
+        if (width == 2 && height == 2 && !block->narrow.empty()) {
+            // The window of every interpolation inside a raster of 16-bit or float heights, read
+            // straight from the block's rows: this is what every sample of a leg costs.
+            const std::size_t stride = static_cast<std::size_t>(block->width);
+            const float* first = block->narrow.data() + static_cast<std::size_t>(row - block->row) * stride +
+                                 static_cast<std::size_t>(column - block->column);
+            heights[0] = static_cast<double>(first[0]);
+            heights[1] = static_cast<double>(first[1]);
+            heights[2] = static_cast<double>(first[stride]);
+            heights[3] = static_cast<double>(first[stride + 1]);
+            return;
+        }
         for (int r = 0; r < height; ++r) {
             for (int c = 0; c < width; ++c) heights[r * width + c] = block->at(column + c, row + r);
         }

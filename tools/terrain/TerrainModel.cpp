@@ -181,6 +181,27 @@ TerrainSample TerrainModel::interpolate(const RasterPosition& position) const {
     const double row = position.row;
     if (!(column >= 0.0 && column <= columns_ && row >= 0.0 && row <= rows_)) return result;
 
+    // Nearly every sample of a leg lies between four cell centres of the raster's inside, none
+    // of them no-data: these need neither the edge's clamping nor the weights' look at each cell,
+    // and give the very heights the general case below would.
+    const double insideU = column - 0.5;
+    const double insideV = row - 0.5;
+    if (insideU >= 0.0 && insideV >= 0.0 && insideU < columns_ - 1.0 && insideV < rows_ - 1.0) {
+        const int column0 = static_cast<int>(insideU);
+        const int row0 = static_cast<int>(insideV);
+        double cells[4];
+        cells_->read(column0, row0, 2, 2, cells);
+        if (!std::isnan(cells[0] + cells[1] + cells[2] + cells[3])) {
+            const double du = insideU - column0;
+            const double dv = insideV - row0;
+            const double top = cells[0] + du * (cells[1] - cells[0]);
+            const double bottom = cells[2] + du * (cells[3] - cells[2]);
+            result.status = TerrainSample::Status::Ok;
+            result.height = top + dv * (bottom - top);
+            return result;
+        }
+    }
+
     // Interpolate between cell centres, which sit at half-integer raster positions.
     const double u = std::min(std::max(column - 0.5, 0.0), columns_ - 1.0);
     const double v = std::min(std::max(row - 0.5, 0.0), rows_ - 1.0);

@@ -67,6 +67,8 @@ public:
 
     /// The terrain at each of `positions`, in their order.
     std::vector<TerrainSample> sampleAt(const std::vector<RasterPosition>& positions) const;
+    /// The terrain at `position`.
+    TerrainSample sampleAt(const RasterPosition& position) const { return interpolate(position); }
 
     const std::string& path() const noexcept { return path_; }
     /// The raster's size in cells: a raster position inside it lies in [0, columns] x [0, rows].
