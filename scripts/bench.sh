@@ -75,7 +75,8 @@ measure_limit() {  # fires format threads output
   if [ "$2" = gpkg ]; then
     rm -f "$work/copy.db"
     sqlite3 "$work/copy.db" "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; ATTACH '$4' AS routes;
-      CREATE TABLE waypoints AS SELECT * FROM routes.waypoints; CREATE TABLE route AS SELECT * FROM routes.route;" \
+      CREATE TABLE waypoints AS SELECT * FROM routes.waypoints; CREATE TABLE route AS SELECT * FROM routes.route;
+      CREATE TABLE flight AS SELECT * FROM routes.flight;" \
       >/dev/null
     sync "$work/copy.db"
     rm -f "$work/copy.db"

@@ -114,6 +114,12 @@ void GeoPackageBatchWriter::fail(const std::string& what) const {
     throw std::runtime_error(what + " " + shownPath_ + ": " + reason);
 }
 
+sqlite3_stmt* GeoPackageBatchWriter::prepare(const char* sql, const char* what) const {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database_, sql, -1, &statement, nullptr) != SQLITE_OK) fail(what);
+    return statement;
+}
+
 void GeoPackageBatchWriter::execute(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(database_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
@@ -125,15 +131,7 @@ void GeoPackageBatchWriter::execute(const char* sql) {
 
 // The tables as GDAL made them: their columns must be the ones the rows fill, in that order.
 void GeoPackageBatchWriter::readLayout(bool withClearance, const std::vector<ExtraField>& extraFields) {
-    Statement columns;
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database_, "SELECT name FROM pragma_table_info(?1) ORDER BY cid", -1, &statement,
-                               nullptr) != SQLITE_OK) {
-            fail("cannot read the tables of");
-        }
-        columns.reset(statement);
-    }
+    Statement columns(prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid", "cannot read the tables of"));
     const auto columnsOf = [&](const char* table) {
         std::vector<std::string> names;
         sqlite3_reset(columns.get());
@@ -173,15 +171,8 @@ void GeoPackageBatchWriter::readLayout(bool withClearance, const std::vector<Ext
         }
     }
     // The rows' geometries are points, and MultiLineStrings for every line.
-    Statement geometries;
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database_, "SELECT table_name, geometry_type_name FROM gpkg_geometry_columns", -1,
-                               &statement, nullptr) != SQLITE_OK) {
-            fail("cannot read the tables of");
-        }
-        geometries.reset(statement);
-    }
+    Statement geometries(
+        prepare("SELECT table_name, geometry_type_name FROM gpkg_geometry_columns", "cannot read the tables of"));
     while (sqlite3_step(geometries.get()) == SQLITE_ROW) {
         const auto text = [&](int column) {
             const unsigned char* value = sqlite3_column_text(geometries.get(), column);
@@ -196,17 +187,10 @@ void GeoPackageBatchWriter::readLayout(bool withClearance, const std::vector<Ext
     geometries.reset();
     rowMaker_ = std::make_unique<GeoPackageRowMaker>(std::move(layout));
 
-    Statement triggers;
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database_,
-                               "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN "
-                               "('waypoints', 'route', 'legs', 'flight')",
-                               -1, &statement, nullptr) != SQLITE_OK) {
-            fail("cannot read the triggers of");
-        }
-        triggers.reset(statement);
-    }
+    Statement triggers(
+        prepare("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN "
+                "('waypoints', 'route', 'legs', 'flight')",
+                "cannot read the triggers of"));
     std::vector<std::string> names;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(triggers.get())) == SQLITE_ROW) {
@@ -307,23 +291,11 @@ void GeoPackageBatchWriter::finish() {
         if (index) index->finish();
         index.reset();
     }
-    Statement count;
-    Statement extent;
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database_, "UPDATE gpkg_ogr_contents SET feature_count = ?1 WHERE table_name = ?2", -1,
-                               &statement, nullptr) != SQLITE_OK) {
-            fail("cannot finish");
-        }
-        count.reset(statement);
-        if (sqlite3_prepare_v2(database_,
-                               "UPDATE gpkg_contents SET min_x = ?1, min_y = ?2, max_x = ?3, max_y = ?4, "
-                               "last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE table_name = ?5",
-                               -1, &statement, nullptr) != SQLITE_OK) {
-            fail("cannot finish");
-        }
-        extent.reset(statement);
-    }
+    Statement count(prepare("UPDATE gpkg_ogr_contents SET feature_count = ?1 WHERE table_name = ?2", "cannot finish"));
+    Statement extent(
+        prepare("UPDATE gpkg_contents SET min_x = ?1, min_y = ?2, max_x = ?3, max_y = ?4, "
+                "last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE table_name = ?5",
+                "cannot finish"));
     for (std::size_t table = 0; table < kGeoPackageTables; ++table) {
         // An empty table stays as GDAL left it.
         if (rowsWritten_[table] == 0) continue;

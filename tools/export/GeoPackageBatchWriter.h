@@ -50,6 +50,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what) const;
     void execute(const char* sql);
+    /// `sql` ready to run; throws `what` with SQLite's reason when it cannot be.
+    sqlite3_stmt* prepare(const char* sql, const char* what) const;
     void readLayout(bool withClearance, const std::vector<ExtraField>& extraFields);
     sqlite3_stmt* insertFor(std::size_t table, std::size_t rows);
     void finalizeInserts() noexcept;
