@@ -31,21 +31,6 @@ bool fitsAFloat(GDALDataType type) {
 
 }  // namespace
 
-struct TerrainCells::Block {
-    int column = 0;  // of its first cell
-    int row = 0;
-    int width = 0;
-    bool fromFile = false;  // not kept: its cells are read from the file as asked for
-    std::vector<float> narrow;
-    std::vector<double> wide;
-
-    double at(int c, int r) const noexcept {
-        const std::size_t i =
-            static_cast<std::size_t>(r - row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c - column);
-        return narrow.empty() ? wide[i] : static_cast<double>(narrow[i]);
-    }
-};
-
 TerrainCells::TerrainCells(GDALDataset* dataset, std::string path)
         : path_(std::move(path)), dataset_(dataset, closeDataset), fromFile_(std::make_unique<Block>()) {
     fromFile_->fromFile = true;
@@ -82,18 +67,6 @@ void TerrainCells::read(int column, int row, int width, int height, double* heig
         const Block* block = blockAt(column / kBlockCells, row / kBlockCells);
         if (block->fromFile) {
             readFromFile(column, row, width, height, heights);
-            return;
-        }
-        if (width == 2 && height == 2 && !block->narrow.empty()) {
-            // The window of every interpolation inside a raster of 16-bit or float heights, read
-            // straight from the block's rows: this is what every sample of a leg costs.
-            const std::size_t stride = static_cast<std::size_t>(block->width);
-            const float* first = block->narrow.data() + static_cast<std::size_t>(row - block->row) * stride +
-                                 static_cast<std::size_t>(column - block->column);
-            heights[0] = static_cast<double>(first[0]);
-            heights[1] = static_cast<double>(first[1]);
-            heights[2] = static_cast<double>(first[stride]);
-            heights[3] = static_cast<double>(first[stride + 1]);
             return;
         }
         for (int r = 0; r < height; ++r) {

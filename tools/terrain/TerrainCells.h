@@ -55,8 +55,45 @@ public:
     /// and GDAL's reason when they cannot be read.
     void read(int column, int row, int width, int height, double* heights) const;
 
+    /// The 2 x 2 cells from `column`, `row` into `heights`, as `read` gives them, when they lie in
+    /// one block already in memory as floats (nearly every window a leg's samples ask for once
+    /// the blocks under it are read); false, and nothing read, otherwise. Inline, without a lock.
+    bool readKept(int column, int row, double* heights) const noexcept {
+        constexpr int last = kBlockCells - 1;
+        if (blockCount_ == 0 || column < 0 || row < 0 || column + 1 >= columns_ || row + 1 >= rows_ ||
+            (column & last) == last || (row & last) == last) {
+            return false;
+        }
+        const std::size_t index =
+            static_cast<std::size_t>(row / kBlockCells) * static_cast<std::size_t>(blocksAcross_) +
+            static_cast<std::size_t>(column / kBlockCells);
+        const Block* block = slots_[index].load(std::memory_order_acquire);
+        if (block == nullptr || block->narrow.empty()) return false;
+        const std::size_t stride = static_cast<std::size_t>(block->width);
+        const float* first = block->narrow.data() + static_cast<std::size_t>(row - block->row) * stride +
+                             static_cast<std::size_t>(column - block->column);
+        heights[0] = static_cast<double>(first[0]);
+        heights[1] = static_cast<double>(first[1]);
+        heights[2] = static_cast<double>(first[stride]);
+        heights[3] = static_cast<double>(first[stride + 1]);
+        return true;
+    }
+
 private:
-    struct Block;
+    struct Block {
+        int column = 0;  // of its first cell
+        int row = 0;
+        int width = 0;
+        bool fromFile = false;  // not kept: its cells are read from the file as asked for
+        std::vector<float> narrow;
+        std::vector<double> wide;
+
+        double at(int c, int r) const noexcept {
+            const std::size_t i = static_cast<std::size_t>(r - row) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(c - column);
+            return narrow.empty() ? wide[i] : static_cast<double>(narrow[i]);
+        }
+    };
     const Block* blockAt(int blockColumn, int blockRow) const;
     const Block* load(std::size_t index, int blockColumn, int blockRow) const;
     void readFromFile(int column, int row, int width, int height, double* heights) const;

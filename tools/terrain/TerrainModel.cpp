@@ -190,7 +190,7 @@ TerrainSample TerrainModel::interpolate(const RasterPosition& position) const {
         const int column0 = static_cast<int>(insideU);
         const int row0 = static_cast<int>(insideV);
         double cells[4];
-        cells_->read(column0, row0, 2, 2, cells);
+        if (!cells_->readKept(column0, row0, cells)) cells_->read(column0, row0, 2, 2, cells);
         if (!std::isnan(cells[0] + cells[1] + cells[2] + cells[3])) {
             const double du = insideU - column0;
             const double dv = insideV - row0;
