@@ -280,9 +280,15 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
                 std::string problem = outcome.problem;
                 if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
-                const std::vector<std::string> names = pointNames(outcome);
+                // The route's point names only tell one message's kind from another: most routes
+                // have no message, and this thread holds the batch back.
+                std::optional<std::vector<std::string>> namesMade;
+                const auto names = [&]() -> const std::vector<std::string>& {
+                    if (!namesMade) namesMade = pointNames(outcome);
+                    return *namesMade;
+                };
                 for (const std::string& warning : outcome.fire->warnings) {
-                    tell(warnings, messageKind(warning, names),
+                    tell(warnings, messageKind(warning, names()),
                          fireLabel(fireList, *outcome.fire) + ": warning: " + warning);
                 }
                 if (!outcome.route || !problem.empty()) {
@@ -293,12 +299,12 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                                      ? ", column " + outcome.problemField
                                      : ", value of " + missionTemplate + ": " + missionPathOf(outcome.problemField);
                     }
-                    tell(refusals, messageKind(problem, names), label + ": not planned: " + problem);
+                    tell(refusals, messageKind(problem, names()), label + ": not planned: " + problem);
                     if (missions) missions->refuse(*outcome.fire, problem);
                 } else {
                     ++planned;
                     for (const std::string& note : outcome.notes) {
-                        tell(warnings, messageKind(note, names),
+                        tell(warnings, messageKind(note, names()),
                              fireLabel(fireList, *outcome.fire) + ": warning: " + note);
                     }
                     if (sorties) {
