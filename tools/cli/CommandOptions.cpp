@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -364,6 +365,11 @@ void checkTerrainOptions(const GivenOptions& given, CommandOptions& options) {
     }
 }
 
+// A per-mission pattern names its files; their folder is one for the run, beside its index.csv.
+bool placeholderInFolder(const std::string& pattern, std::string_view placeholder) {
+    return std::filesystem::path(pattern).parent_path().string().find(placeholder) != std::string::npos;
+}
+
 // With --sorties the missions are one per sortie, not per fire.
 void checkSortieOptions(CommandOptions& options) {
     options.outputPerSortie = options.output->find(kSortieIdPlaceholder) != std::string::npos;
@@ -380,8 +386,7 @@ void checkSortieOptions(CommandOptions& options) {
             "{sortieId} names one MAVLink mission per sortie (.plan, .waypoints); the other formats hold every "
             "sortie in one file, so name it without {sortieId}");
     }
-    if (options.outputPerSortie &&
-        std::filesystem::path(*options.output).parent_path().string().find(kSortieIdPlaceholder) != std::string::npos) {
+    if (options.outputPerSortie && placeholderInFolder(*options.output, kSortieIdPlaceholder)) {
         throw UsageError("{sortieId} goes in the missions' file name, not in their folder, which takes index.csv");
     }
 }
@@ -401,9 +406,9 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
     if (!options.sorties && options.closingHoldSeconds) {
         throw UsageError("--closing-hold is the hold of the fires of a sortie; give --sorties too");
     }
+    options.threads = given.threads ? static_cast<unsigned>(*given.threads) : defaultThreads();
     if (options.sorties) {
         checkSortieOptions(options);
-        options.threads = given.threads ? static_cast<unsigned>(*given.threads) : defaultThreads();
         return;
     }
     options.outputPerFire = options.output->find(kFireIdPlaceholder) != std::string::npos;
@@ -417,13 +422,11 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
             "{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
             "hold every route in one file, so name it without {fireId}");
     }
-    if (options.outputPerFire &&
-        options.output->find('/', options.output->find(kFireIdPlaceholder)) != std::string::npos) {
+    if (options.outputPerFire && placeholderInFolder(*options.output, kFireIdPlaceholder)) {
         throw UsageError(
             "{fireId} goes in the file name, not in a folder: the missions of a run share one folder, "
             "where its index.csv tells what became of each fire");
     }
-    options.threads = given.threads ? static_cast<unsigned>(*given.threads) : defaultThreads();
 }
 
 void checkMissionOptions(const GivenOptions& given, CommandOptions& options) {
