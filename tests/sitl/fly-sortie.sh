@@ -16,14 +16,8 @@ fires=$6
 vehicle=$7
 expected=$8
 
-if [[ ! -x "$kit/fly-mission" ]]; then
-  echo "SKIPPED: no flight simulator at $kit (fly-mission); this flight was not flown"
-  exit 77
-fi
-if [[ $(id -u) -ne 0 ]]; then
-  echo "SKIPPED: the flight simulator needs root (a network namespace per flight); this flight was not flown"
-  exit 77
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/flight-kit.sh"
+skip_unless_kit_flies "$kit"
 
 rm -rf "$work"
 mkdir -p "$work"
