@@ -161,7 +161,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
             std::fprintf(err, "%s: %s\n", kProgram, networkNotice(*input).c_str());
     }
     try {
-        fires.emplace(fireList);
+        fires.emplace(fireList, options.threads);
     } catch (const std::exception& error) {
         std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
         return kExitError;

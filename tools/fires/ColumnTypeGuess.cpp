@@ -97,6 +97,12 @@ void ColumnTypeGuess::add(std::string_view cell) {
     if (real_ && !isPlainReal(cell)) real_ = false;
 }
 
+void ColumnTypeGuess::merge(const ColumnTypeGuess& other) noexcept {
+    integer_ = integer_ && other.integer_;
+    integer32_ = integer32_ && other.integer32_;
+    real_ = real_ && other.real_;
+}
+
 Property::Kind ColumnTypeGuess::kind() const noexcept {
     if (integer_) return integer32_ ? Property::Kind::Integer : Property::Kind::Integer64;
     if (real_) return Property::Kind::Real;

@@ -16,6 +16,10 @@ public:
     /// Takes one more cell of the column; empty cells are no value and say nothing.
     void add(std::string_view cell);
 
+    /// Takes the cells `other` took, as if they had been added here: the guess of a column read
+    /// in pieces is the guess of it read whole.
+    void merge(const ColumnTypeGuess& other) noexcept;
+
     /// `Integer`, `Integer64`, `Real` or `String`.
     vek::qor::qnt::Property::Kind kind() const noexcept;
 

@@ -16,6 +16,8 @@
 
 #include "common/PrintableText.h"
 #include "fires/ColumnTypeGuess.h"
+#include "fires/CsvCellScan.h"
+#include "fires/CsvTypeFile.h"
 #include "inputs/UntrustedInput.h"
 #include "messages/GdalCapture.h"
 #include "messages/GdalReason.h"
@@ -240,7 +242,11 @@ struct FireReader::Layer {
     const OGRFeatureDefn* definition = nullptr;
     std::vector<std::string> fieldNames;
     PositionColumns columns;
-    // Text columns whose type is guessed from all their cells (a CSV's without a type file).
+    // A CSV's text columns, guessed or declared so: a line break in a cell is a quote that
+    // swallowed the lines after it.
+    std::vector<bool> text;
+    // Text columns whose type is guessed from all their cells (a CSV's that its type file does
+    // not declare).
     std::vector<bool> guessed;
     std::vector<ColumnTypeGuess> guesses;
     std::vector<bool> anyCell;
@@ -270,7 +276,7 @@ void FireReader::TransformationDestroyer::operator()(OGRCoordinateTransformation
     OGRCoordinateTransformation::DestroyCT(transformation);
 }
 
-FireReader::FireReader(const std::string& path) : path_(path) {
+FireReader::FireReader(const std::string& path, unsigned threads) : path_(path) {
     openSource();
     const bool isCsv = EQUAL(dataset_->GetDriverName(), "CSV");
     OGRSpatialReference wgs84;
@@ -282,7 +288,7 @@ FireReader::FireReader(const std::string& path) : path_(path) {
     for (OGRLayer* ogrLayer : dataset_->GetLayers()) {
         Layer& layer = addLayer(*ogrLayer, wgs84);
         if (isCsv) {
-            layer.holds = readCsvCells(layer, counted);
+            layer.holds = readCsvCells(layer, counted, threads);
         } else if (const GIntBig features = ogrLayer->GetFeatureCount(FALSE); features >= 0) {
             layer.holds = static_cast<std::size_t>(features);
         }
@@ -335,20 +341,46 @@ FireReader::Layer& FireReader::addLayer(OGRLayer& source, const OGRSpatialRefere
         layer.kml = true;
         layer.altitudeModeField = layer.definition->GetFieldIndex("altitudeMode");
     }
+    layer.text.assign(static_cast<std::size_t>(fieldCount), false);
     layer.guessed.assign(static_cast<std::size_t>(fieldCount), false);
     layer.guesses.resize(static_cast<std::size_t>(fieldCount));
     layer.anyCell.assign(static_cast<std::size_t>(fieldCount), false);
     return layer;
 }
 
-std::size_t FireReader::readCsvCells(Layer& layer, std::size_t rowsBefore) const {
+std::optional<std::size_t> FireReader::readCsvCells(Layer& layer, std::size_t rowsBefore, unsigned threads) const {
     layer.columns.longitude = columnByPriority(*layer.definition, kLongitudeColumnNames);
     layer.columns.latitude = columnByPriority(*layer.definition, kLatitudeColumnNames);
     layer.columns.height = columnByPriority(*layer.definition, kHeightColumnNames);
     const int fieldCount = layer.definition->GetFieldCount();
+    const std::vector<bool> declaredText = typeFileDeclaresText(path_);
+    bool anyGuessed = false;
     for (int field = 0; field < fieldCount; ++field) {
-        layer.guessed[field] = layer.definition->GetFieldDefn(field)->GetType() == OFTString;
+        const bool declared = static_cast<std::size_t>(field) < declaredText.size() && declaredText[field];
+        layer.text[field] = layer.definition->GetFieldDefn(field)->GetType() == OFTString;
+        layer.guessed[field] = layer.text[field] && !declared;
+        anyGuessed = anyGuessed || layer.guessed[field];
     }
+    if (!anyGuessed) return std::nullopt;
+    // A single file of plain columns is read in pieces; anything else, or a file whose reading
+    // in pieces could differ from the driver's, through the driver.
+    if (dataset_->GetLayerCount() == 1 && layer.definition->GetGeomFieldCount() == 0) {
+        CsvCellScan scan;
+        scan.path = path_;
+        scan.fieldNames = layer.fieldNames;
+        scan.guessed = layer.guessed;
+        scan.threads = threads;
+        if (std::optional<CsvCells> cells = scanCsvCells(scan)) {
+            layer.guesses = std::move(cells->guesses);
+            layer.anyCell = std::move(cells->anyCell);
+            return cells->rows;
+        }
+    }
+    return readCsvCellsThroughDriver(layer, rowsBefore);
+}
+
+std::size_t FireReader::readCsvCellsThroughDriver(Layer& layer, std::size_t rowsBefore) const {
+    const int fieldCount = layer.definition->GetFieldCount();
     // A type from every cell: one reading that keeps the guesses and the count, no rows.
     layer.layer->ResetReading();
     std::size_t rows = 0;
@@ -438,8 +470,8 @@ void FireReader::failRead(const std::string& what, std::size_t rowsRead) const {
 }
 
 std::string FireReader::swallowedLines(const OGRFeature& feature, const Layer& layer) {
-    for (int field = 0; field < static_cast<int>(layer.guessed.size()); ++field) {
-        if (!layer.guessed[field] || !feature.IsFieldSetAndNotNull(field)) continue;
+    for (int field = 0; field < static_cast<int>(layer.text.size()); ++field) {
+        if (!layer.text[field] || !feature.IsFieldSetAndNotNull(field)) continue;
         if (std::strpbrk(feature.GetFieldAsString(field), "\r\n") == nullptr) continue;
         return "column \"" + printableText(layer.fieldNames[static_cast<std::size_t>(field)]) +
                "\" holds a line break: a quote opened in it swallowed the lines after it (a fire list has no "

@@ -62,7 +62,9 @@ public:
 /// "N" stay text. A feature without a usable point is kept with its `problem` set, so that it
 /// can be reported by its row.
 /// The columns and their kinds are known before the first fire: from the layers' definitions,
-/// and for a CSV, whose cells are text, from one reading of the file that keeps the kinds alone.
+/// and for a CSV, whose cells are text, from one reading of the file that keeps the kinds alone,
+/// spread over threads; a column its `.csvt` type file declares keeps the declared type, and a
+/// CSV whose columns are all declared is not read before its fires.
 class FireReader {
     struct TransformationDestroyer {
         void operator()(OGRCoordinateTransformation* transformation) const;
@@ -71,7 +73,8 @@ class FireReader {
 public:
     /// Opens `path`; throws `std::runtime_error` naming the file and the reason when it cannot be
     /// opened as a vector source or a layer's reference system cannot be transformed to WGS 84.
-    explicit FireReader(const std::string& path);
+    /// `threads` read a CSV's cells for their kinds.
+    explicit FireReader(const std::string& path, unsigned threads = 1);
     FireReader(const FireReader&) = delete;
     FireReader& operator=(const FireReader&) = delete;
     ~FireReader();
@@ -112,10 +115,12 @@ private:
     struct Layer;
 
     // The steps of opening: the source, each layer's names and transformation, a CSV's one
-    // reading for its cells' kinds (returning its rows), and the columns of all layers.
+    // reading for its cells' kinds (returning its rows; none when no kind is guessed), and the
+    // columns of all layers.
     void openSource();
     Layer& addLayer(OGRLayer& source, const OGRSpatialReference& wgs84);
-    std::size_t readCsvCells(Layer& layer, std::size_t rowsBefore) const;
+    std::optional<std::size_t> readCsvCells(Layer& layer, std::size_t rowsBefore, unsigned threads) const;
+    std::size_t readCsvCellsThroughDriver(Layer& layer, std::size_t rowsBefore) const;
     void addColumnsOf(const Layer& layer, std::vector<vek::qor::qnt::Property::Kind>& kinds);
 
     [[noreturn]] void failRead(const std::string& what, std::size_t rowsRead) const;
