@@ -283,6 +283,19 @@ if batch:
         if peak > output:
             missed.append("batch memory")
 
+kinds = {}
+for name, entry in medians.items():
+    match = re.fullmatch(r"BM_CsvColumnKinds/(\d+)/real_time", name)
+    if match:
+        kinds[int(match.group(1))] = entry
+if kinds:
+    print()
+    rows = next(iter(kinds.values()))["rows"]
+    print(f"  a CSV list's column kinds, read from every cell before the first fire is planned ({rows:.0f} rows): " +
+          ", ".join(f"{n} thread{'s' if n > 1 else ''} {e['real_time']:.0f} {e['time_unit']} "
+                    f"({e['real_time'] * (1000.0 if e['time_unit'] == 'ms' else 0.001) / rows:.2f} us a row)"
+                    for n, e in sorted(kinds.items())))
+
 ONE_THREAD_TARGET_US = 100.0
 LIMIT_RATIO_TARGET = 3.0
 MILLION_SECONDS_TARGET = 10.0
