@@ -188,12 +188,15 @@ TEST(CsvTypeFile, DeclaredColumnsKeepTheirTypes) {
         "declared-swallowing.csv", "lat,lon,code,n\n38.7,-120.6,\"0042,7\n38.8,-120.5,17,8\n38.9,-120.4,1,2\n");
     writeText("declared-swallowing.csvt", "Real,Real,String,Integer\n");
     FireReader reader(swallowing, 4);
-    EXPECT_THROW(
-        {
-            for (FireFeature feature; reader.next(feature);) {
-            }
-        },
-        FireListDamaged);
+    std::string damage;
+    try {
+        for (FireFeature feature; reader.next(feature);) {
+        }
+    } catch (const FireListDamaged& error) {
+        damage = error.what();
+    }
+    EXPECT_NE(damage.find("row 1: column \"code\" holds a line break"), std::string::npos) << damage;
+    EXPECT_NE(damage.find("; 0 fires were read"), std::string::npos) << damage;
 }
 
 }  // namespace

@@ -465,7 +465,11 @@ bool FireReader::next(FireFeature& feature) {
 void FireReader::failRead(const std::string& what, std::size_t rowsRead) const {
     std::string message = "cannot read fires from " + printableText(path_) + ": " + what;
     while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
-    if (count_) message += "; " + std::to_string(rowsRead) + " of its " + std::to_string(*count_) + " fires were read";
+    if (count_) {
+        message += "; " + std::to_string(rowsRead) + " of its " + std::to_string(*count_) + " fires were read";
+    } else {
+        message += "; " + std::to_string(rowsRead) + (rowsRead == 1 ? " fire was read" : " fires were read");
+    }
     throw FireListDamaged(message);
 }
 
