@@ -141,8 +141,10 @@ TEST(CsvCellScan, DeclinesWhatItCannotReadAsTheDriverDoes) {
     const std::string wide = writeText("scan-wide.csv", "lat,lon,n\n38.7,-120.6," + std::string(200, '7') + "\n");
     CPLSetConfigOption("OGR_CSV_MAX_LINE_SIZE", "100");
     const std::optional<CsvCells> overLimit = scanInPieces(wide, {"lat", "lon", "n"}, 1 << 20, 1);
+    const std::optional<CsvCells> overLimitInPieces = scanInPieces(wide, {"lat", "lon", "n"}, 8, 4);
     CPLSetConfigOption("OGR_CSV_MAX_LINE_SIZE", nullptr);
     EXPECT_FALSE(overLimit.has_value());
+    EXPECT_FALSE(overLimitInPieces.has_value());
     EXPECT_TRUE(scanInPieces(wide, {"lat", "lon", "n"}, 1 << 20, 1).has_value());
 }
 

@@ -62,9 +62,11 @@ bool namesTheFields(char** tokens, const std::vector<std::string>& fieldNames) {
 
 // The first line start at or after `offset`: just after a line end, or the end of the file.
 // Line ends are CR and LF alone or paired; a start between the two of a pair reads as one
-// empty line more, which the driver and these pieces skip alike.
-vsi_l_offset lineStartFrom(VSILFILE* file, vsi_l_offset offset, vsi_l_offset fileSize) {
-    if (VSIFSeekL(file, offset - 1, SEEK_SET) != 0) return fileSize;
+// empty line more, which the driver and these pieces skip alike. Empty when no line ends within
+// the driver's line limit: the driver refuses that line, and its reading says where.
+std::optional<vsi_l_offset> lineStartFrom(VSILFILE* file, vsi_l_offset offset, vsi_l_offset fileSize,
+                                          std::size_t maxLineSize) {
+    if (VSIFSeekL(file, offset - 1, SEEK_SET) != 0) return std::nullopt;
     char buffer[65536];
     vsi_l_offset at = offset - 1;
     for (;;) {
@@ -74,6 +76,7 @@ vsi_l_offset lineStartFrom(VSILFILE* file, vsi_l_offset offset, vsi_l_offset fil
             if (buffer[i] == '\n' || buffer[i] == '\r') return at + i + 1;
         }
         at += read;
+        if (maxLineSize > 0 && at - offset > maxLineSize) return std::nullopt;
     }
 }
 
@@ -161,7 +164,9 @@ std::optional<CsvCells> scanCsvCells(const CsvCellScan& scan) {
     pieces.front().start = rowsStart;
     for (std::size_t i = 1; i < count; ++i) {
         const vsi_l_offset cut = rowsStart + rowBytes / count * i;
-        pieces[i].start = std::max(pieces[i - 1].start, lineStartFrom(file.get(), cut, fileSize));
+        const std::optional<vsi_l_offset> start = lineStartFrom(file.get(), cut, fileSize, maxLineSize);
+        if (!start) return std::nullopt;
+        pieces[i].start = std::max(pieces[i - 1].start, *start);
         pieces[i - 1].end = pieces[i].start;
     }
     pieces.back().end = kToTheEnd;
