@@ -458,6 +458,13 @@ if runs and limits:
             verdict = "met" if ratio <= DISK_RATIO_TARGET else f"MISSED by {ratio - DISK_RATIO_TARGET:.2f}"
             print(f"   1000000 fires to {FORMAT_NAMES[fmt]}: {million:.2f} s, {ratio:.2f} x dd of its bytes "
                   f"({limit:.2f} s; target <= {DISK_RATIO_TARGET}: {verdict})")
+            # Where planning alone takes longer than the disk, the disk is not what binds.
+            planning_only = batch_series("BM_FireBatchPlanOnly")
+            if nproc in planning_only:
+                alone = 1000000 / planning_only[nproc]["items_per_second"]
+                bound = "planning" if alone > limit else "the disk"
+                print(f"     planning alone on {nproc} threads (in process, 10000 fires, nothing rendered or written): {alone:.2f} s for "
+                      f"1000000 fires; {million / max(alone, limit):.2f} x the larger of the two ({bound})")
             if ratio > DISK_RATIO_TARGET:
                 missed.append(f"{FORMAT_NAMES[fmt]} at the disk")
 # ---
