@@ -3,7 +3,10 @@
 #include "export/XmlFieldNames.h"
 #include "files/OutputFile.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +16,12 @@ namespace {
 
 // Bytes gathered before they are written.
 constexpr std::size_t kWriteBytes = std::size_t{1} << 18;
+
+// Bytes written before the disk is asked to take them. The system would otherwise hold a tenth
+// of the memory, gigabytes, before it starts writing, keep the disk idle meanwhile and leave
+// them all for the final flush: a batch that writes as fast as the disk takes it would wait for
+// the disk twice as long as the disk needs.
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 24;
 
 }  // namespace
 
@@ -60,7 +69,22 @@ void BatchOutput::flush() {
     if (VSIFWriteL(pending_.data(), 1, pending_.size(), text_) != pending_.size()) {
         throw std::runtime_error("cannot write " + OutputFile::shownName(path_) + ": " + std::strerror(errno));
     }
+    written_ += pending_.size();
     pending_.clear();
+    if (written_ - writebackFrom_ >= kWritebackBytes) startWriteback();
+}
+
+void BatchOutput::startWriteback() {
+#if defined(__linux__)
+    // Only a file of its own has a descriptor (standard output has none here); a failed request
+    // loses nothing, and the final flush, which is checked, reports what the disk refused.
+    const auto descriptor = reinterpret_cast<std::uintptr_t>(VSIFGetNativeFileDescriptorL(text_));
+    if (descriptor != 0 && VSIFFlushL(text_) == 0) {
+        sync_file_range(static_cast<int>(descriptor), static_cast<off64_t>(writebackFrom_),
+                        static_cast<off64_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+    writebackFrom_ = written_;
 }
 
 void BatchOutput::add(const FireOutcome& outcome) {

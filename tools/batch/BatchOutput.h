@@ -2,6 +2,7 @@
 
 #include <cpl_vsi.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ private:
     // kilobytes, costs more than the copy.
     void writeText(const std::string& text);
     void flush();
+    // Has the system start writing what was written so far to the disk, without waiting.
+    void startWriteback();
 
     RouteFormat format_;
     std::vector<std::string> renames_;
@@ -60,6 +63,9 @@ private:
     VSILFILE* text_ = nullptr;
     std::string pending_;
     bool anyRoute_ = false;
+    // Bytes written to the file, and how far the disk has been asked to take them.
+    std::uint64_t written_ = 0;
+    std::uint64_t writebackFrom_ = 0;
 };
 
 }  // namespace firepoint::tools
