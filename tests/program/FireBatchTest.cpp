@@ -309,10 +309,12 @@ TEST_F(FireBatch, DrawnFeaturesKeepTheirIdsAndAttributesThatClashWithRouteFields
 }
 
 TEST_F(FireBatch, OneThreadAndFourWriteTheSameBytes) {
-    // Enough fires that four threads finish them out of order, bad rows among them.
+    // Enough fires that four threads finish them out of order, bad rows among them, and that
+    // the file has the disk take its bytes several times while it is written (every 16 MB).
+    constexpr int kFires = 3000;
     std::ostringstream csv;
     csv << "id,lon,lat,height,rectRotate\n";
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kFires; ++i) {
         csv << i << "," << -121.0 + 0.003 * (i % 37) << ","
             << (i % 50 == 7 ? std::string("x") : std::to_string(38.0 + 0.002 * i)) << "," << 400 + i << ","
             << (i % 3 == 0 ? std::to_string(i % 90) : std::string()) << "\n";
@@ -327,9 +329,13 @@ TEST_F(FireBatch, OneThreadAndFourWriteTheSameBytes) {
     EXPECT_EQ(one.err, fourAsOne);
     EXPECT_TRUE(contains(one.err, "many.csv: row 8 (fireId 8): not planned:")) << one.err;
     const std::string first = readFile(scratch_ / "one.geojson");
-    EXPECT_GT(first.size(), 100000u);
+    EXPECT_GT(first.size(), std::size_t{1} << 24);
     EXPECT_TRUE(first == readFile(scratch_ / "four.geojson"));
-    EXPECT_EQ(readOutput(scratch_ / "four.geojson").points.size(), 294u * 11u);
+    // Standard output is written without asking the disk for anything: the same text.
+    const Outcome piped = plan({"--fires", fires, "-o", "-", "--threads=4"});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_TRUE(first == piped.out);
+    EXPECT_EQ(readOutput(scratch_ / "four.geojson").points.size(), (kFires - kFires / 50) * 11u);
 }
 
 TEST_F(FireBatch, FireIdInTheOutputNameWritesOneWholeMissionPerPlannedFire) {
