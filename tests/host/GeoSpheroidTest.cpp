@@ -135,6 +135,27 @@ TEST(GeoSpheroidTest, GridRoundTripReturnsTheInput) {
     }
 }
 
+// Each thread remembers the latitudes it unprojected last, by northing and radius: a point read
+// again, the same northing on another ellipsoid, and the two zeros must each keep their own.
+TEST(GeoSpheroidTest, RepeatedUnprojectionKeepsEllipsoidsAndZerosApart) {
+    const GeoSpheroid wgs84;
+    const GeoSpheroid smaller(6371000.0);
+    const Coordinate grid = wgs84.fromGeographic(20.0, 50.0, 7.0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const GeoPosition here = wgs84.toGeographic(grid);
+        EXPECT_NEAR(here.latitude, 50.0, 1e-9);
+        EXPECT_NEAR(here.longitude, 20.0, 1e-9);
+        EXPECT_EQ(here.height, 7.0);
+        // The same northing lies farther north on the smaller ellipsoid.
+        const double there = smaller.toGeographic(grid).latitude;
+        EXPECT_GT(there, 50.01);
+        EXPECT_NEAR(smaller.fromGeographic(0.0, there, 0.0).y, grid.y, 1e-6);
+        EXPECT_TRUE(std::signbit(wgs84.toGeographic(Coordinate(0.0, -0.0)).latitude));
+        EXPECT_FALSE(std::signbit(wgs84.toGeographic(Coordinate(0.0, 0.0)).latitude));
+    }
+}
+
 TEST(GeoSpheroidTest, GridFormulaAtHandComputedPoints) {
     const GeoSpheroid spheroid;
     EXPECT_EQ(spheroid.equatorialRadius(), kA);
