@@ -114,7 +114,9 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     messages.clearPlannerFailures();
     // The planner may report progress; planning always goes on.
     setup.replan(planner, fire.plan, fire.target, false, [](double, const char*, void*) { return 1; });
-    if (fire.plan.route().empty()) {
+    // The host hands the route out as a copy: one is taken, and read from here on.
+    std::vector<msn::Waypoint> waypoints = fire.plan.route().waypoints();
+    if (waypoints.empty()) {
         PlannedFire outcome = refused(PlanningRefusal::NoRoute, emptyRouteReason(messages, fire.target));
         if (!messages.plannerFailures().empty()) outcome.field = msn::findUnreadableValue(fire.target).value_or("");
         return outcome;
@@ -123,7 +125,7 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     PlannedFire outcome;
     RouteDescriptionOptions description;
     description.lengths = setup.measureLengths;
-    outcome.route = describeRoute(fire.plan, fire.target, planner.state->spheroid, description);
+    outcome.route = describeRoute(fire.plan, waypoints, fire.target, planner.state->spheroid, description);
     if (const RoutePoint* point = firstPointWithoutFinitePlace(*outcome.route)) {
         outcome.refusal = PlanningRefusal::NoFinitePosition;
         outcome.problem = "point \"" + point->name + "\" of the route has no finite position";

@@ -58,11 +58,9 @@ std::string loopDirection(const std::vector<Waypoint>& points) {
 
 }  // namespace
 
-PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
-                           vek::qor::qnt::GeoSpheroid& spheroid, const RouteDescriptionOptions& options) {
-    // The host's const accessors return copies; the points are read through this one copy's
-    // non-const accessors, which do not copy every point's properties again.
-    std::vector<Waypoint> waypoints = plan.route().waypoints();
+PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, std::vector<Waypoint>& waypoints,
+                           const vek::qor::msn::Target& target, vek::qor::qnt::GeoSpheroid& spheroid,
+                           const RouteDescriptionOptions& options) {
     const Coordinate origin = plan.origination().position();
     const Coordinate destination = plan.destination().position();
     const vek::qor::msn::Geometry shape = target.shape();

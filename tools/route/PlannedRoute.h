@@ -8,6 +8,7 @@
 #include "route/LegClearance.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
+#include "vek/qor/msn/Waypoint.h"
 #include "vek/qor/qnt/GeoPosition.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
 
@@ -93,11 +94,13 @@ struct RouteDescriptionOptions {
     bool lengths = true;
 };
 
-/// The record of `plan`'s route for `target`, its places computed with `spheroid` (the geodesy
-/// the route was planned on). Throws `std::runtime_error` when a point's value has a kind no
-/// export can hold.
-PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, const vek::qor::msn::Target& target,
-                           vek::qor::qnt::GeoSpheroid& spheroid, const RouteDescriptionOptions& options = {});
+/// The record of `waypoints`, the route of `plan` for `target`, its places computed with
+/// `spheroid` (the geodesy the route was planned on). The points are read, not changed, through
+/// their non-const accessors: the host's const ones return copies of every name and property.
+/// Throws `std::runtime_error` when a point's value has a kind no export can hold.
+PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, std::vector<vek::qor::msn::Waypoint>& waypoints,
+                           const vek::qor::msn::Target& target, vek::qor::qnt::GeoSpheroid& spheroid,
+                           const RouteDescriptionOptions& options = {});
 
 /// The first point of `route` whose longitude, latitude or height is not a finite number, or
 /// null: no file format and no autopilot takes such a point.
