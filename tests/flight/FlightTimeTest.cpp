@@ -161,6 +161,35 @@ TEST(FlightTime, EachTypeTakesOffFliesAndLandsAtItsOwnRates) {
     }
 }
 
+// A leg that keeps its latitude or its longitude is still a leg; only one that changes neither,
+// over one place, is flown at the vertical rates alone.
+TEST(FlightTime, OnlyALegOverOnePlaceHasNoLength) {
+    const MissionPlace home{38.6952, -120.7001, 540.0};
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    const FlightSpeeds speeds{10.0, 2.0, 1.0};
+    struct Case {
+        const char* what;
+        double latitude;
+        double longitude;
+    };
+    const Case cases[] = {
+        {"along the parallel", home.latitude, home.longitude + 0.01},
+        {"along the meridian", home.latitude + 0.01, home.longitude},
+        {"over the home", home.latitude, home.longitude},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MissionItem> items = {
+            itemAt(mavlink::kNavTakeoff, mavlink::kFrameGlobal, home.latitude, home.longitude, 560.0),
+            itemAt(mavlink::kNavWaypoint, mavlink::kFrameGlobal, c.latitude, c.longitude, 560.0),
+        };
+        double length = 0.0;
+        wgs84.Inverse(home.latitude, home.longitude, c.latitude, c.longitude, length);
+        const FlightTime time = estimateFlightTime(items, home, speeds, 0);
+        EXPECT_EQ(time.totalSeconds, 20.0 / speeds.climb + length / speeds.cruise);
+    }
+}
+
 TEST(FlightTime, ReadsAsACrewDoes) {
     EXPECT_EQ(durationText(0.4), "0 min 00 s");
     EXPECT_EQ(durationText(2205.4), "36 min 45 s");

@@ -49,8 +49,12 @@ FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const Missi
         MissionPlace next{item.params[4], item.params[5], item.params[6]};
         if (item.frame == mavlink::kFrameGlobalRelativeAltitude) next.altitude += home.altitude;
         const double rise = next.altitude - at.altitude;
+        // A climb or a descent over one place (the take-off, the landing) is no leg: the
+        // inverse problem answers exactly 0 there, at the cost of any other.
         double length = 0.0;
-        wgs84.Inverse(at.latitude, at.longitude, next.latitude, next.longitude, length);
+        if (next.latitude != at.latitude || next.longitude != at.longitude) {
+            wgs84.Inverse(at.latitude, at.longitude, next.latitude, next.longitude, length);
+        }
         if (item.command == mavlink::kNavLand && type == VehicleType::Multirotor) {
             time.totalSeconds += landingSeconds(rise, current);
         } else if (item.command == mavlink::kNavTakeoff || item.command == mavlink::kNavVtolTakeoff) {
