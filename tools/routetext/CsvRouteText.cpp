@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/RouteAttributes.h"
 #include "export/text/ExtraValue.h"
@@ -72,14 +74,24 @@ void CsvRouteText::append(std::string& out, const PlannedRoute& route,
                                                   : text::ExtraValue());
     }
 
+    // A table has no line: the line's values that every row carries (the flight time), each
+    // made into its cell once.
+    std::vector<std::string> lineCells(attributes_.size());
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        if (attributes_[i].rowsTakeLineValue) appendCell(lineCells[i], attributes_[i].ofLine(route));
+    }
+
     // Room for the whole text at once, not grown piece by piece.
     out.reserve(out.size() + route.points.size() * (kRowBytes + extras.size()));
     for (const RoutePoint& point : route.points) {
         text::appendCsvPosition(out, point.place.longitude, point.place.latitude, point.place.height);
-        // A table has no line: the line's values that every row carries (the flight time).
-        for (const RouteAttribute& attribute : attributes_) {
+        for (std::size_t i = 0; i < attributes_.size(); ++i) {
             out += ',';
-            appendCell(out, attribute.rowsTakeLineValue ? attribute.ofLine(route) : attribute.ofPoint(point));
+            if (attributes_[i].rowsTakeLineValue) {
+                out += lineCells[i];
+            } else {
+                appendCell(out, attributes_[i].ofPoint(point));
+            }
         }
         out += extras;
         out += '\n';

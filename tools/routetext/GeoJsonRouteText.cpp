@@ -5,6 +5,7 @@
 #include <ogr_geometry.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -69,6 +70,49 @@ void appendPosition(std::string& out, const GeoPosition& place) {
     out += " ]";
 }
 
+bool samePlace(const GeoPosition& a, const GeoPosition& b) {
+    return std::memcmp(&a.longitude, &b.longitude, sizeof(double)) == 0 &&
+           std::memcmp(&a.latitude, &b.latitude, sizeof(double)) == 0 &&
+           std::memcmp(&a.height, &b.height, sizeof(double)) == 0;
+}
+
+}  // namespace
+
+// The texts of the route points' positions, made once: each is written in the point's feature,
+// in the route line and again where the flight line passes the point.
+class GeoJsonRouteText::PositionTexts {
+public:
+    explicit PositionTexts(const std::vector<RoutePoint>& points) : points_(points) {
+        ends_.reserve(points.size());
+        for (const RoutePoint& point : points) {
+            appendPosition(texts_, point.place);
+            ends_.push_back(texts_.size());
+        }
+    }
+
+    void appendPoint(std::string& out, std::size_t index) const {
+        const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+        out.append(texts_, start, ends_[index] - start);
+    }
+
+    // `place` as the point of the same bits writes it, looked for first at `hint`; formatted
+    // afresh when no point is there.
+    void append(std::string& out, const GeoPosition& place, std::size_t hint) const {
+        if (hint < points_.size() && samePlace(points_[hint].place, place)) return appendPoint(out, hint);
+        for (std::size_t i = 0; i < points_.size(); ++i) {
+            if (samePlace(points_[i].place, place)) return appendPoint(out, i);
+        }
+        appendPosition(out, place);
+    }
+
+private:
+    const std::vector<RoutePoint>& points_;
+    std::string texts_;
+    std::vector<std::size_t> ends_;
+};
+
+namespace {
+
 void appendPositions(std::string& out, const OGRLineString& line) {
     if (line.getNumPoints() == 0) {
         out += "[ ]";
@@ -101,14 +145,15 @@ bool mayMeetAntimeridian(const std::vector<GeoPosition>& places) {
 
 // The line's geometry: split as OGR's output splits it, then passed through GDAL's own cutting,
 // as its writer passes it, so that the pieces are the ones OGR writes.
-void appendLineGeometry(std::string& out, const std::vector<GeoPosition>& places) {
+void appendLineGeometry(std::string& out, const std::vector<GeoPosition>& places,
+                        const GeoJsonRouteText::PositionTexts& known, std::size_t firstHint) {
     if (!mayMeetAntimeridian(places)) {
         // Neither split nor cut: the line is the points as they are.
         out += "{ \"type\": \"LineString\", \"coordinates\": ";
         if (places.empty()) out += "[ ]";
         for (std::size_t i = 0; i < places.size(); ++i) {
             out += i == 0 ? "[ " : ", ";
-            appendPosition(out, places[i]);
+            known.append(out, places[i], i - firstHint);
         }
         if (!places.empty()) out += " ]";
         out += " }";
@@ -168,14 +213,17 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
             i < extraValues.size() ? text::convertExtraValue(extraFields_[i], extraValues[i]) : text::ExtraValue());
     }
 
+    const PositionTexts positions(route.points);
     // Room for the whole text at once, not grown piece by piece.
     out.reserve(out.size() + (route.points.size() + 2) * (kFeatureBytes + extras.size()));
-    for (const RoutePoint& point : route.points) {
+    for (std::size_t p = 0; p < route.points.size(); ++p) {
         out += "{ \"type\": \"Feature\", \"properties\": { ";
-        for (std::size_t i = 0; i < attributes_.size(); ++i) appendProperty(out, i, attributes_[i].ofPoint(point));
+        for (std::size_t i = 0; i < attributes_.size(); ++i) {
+            appendProperty(out, i, attributes_[i].ofPoint(route.points[p]));
+        }
         out += extras;
         out += " }, \"geometry\": { \"type\": \"Point\", \"coordinates\": ";
-        appendPosition(out, point.place);
+        positions.appendPoint(out, p);
         out += " } },\n";
     }
     std::vector<text::ExtraValue> values;
@@ -184,22 +232,24 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
     std::vector<GeoPosition> places;
     places.reserve(route.points.size());
     for (const RoutePoint& point : route.points) places.push_back(point.place);
-    appendLine(out, values, extras, places);
+    appendLine(out, values, extras, places, positions, 0);
 
-    // The whole flight follows the route line, as `RouteWriter` writes it with `wholeFlight`.
+    // The whole flight follows the route line, as `RouteWriter` writes it with `wholeFlight`:
+    // from the take-off, so its stops come one after the route's points.
     places = flightLinePlaces(route);
     if (places.empty()) return;
     out += ",\n";
-    appendLine(out, flightLineValues(route, attributes_), extras, places);
+    appendLine(out, flightLineValues(route, attributes_), extras, places, positions, 1);
 }
 
 void GeoJsonRouteText::appendLine(std::string& out, const std::vector<text::ExtraValue>& values,
-                                  const std::string& extras, const std::vector<GeoPosition>& places) const {
+                                  const std::string& extras, const std::vector<GeoPosition>& places,
+                                  const PositionTexts& known, std::size_t firstHint) const {
     out += "{ \"type\": \"Feature\", \"properties\": { ";
     for (std::size_t i = 0; i < attributes_.size(); ++i) appendProperty(out, i, values[i]);
     out += extras;
     out += " }, \"geometry\": ";
-    appendLineGeometry(out, places);
+    appendLineGeometry(out, places, known, firstHint);
     out += " }";
 }
 
