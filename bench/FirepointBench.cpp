@@ -166,11 +166,25 @@ struct Mission {
     Coordinate destination;
 };
 
-Mission makeMission() {
+// The geodesy remembers the last unprojections of each thread, which a route's own repeated
+// points use and a batch's next fire does not: the routes measured go round this many fires,
+// on a grid about 50 m apart, more than the geodesy keeps, between one base and one landing
+// field, as a season's list goes.
+constexpr std::size_t kMissionRing = 256;
+
+std::vector<Mission> makeMissions() {
     GeoSpheroid spheroid;
-    const Coordinate fire = spheroid.fromGeographic(kFireLongitude, kFireLatitude, kFireHeight);
-    return {fire, spheroid.getDestination(fire, 6000.0, 225.0, -300.0),
-            spheroid.getDestination(fire, 4000.0, 90.0, -200.0)};
+    const Coordinate first = spheroid.fromGeographic(kFireLongitude, kFireLatitude, kFireHeight);
+    const Coordinate origin = spheroid.getDestination(first, 6000.0, 225.0, -300.0);
+    const Coordinate destination = spheroid.getDestination(first, 4000.0, 90.0, -200.0);
+    std::vector<Mission> missions;
+    missions.reserve(kMissionRing);
+    for (std::size_t i = 0; i < kMissionRing; ++i) {
+        const double longitude = kFireLongitude + 0.00058 * static_cast<double>(i % 16);
+        const double latitude = kFireLatitude + 0.00045 * static_cast<double>(i / 16);
+        missions.push_back({spheroid.fromGeographic(longitude, latitude, kFireHeight), origin, destination});
+    }
+    return missions;
 }
 
 Plan makePlan(const Mission& mission) {
@@ -211,11 +225,13 @@ private:
 // The geodesy of one route, with the route's own arguments: twelve destinations from the fire
 // and the side middles, then the two distances of each of the four entries.
 void BM_GeodesyFloor(benchmark::State& state) {
-    const Mission mission = makeMission();
+    const std::vector<Mission> missions = makeMissions();
     GeoSpheroid spheroid;
     const double halfWidth = kRectWidth * 0.5;
     const double halfHeight = kRectHeight * 0.5;
+    std::size_t next = 0;
     for (auto _ : state) {
+        const Mission& mission = missions[next++ % kMissionRing];
         const Coordinate& fire = mission.fire;
         const Coordinate top = spheroid.getDestination(fire, halfHeight, 0.0, kRelativeHeight);
         const Coordinate bottom = spheroid.getDestination(fire, halfHeight, 180.0, kRelativeHeight);
@@ -243,11 +259,13 @@ void BM_GeodesyFloor(benchmark::State& state) {
 BENCHMARK(BM_GeodesyFloor);
 
 void BM_BuildRectAroundFire(benchmark::State& state) {
-    const Mission mission = makeMission();
+    const std::vector<Mission> missions = makeMissions();
     BenchPlanner planner;
     const double rectRotate = kRectRotateDegrees * kPi / 180.0;
+    std::size_t next = 0;
     const AllocationCount allocations;
     for (auto _ : state) {
+        const Mission& mission = missions[next++ % kMissionRing];
         std::vector<Waypoint> route =
             planner.buildRectAroundFire(mission.fire, mission.origin, mission.destination, 35.0, kRelativeHeight,
                                         kRectWidth, kRectHeight, rectRotate, true);
@@ -259,23 +277,31 @@ void BM_BuildRectAroundFire(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildRectAroundFire);
 
+std::vector<Target> makeTargets(const std::vector<Mission>& missions) {
+    std::vector<Target> targets;
+    targets.reserve(missions.size());
+    for (const Mission& mission : missions) targets.push_back(makeTarget(mission));
+    return targets;
+}
+
 // One host planning call: the driver's entry with the host's planner, a plan and a target, the
 // route ending up in the plan. The plan keeps the previous route until it is replaced, as a
 // host that replans a mission sees it.
 void BM_StaticReplan(benchmark::State& state) {
-    const Mission mission = makeMission();
+    const std::vector<Mission> missions = makeMissions();
     Planner hostPlanner;
-    Plan plan = makePlan(mission);
-    Target target = makeTarget(mission);
+    Plan plan = makePlan(missions.front());
+    std::vector<Target> targets = makeTargets(missions);
     const ProgressCallback progress = hostProgress();
-    FirepointPlanner::StaticReplan(hostPlanner, plan, target, false, progress);
+    FirepointPlanner::StaticReplan(hostPlanner, plan, targets.front(), false, progress);
     if (plan.route().size() != 11) {
         state.SkipWithError("the mission did not plan an eleven-point route");
         return;
     }
+    std::size_t next = 0;
     const AllocationCount allocations;
     for (auto _ : state) {
-        FirepointPlanner::StaticReplan(hostPlanner, plan, target, false, progress);
+        FirepointPlanner::StaticReplan(hostPlanner, plan, targets[next++ % kMissionRing], false, progress);
         benchmark::ClobberMemory();
     }
     allocations.report(state);
@@ -283,16 +309,17 @@ void BM_StaticReplan(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticReplan);
 
-// The same entry on every thread at once, each on a planner, plan and target of its own.
+// The same entry on every thread at once, each on a planner, plan and targets of its own.
 // Throughput (routes per second of wall time) against one thread gives the scaling.
 void BM_StaticReplanThreads(benchmark::State& state) {
-    const Mission mission = makeMission();
+    const std::vector<Mission> missions = makeMissions();
     Planner hostPlanner;
-    Plan plan = makePlan(mission);
-    Target target = makeTarget(mission);
+    Plan plan = makePlan(missions.front());
+    std::vector<Target> targets = makeTargets(missions);
     const ProgressCallback progress = hostProgress();
+    std::size_t next = 0;
     for (auto _ : state) {
-        FirepointPlanner::StaticReplan(hostPlanner, plan, target, false, progress);
+        FirepointPlanner::StaticReplan(hostPlanner, plan, targets[next++ % kMissionRing], false, progress);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
