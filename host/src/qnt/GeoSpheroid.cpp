@@ -31,8 +31,10 @@ std::uint64_t bitsOf(double value) {
 // origin and destination, and the route's description reads the points back. The latitude is
 // the costly part (an iteration for the inverse of the conformal latitude) and depends on y and
 // the radius alone, so the last ones are kept per thread, keyed by their bits: a hit returns
-// the very double that was computed, NaNs and signed zeros included. Each thread has its own
-// table; planners on other threads share nothing through it.
+// the very double that was computed, NaNs and signed zeros included. Fires listed on a
+// latitude grid share their latitude, and so do their loops' points; 256 entries (6 KiB) keep
+// those of the fires just planned. Each thread has its own table; planners on other threads share
+// nothing through it.
 class LatitudeMemo {
 public:
     template <typename Compute>
@@ -50,7 +52,7 @@ public:
     }
 
 private:
-    static constexpr int kIndexBits = 6;
+    static constexpr int kIndexBits = 8;
     struct Entry {
         std::uint64_t yBits;
         std::uint64_t radiusBits;
