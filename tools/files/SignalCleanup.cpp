@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -103,6 +104,32 @@ void endBySignal(int signal) {
     _exit(128 + signal);
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define FIREPOINT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FIREPOINT_THREAD_SANITIZER 1
+#endif
+#endif
+
+// ThreadSanitizer's runtime (GCC 12's among them) holds a signal that comes to a thread outside
+// a blocking call until the thread reaches one of its own entry points, in per-thread
+// bookkeeping made on first use, normally at the thread's first blocking call. A signal that comes
+// while that bookkeeping is being made is recorded in a second one, which the first then
+// overwrites: the handler never runs and the program goes on as if no signal had come. The main
+// thread, which takes nearly every signal sent to the program, makes its first blocking call
+// only when a batch waits for its first route, right after the work folder appears; one blocking
+// call here, before any handler is installed, makes the bookkeeping while a signal still ends the
+// program by its default action. A thread started later makes its own at its first blocking
+// call; it takes a signal sent to the program only while the main thread holds that signal
+// blocked.
+void prepareSanitizerSignalState() noexcept {
+#ifdef FIREPOINT_THREAD_SANITIZER
+    const timespec none{0, 0};
+    nanosleep(&none, nullptr);
+#endif
+}
+
 }  // namespace
 
 int rememberWorkDirectory(const char* directory) noexcept {
@@ -151,6 +178,7 @@ void removeWorkDirectories() noexcept {
 }
 
 bool removeWorkDirectoriesOnSignals() noexcept {
+    prepareSanitizerSignalState();
     bool installed = true;
     struct sigaction action {};
     action.sa_handler = endBySignal;
