@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,39 @@ namespace fs = std::filesystem;
 
 constexpr char kTemplate[] = R"({"origin": [-120.7001, 38.6952, 540.0], "destination": [-120.7001, 38.6952, 540.0],
   "relativeHeight": 150, "vehicle": {"minTurnAngle": 30}})";
+
+// Those a user sends (Ctrl-C, Ctrl-Backslash, a closed terminal, kill) and those the system sends (the CPU
+// time limit, a profiling timer), alike.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGPROF, SIGUSR1};
+
+// While one lives, this process ignores and blocks the signals, as a suite started in the background or under
+// nohup ignores some of them; the program run must still start with each at its default.
+class IgnoredHere {
+public:
+    IgnoredHere() {
+        sigset_t held;
+        sigemptyset(&held);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &ignore, &previous_[i]);
+            sigaddset(&held, kSignals[i]);
+        }
+        pthread_sigmask(SIG_BLOCK, &held, &mask_);
+    }
+    // A Ctrl-C meant for this process is held, not lost: the actions come back before the mask does.
+    ~IgnoredHere() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    }
+    IgnoredHere(const IgnoredHere&) = delete;
+    IgnoredHere& operator=(const IgnoredHere&) = delete;
+
+private:
+    struct sigaction previous_[std::size(kSignals)]{};
+    sigset_t mask_{};
+};
 
 // Entries of `folder` other than the ones named.
 std::vector<std::string> othersIn(const fs::path& folder, const std::vector<std::string>& known) {
@@ -42,9 +77,8 @@ TEST(InterruptedBatch, SignalsRemoveTheWorkFolderAndKeepTheTarget) {
     firepoint::testing::writeFile(scratch / "fires.csv", fires.str());
     const std::vector<std::string> inputs = {"template.json", "fires.csv", "routes.geojson"};
 
-    // Those a user sends (Ctrl-C, Ctrl-Backslash, a closed terminal, kill) and those the system sends (the CPU
-    // time limit, a profiling timer), alike.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGPROF, SIGUSR1}) {
+    const IgnoredHere ignored;
+    for (const int signal : kSignals) {
         SCOPED_TRACE(signal);
         firepoint::testing::writeFile(scratch / "routes.geojson", "the routes of yesterday");
         bool sawWorkFolder = false;

@@ -45,6 +45,42 @@ std::vector<char*> pointersTo(std::vector<std::string>& words) {
     return pointers;
 }
 
+// A program under test starts as it does from a terminal: every signal at its default action
+// and none blocked. A suite started in the background or under nohup ignores SIGINT, SIGQUIT
+// or SIGHUP; a child inherits that across exec, and a program keeps a signal it was started
+// ignoring, so a test's signal would end nothing.
+class DefaultSignals {
+public:
+    DefaultSignals() {
+        posix_spawnattr_init(&attributes_);
+        sigset_t all;
+        sigfillset(&all);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes_, &all);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~DefaultSignals() { posix_spawnattr_destroy(&attributes_); }
+    DefaultSignals(const DefaultSignals&) = delete;
+    DefaultSignals& operator=(const DefaultSignals&) = delete;
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+    // The same in a forked child, before exec: only calls that are safe there.
+    static void setInForkedChild() {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &fallback, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+    }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
 int statusOf(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -77,7 +113,8 @@ Outcome runProgramWhile(const std::string& program, const std::vector<std::strin
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = 0;
     Outcome outcome;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const DefaultSignals signals;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, signals.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         outcome.err = std::string("spawn failed: ") + std::strerror(spawned);
@@ -109,6 +146,7 @@ Outcome runProgramWithFileLimit(const std::string& program, const std::vector<st
     const pid_t child = fork();
     if (child == 0) {
         // Only what is safe between fork and exec.
+        DefaultSignals::setInForkedChild();
         const int input = open("/dev/null", O_RDONLY);
         const rlimit limit{fileBytes, fileBytes};
         if (input < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
@@ -181,7 +219,8 @@ Outcome runProgramIn(const std::string& program, const std::vector<std::string>&
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const DefaultSignals signals;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, signals.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     // The reading end goes at once: whatever the program writes to standard error meets no reader.
     for (const int end : pipeEnds) {
