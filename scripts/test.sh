@@ -44,12 +44,9 @@ no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
   no_aslr=(setarch "$(uname -m)" -R)
 fi
-# The batch killed by each signal in turn hung once in four runs under ThreadSanitizer (which
-# defers a signal to a point of its own choosing) and never in the plain or AddressSanitizer
-# builds, which keep running it; it stays out of this stage until that hang is understood.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
   "${no_aslr[@]}" ctest --test-dir "$root/build-tsan" --output-on-failure --no-tests=error -j "$jobs" \
-  -LE 'memcheck|sitl' -E '^InterruptedBatch\.SignalsRemoveTheWorkFolderAndKeepTheTarget$'
+  -LE 'memcheck|sitl'
 
 echo "== libFuzzer targets (clang), bounded runs and kept regressions"
 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
