@@ -54,24 +54,6 @@ std::string shortened(const std::string& name, std::size_t bytes) {
     return name.substr(0, end);
 }
 
-// The three signals that would otherwise end the program between making a work directory
-// and remembering it for removal.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
 class Descriptor {
 public:
     explicit Descriptor(int value) : value_(value) {}
@@ -179,7 +161,8 @@ void OutputFile::makeWorkDirectory() {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     {
-        const SignalsHeld held;
+        // No signal may end the program between making the directory and remembering it.
+        const OutsideSignalsHeld held;
         if (mkdtemp(buffer.data()) == nullptr) fail(reasonOf(errno));
         workDirectory_ = buffer.data();
         std::error_code error;

@@ -34,6 +34,9 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,
 // a closed standard error then ends nothing.
 constexpr int kWriteFailureSignals[] = {SIGPIPE, SIGXFSZ};
 
+// Of those, the ones a fault raises in the thread that caused it.
+constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
 template <typename Each>
 void forEachEndingSignal(Each each) {
     for (const int signal : kEndingSignals) each(signal);
@@ -130,7 +133,27 @@ void prepareSanitizerSignalState() noexcept {
 #endif
 }
 
+bool isFaultSignal(int signal) {
+    for (const int fault : kFaultSignals) {
+        if (fault == signal) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+OutsideSignalsHeld::OutsideSignalsHeld() noexcept {
+    sigset_t held;
+    sigemptyset(&held);
+    forEachEndingSignal([&](int signal) {
+        if (!isFaultSignal(signal)) sigaddset(&held, signal);
+    });
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+OutsideSignalsHeld::~OutsideSignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 int rememberWorkDirectory(const char* directory) noexcept {
     const std::size_t length = std::strlen(directory);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 namespace firepoint::tools {
 
 /// Work directories of outputs being written, kept where a signal handler can reach them: an
@@ -27,5 +29,25 @@ void removeWorkDirectories() noexcept;
 /// program was started ignoring, or that has a handler already, is left as it is. Returns false
 /// when a handler could not be installed.
 bool removeWorkDirectoriesOnSignals() noexcept;
+
+/// While it exists, the calling thread holds back every signal that `removeWorkDirectoriesOnSignals`
+/// handles and that comes from outside (a user's Ctrl-C or kill, a timer, a resource limit), and
+/// so does every thread it starts meanwhile, for their whole life: a signal sent to the program
+/// then waits for a thread that takes it, or until this ends. Made around a step that must not be
+/// cut in two (a work directory made and not yet remembered), and around starting threads that
+/// take no signals, so that the thread that started them takes each one. The signals a fault
+/// raises in the faulting thread itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
+/// SIGABRT) are not held: they cannot wait, and the system ends the program without its cleanup
+/// if they are.
+class OutsideSignalsHeld {
+public:
+    OutsideSignalsHeld() noexcept;
+    ~OutsideSignalsHeld();
+    OutsideSignalsHeld(const OutsideSignalsHeld&) = delete;
+    OutsideSignalsHeld& operator=(const OutsideSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 }  // namespace firepoint::tools
