@@ -1,5 +1,7 @@
 // The ring that carries a batch's fires from the reader through the planners to the delivering
 // thread: order, wake-ups and failures, with a reader and planners that stand in for the real ones.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -137,6 +139,43 @@ TEST(FireRing, AFailureStopsEveryThreadAndIsRethrown) {
         EXPECT_LT(delivered.size(), failedAt);
         for (std::size_t i = 0; i < delivered.size(); ++i) ASSERT_EQ(delivered[i], std::to_string(i + 1)) << i;
     }
+}
+
+// Whether the calling thread holds `signal` back.
+bool holds(int signal) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, signal) == 1;
+}
+
+// A signal sent to the program reaches the delivering thread, whose cleanup then runs at once:
+// the reader and the planners hold back every signal from outside, not those a fault raises in
+// them, and the delivering thread holds back none.
+TEST(FireRing, SignalsFromOutsideAreTheDeliveringThreads) {
+    const int outside[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF, SIGRTMIN};
+    const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    std::mutex mutex;
+    std::vector<std::string> wrong;
+    const auto check = [&](const char* thread, bool outsideHeld) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const int signal : outside)
+            if (holds(signal) != outsideHeld) wrong.push_back(std::string(thread) + " " + std::to_string(signal));
+        for (const int signal : faults)
+            if (holds(signal)) wrong.push_back(std::string(thread) + " holds " + std::to_string(signal));
+    };
+    const FireRing::Read read = [&, next = countTo(50)](FireFeature& feature) {
+        check("reader", true);
+        return next(feature);
+    };
+    const FireRing::PlannerStart start = [&](unsigned) {
+        return [&](FireFeature& feature, FireRing::Work& work) {
+            check("planner", true);
+            work.outcome.problem = std::to_string(feature.row);
+        };
+    };
+    FireRing ring(3, 2);
+    ring.run(read, start, [&](FireOutcome&) { check("delivery", false); });
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "batch/FireRing.h"
 
+#include "files/SignalCleanup.h"
+
 #include <algorithm>
 
 namespace firepoint::tools {
@@ -190,8 +192,13 @@ std::size_t FireRing::run(const Read& read, const PlannerStart& start, const Del
     std::size_t delivered = 0;
     try {
         pool.reserve(threads_ + 1);
-        pool.emplace_back([&] { readAll(read); });
-        for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([&, i] { planOn(i, start); });
+        {
+            // Signals from outside are the delivering thread's alone: its cleanup then runs at
+            // once, not when a busy planner happens to take the signal.
+            const OutsideSignalsHeld held;
+            pool.emplace_back([&] { readAll(read); });
+            for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([&, i] { planOn(i, start); });
+        }
         delivered = deliverAll(deliver);
     } catch (...) {
         stopAndJoin(pool);

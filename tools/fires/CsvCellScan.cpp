@@ -1,5 +1,7 @@
 #include "fires/CsvCellScan.h"
 
+#include "files/SignalCleanup.h"
+
 #include <cpl_conv.h>
 #include <cpl_csv.h>
 #include <cpl_error.h>
@@ -173,15 +175,22 @@ std::optional<CsvCells> scanCsvCells(const CsvCellScan& scan) {
 
     std::vector<std::thread> helpers;
     helpers.reserve(count - 1);
-    for (std::size_t i = 1; i < count; ++i) {
-        try {
-            helpers.emplace_back(readPiece, std::cref(scan), delimiter, maxLineSize, std::ref(pieces[i]));
-        } catch (const std::system_error&) {
-            // No thread to be had: the piece is read here, only later.
-            readPiece(scan, delimiter, maxLineSize, pieces[i]);
+    std::vector<Piece*> readHere;
+    readHere.reserve(count);
+    readHere.push_back(&pieces.front());
+    {
+        // Signals from outside stay with this thread, whose cleanup then runs at once.
+        const OutsideSignalsHeld held;
+        for (std::size_t i = 1; i < count; ++i) {
+            try {
+                helpers.emplace_back(readPiece, std::cref(scan), delimiter, maxLineSize, std::ref(pieces[i]));
+            } catch (const std::system_error&) {
+                // No thread to be had: the piece is read here, only later.
+                readHere.push_back(&pieces[i]);
+            }
         }
     }
-    readPiece(scan, delimiter, maxLineSize, pieces.front());
+    for (Piece* piece : readHere) readPiece(scan, delimiter, maxLineSize, *piece);
     for (std::thread& helper : helpers) helper.join();
 
     CsvCells cells;
