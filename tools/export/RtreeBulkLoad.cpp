@@ -103,6 +103,7 @@ void RtreeBulkLoad::packRun() {
         leaf_.push_back(cell);
     }
     run_.clear();
+    writeRowids();
 }
 
 // Cells ordered along a Hilbert curve over their box's centres: cells next to each other in the
@@ -181,23 +182,34 @@ void RtreeBulkLoad::writeNode(std::int64_t node, const std::vector<Cell>& cells,
     if (step != SQLITE_DONE) fail();
 }
 
-// Where each row of a leaf lies, with one statement for the whole leaf.
 void RtreeBulkLoad::writeLeaf(std::int64_t node) {
     writeNode(node, leaf_, 0);
-    Statement partial;
-    sqlite3_stmt* rowids = writeRowids_.get();
-    if (leaf_.size() != cellsPerNode_) {
-        partial = prepare(rowidsSql(leaf_.size()));
-        rowids = partial.get();
+    for (const Cell& cell : leaf_) rowids_.emplace_back(cell.id, node);
+}
+
+// Where each row lies, a full leaf's worth of rows a statement. In the rows' order, which is the
+// order they came in (the leaves hold them in the order of places): each goes in at the end of
+// the table, as the last row's successor, without a search and without splitting a page in two.
+void RtreeBulkLoad::writeRowids() {
+    std::sort(rowids_.begin(), rowids_.end());
+    for (std::size_t first = 0; first < rowids_.size(); first += cellsPerNode_) {
+        const std::size_t rows = std::min(cellsPerNode_, rowids_.size() - first);
+        Statement partial;
+        sqlite3_stmt* insert = writeRowids_.get();
+        if (rows != cellsPerNode_) {
+            partial = prepare(rowidsSql(rows));
+            insert = partial.get();
+        }
+        int at = 0;
+        for (std::size_t i = first; i < first + rows; ++i) {
+            sqlite3_bind_int64(insert, ++at, rowids_[i].first);
+            sqlite3_bind_int64(insert, ++at, rowids_[i].second);
+        }
+        const int step = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (step != SQLITE_DONE) fail();
     }
-    int at = 0;
-    for (const Cell& cell : leaf_) {
-        sqlite3_bind_int64(rowids, ++at, cell.id);
-        sqlite3_bind_int64(rowids, ++at, node);
-    }
-    const int step = sqlite3_step(rowids);
-    sqlite3_reset(rowids);
-    if (step != SQLITE_DONE) fail();
+    rowids_.clear();
 }
 
 std::string RtreeBulkLoad::rowidsSql(std::size_t rows) const {
@@ -229,9 +241,11 @@ void RtreeBulkLoad::finish() {
         // One leaf: the root itself.
         writeLeaf(1);
         leaf_.clear();
+        writeRowids();
         return;
     }
     if (!leaf_.empty()) flushLeaf();
+    writeRowids();
     std::vector<Cell> level = std::move(leaves_);
     int depth = 1;
     while (level.size() > cellsPerNode_) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/GeoPackageRows.h"
@@ -53,8 +54,10 @@ private:
     [[noreturn]] void fail() const;
     // Writes `cells` as node `node`; `depth` is written for the root only.
     void writeNode(std::int64_t node, const std::vector<Cell>& cells, int depth);
-    // Writes the leaf in hand as node `node`, and where its rows are.
+    // Writes the leaf in hand as node `node`, and keeps where its rows are for `writeRowids`.
     void writeLeaf(std::int64_t node);
+    // Writes where the rows of the leaves written so far are, in the rows' order.
+    void writeRowids();
     void flushLeaf();
     void packRun();
     static void sortAlongHilbertCurve(std::vector<Cell>& cells);
@@ -72,6 +75,8 @@ private:
     std::vector<Cell> run_;
     std::vector<Cell> leaf_;
     std::vector<Cell> leaves_;  // one cell per leaf written
+    // Rows and their leaves, not yet written.
+    std::vector<std::pair<std::int64_t, std::int64_t>> rowids_;
     std::string blob_;
 };
 
