@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kTableNames[kGeoPackageTables] = {"waypoints", "route", "legs", "flight"};
 constexpr char kGeometryColumn[] = "geom";
-// Rows inserted by one statement at most: a route's points, all its legs.
+// Rows inserted by one statement at most: the points of about three routes, or the lines of 32.
 constexpr std::size_t kRowsPerInsert = 32;
 
 // The GeoPackage file stays SQLite's alone while the rows go in: no journal (the work file is
@@ -233,6 +233,33 @@ sqlite3_stmt* GeoPackageBatchWriter::insertFor(std::size_t table, std::size_t ro
 
 void GeoPackageBatchWriter::add(const GeoPackageRows& rows) {
     using Value = GeoPackageRows::Value;
+    // A route has one row in each table but its points'; gathered table by table, the rows of
+    // many routes share a statement, and SQLite's work per statement (the table's sequence read
+    // and written again, the statement's registers freed and taken again) is spent once for them.
+    for (const GeoPackageRows::Row& row : rows.rows) {
+        const std::size_t table = tableIndex(row.table);
+        GeoPackageRows& pending = pending_[table];
+        const std::size_t count = rowMaker_->layout().valuesPerRow(row.table);
+        if (row.firstValue + count > rows.values.size()) throw std::logic_error("a row lacks values");
+        pending.rows.push_back({row.table, static_cast<std::uint32_t>(pending.values.size()), row.extent});
+        for (std::size_t i = 0; i < count; ++i) {
+            Value value = rows.values[row.firstValue + i];
+            if (value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob) {
+                const std::size_t offset = pending.bytes.size();
+                pending.bytes.append(rows.bytes, value.span.offset, value.span.size);
+                value.span.offset = static_cast<std::uint32_t>(offset);
+            }
+            pending.values.push_back(value);
+        }
+        if (pending.rows.size() == kRowsPerInsert) {
+            insert(pending);
+            pending.clear();
+        }
+    }
+}
+
+void GeoPackageBatchWriter::insert(const GeoPackageRows& rows) {
+    using Value = GeoPackageRows::Value;
     for (std::size_t first = 0; first < rows.rows.size();) {
         // Rows of one table that follow each other go in with one statement: SQLite's work per
         // statement (the table's sequence read and written again) is shared by all of them.
@@ -286,6 +313,10 @@ void GeoPackageBatchWriter::add(const GeoPackageRows& rows) {
 }
 
 void GeoPackageBatchWriter::finish() {
+    for (GeoPackageRows& pending : pending_) {
+        insert(pending);
+        pending.clear();
+    }
     finalizeInserts();
     for (auto& index : indexes_) {
         if (index) index->finish();

@@ -41,7 +41,8 @@ public:
     /// Makes the rows of this file's tables; valid as long as the writer.
     const GeoPackageRowMaker& rowMaker() const noexcept { return *rowMaker_; }
 
-    /// Inserts one route's rows; throws `std::runtime_error` with SQLite's reason (a full disk).
+    /// Takes one route's rows, which go in with those of the routes after it; throws
+    /// `std::runtime_error` with SQLite's reason (a full disk).
     void add(const GeoPackageRows& rows);
     /// Commits the rows, records the tables' extents and feature counts, builds the spatial
     /// indexes and closes the file.
@@ -54,6 +55,8 @@ private:
     sqlite3_stmt* prepare(const char* sql, const char* what) const;
     void readLayout(bool withClearance, const std::vector<ExtraField>& extraFields);
     sqlite3_stmt* insertFor(std::size_t table, std::size_t rows);
+    /// Inserts `rows`, those of one table that follow each other with one statement.
+    void insert(const GeoPackageRows& rows);
     void finalizeInserts() noexcept;
     void closeDatabase() noexcept;
 
@@ -65,6 +68,8 @@ private:
     std::array<std::size_t, kGeoPackageTables> rowsWritten_{};
     std::array<GeoPackageExtent, kGeoPackageTables> extents_{};
     std::array<std::unique_ptr<RtreeBulkLoad>, kGeoPackageTables> indexes_;
+    /// Each table's rows taken and not yet inserted, with copies of their texts and blobs.
+    std::array<GeoPackageRows, kGeoPackageTables> pending_;
     std::unique_ptr<GeoPackageRowMaker> rowMaker_;
     /// The tables' triggers, dropped while the rows go in and made again at the end.
     std::vector<std::string> triggers_;
