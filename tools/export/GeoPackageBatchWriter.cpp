@@ -251,72 +251,53 @@ void GeoPackageBatchWriter::add(const GeoPackageRows& rows) {
             }
             pending.values.push_back(value);
         }
-        if (pending.rows.size() == kRowsPerInsert) {
-            insert(pending);
-            pending.clear();
-        }
+        if (pending.rows.size() == kRowsPerInsert) insertPending(table);
     }
 }
 
-void GeoPackageBatchWriter::insert(const GeoPackageRows& rows) {
+void GeoPackageBatchWriter::insertPending(std::size_t table) {
     using Value = GeoPackageRows::Value;
-    for (std::size_t first = 0; first < rows.rows.size();) {
-        // Rows of one table that follow each other go in with one statement: SQLite's work per
-        // statement (the table's sequence read and written again) is shared by all of them.
-        const GeoPackageTable kind = rows.rows[first].table;
-        std::size_t end = first + 1;
-        while (end < rows.rows.size() && end - first < kRowsPerInsert && rows.rows[end].table == kind) ++end;
-        const std::size_t table = tableIndex(kind);
-        sqlite3_stmt* insert = insertFor(table, end - first);
-        const std::size_t count = rowMaker_->layout().valuesPerRow(kind);
-        int at = 0;
-        for (std::size_t r = first; r < end; ++r) {
-            const GeoPackageRows::Row& row = rows.rows[r];
-            if (row.firstValue + count > rows.values.size()) throw std::logic_error("a row lacks values");
-            for (std::size_t i = 0; i < count; ++i) {
-                const Value& value = rows.values[row.firstValue + i];
-                int bound = SQLITE_OK;
-                ++at;
-                switch (value.kind) {
-                    case Value::Kind::Null: bound = sqlite3_bind_null(insert, at); break;
-                    case Value::Kind::Integer: bound = sqlite3_bind_int64(insert, at, value.integer); break;
-                    case Value::Kind::Real: bound = sqlite3_bind_double(insert, at, value.real); break;
-                    case Value::Kind::Text:
-                        bound = sqlite3_bind_text(insert, at, rows.bytes.data() + value.span.offset,
-                                                  static_cast<int>(value.span.size), SQLITE_STATIC);
-                        break;
-                    case Value::Kind::Blob:
-                        bound = sqlite3_bind_blob(insert, at, rows.bytes.data() + value.span.offset,
-                                                  static_cast<int>(value.span.size), SQLITE_STATIC);
-                        break;
-                }
-                if (bound != SQLITE_OK) fail("cannot write");
-            }
+    GeoPackageRows& rows = pending_[table];
+    if (rows.rows.empty()) return;
+    sqlite3_stmt* insert = insertFor(table, rows.rows.size());
+    int at = 0;
+    for (const Value& value : rows.values) {
+        int bound = SQLITE_OK;
+        ++at;
+        switch (value.kind) {
+            case Value::Kind::Null: bound = sqlite3_bind_null(insert, at); break;
+            case Value::Kind::Integer: bound = sqlite3_bind_int64(insert, at, value.integer); break;
+            case Value::Kind::Real: bound = sqlite3_bind_double(insert, at, value.real); break;
+            case Value::Kind::Text:
+                bound = sqlite3_bind_text(insert, at, rows.bytes.data() + value.span.offset,
+                                          static_cast<int>(value.span.size), SQLITE_STATIC);
+                break;
+            case Value::Kind::Blob:
+                bound = sqlite3_bind_blob(insert, at, rows.bytes.data() + value.span.offset,
+                                          static_cast<int>(value.span.size), SQLITE_STATIC);
+                break;
         }
-        const int step = sqlite3_step(insert);
-        sqlite3_reset(insert);
-        if (step != SQLITE_DONE) fail("cannot write");
-        // The table was empty and every row went in at its end: the fids count from 1.
-        const std::int64_t last = sqlite3_last_insert_rowid(database_);
-        if (last != static_cast<std::int64_t>(rowsWritten_[table] + (end - first))) {
-            throw std::logic_error("SQLite numbered the rows of " + std::string(kTableNames[table]) + " unexpectedly");
-        }
-        for (std::size_t r = first; r < end; ++r) {
-            const GeoPackageRows::Row& row = rows.rows[r];
-            const auto fid = static_cast<std::int64_t>(++rowsWritten_[table]);
-            extents_[table].include(row.extent);
-            // An empty geometry has no place in the index, as GDAL's triggers keep it out.
-            if (!row.extent.empty) indexes_[table]->add(fid, row.extent);
-        }
-        first = end;
+        if (bound != SQLITE_OK) fail("cannot write");
     }
+    const int step = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (step != SQLITE_DONE) fail("cannot write");
+    // The table was empty and every row went in at its end: the fids count from 1.
+    const std::int64_t last = sqlite3_last_insert_rowid(database_);
+    if (last != static_cast<std::int64_t>(rowsWritten_[table] + rows.rows.size())) {
+        throw std::logic_error("SQLite numbered the rows of " + std::string(kTableNames[table]) + " unexpectedly");
+    }
+    for (const GeoPackageRows::Row& row : rows.rows) {
+        const auto fid = static_cast<std::int64_t>(++rowsWritten_[table]);
+        extents_[table].include(row.extent);
+        // An empty geometry has no place in the index, as GDAL's triggers keep it out.
+        if (!row.extent.empty) indexes_[table]->add(fid, row.extent);
+    }
+    rows.clear();
 }
 
 void GeoPackageBatchWriter::finish() {
-    for (GeoPackageRows& pending : pending_) {
-        insert(pending);
-        pending.clear();
-    }
+    for (std::size_t table = 0; table < kGeoPackageTables; ++table) insertPending(table);
     finalizeInserts();
     for (auto& index : indexes_) {
         if (index) index->finish();

@@ -55,8 +55,8 @@ private:
     sqlite3_stmt* prepare(const char* sql, const char* what) const;
     void readLayout(bool withClearance, const std::vector<ExtraField>& extraFields);
     sqlite3_stmt* insertFor(std::size_t table, std::size_t rows);
-    /// Inserts `rows`, those of one table that follow each other with one statement.
-    void insert(const GeoPackageRows& rows);
+    /// Inserts the rows gathered for `table`, a statement's worth at most, with one statement.
+    void insertPending(std::size_t table);
     void finalizeInserts() noexcept;
     void closeDatabase() noexcept;
 
