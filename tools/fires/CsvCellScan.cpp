@@ -1,6 +1,7 @@
 #include "fires/CsvCellScan.h"
 
 #include "files/SignalCleanup.h"
+#include "inputs/UntrustedInput.h"
 
 #include <cpl_conv.h>
 #include <cpl_csv.h>
@@ -128,7 +129,7 @@ void readPiece(const CsvCellScan& scan, const char* delimiter, std::size_t maxLi
 }
 
 bool isLocalRegularFile(const std::string& path) {
-    if (path.empty() || STARTS_WITH_CI(path.c_str(), "/vsi") || path[0] == '<') return false;
+    if (!isLocalFile(path)) return false;
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }

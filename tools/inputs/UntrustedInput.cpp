@@ -46,12 +46,11 @@ bool startsWithUrl(const std::string& path) {
     return false;
 }
 
-// Paths of GDAL's own file systems name no local file to look at.
+}  // namespace
+
 bool isLocalFile(const std::string& path) {
     return !STARTS_WITH_CI(path.c_str(), "/vsi") && !path.empty() && path[0] != '<';
 }
-
-}  // namespace
 
 const char* const* plannerDrivers(InputKind kind) {
     return kind == InputKind::Raster ? kRasterDrivers : kVectorDrivers;

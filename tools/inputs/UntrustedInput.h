@@ -17,6 +17,10 @@ const char* const* plannerDrivers(InputKind kind);
 /// The most columns a fire list may have (GDAL's CSV reader stops at 2000 unless told more).
 constexpr int kMaxCsvColumns = 10000;
 
+/// Whether `path` names a file of the local file system, not one of GDAL's own (`/vsizip/`,
+/// `/vsicurl/`, ...) or an inline document.
+bool isLocalFile(const std::string& path);
+
 /// Whether opening `path` connects to a server: a URL or a GDAL network file system
 /// (`/vsicurl/`, `/vsis3/`, ...), also inside an archive path (`/vsizip//vsicurl/...`).
 bool isNetworkPath(const std::string& path);
