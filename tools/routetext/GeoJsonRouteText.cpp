@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -143,6 +144,9 @@ bool mayMeetAntimeridian(const std::vector<GeoPosition>& places) {
     return false;
 }
 
+// No route point is the likely one: every point is looked at.
+constexpr std::size_t kNoHint = std::numeric_limits<std::size_t>::max();
+
 // The line's geometry: split as OGR's output splits it, then passed through GDAL's own cutting,
 // as its writer passes it, so that the pieces are the ones OGR writes.
 void appendLineGeometry(std::string& out, const std::vector<GeoPosition>& places,
@@ -153,7 +157,8 @@ void appendLineGeometry(std::string& out, const std::vector<GeoPosition>& places
         if (places.empty()) out += "[ ]";
         for (std::size_t i = 0; i < places.size(); ++i) {
             out += i == 0 ? "[ " : ", ";
-            known.append(out, places[i], i - firstHint);
+            // A place before the first point (the flight's take-off) has no likely point.
+            known.append(out, places[i], i >= firstHint ? i - firstHint : kNoHint);
         }
         if (!places.empty()) out += " ]";
         out += " }";
