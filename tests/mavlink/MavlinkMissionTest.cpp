@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -484,6 +486,33 @@ TEST(WingedMission, AFixedWingLandingWithoutRoomForItsGlideIsRefusedWithBothLeng
     }
     request.relativeHeight = 150.0;
     EXPECT_NO_THROW(buildMissionItems(request));
+}
+
+// A ground station reads an item's altitude against the datum its "AltitudeMode" names (1 above
+// home, 2 above mean sea level) and shows "AMSLAltAboveTerrain" as the height above the sea; both
+// must agree with the frame the autopilot is sent, for every type's take-off, route and landing.
+TEST(WingedMission, EveryPlanItemsAltitudeModeIsItsFrames) {
+    const std::map<int, int> modeOfFrame = {{0, 2}, {3, 1}};
+    for (const VehicleType type : {VehicleType::Multirotor, VehicleType::Quadplane, VehicleType::FixedWing}) {
+        SCOPED_TRACE(vehicleTypeName(type));
+        const MissionRequest request = wingedRequest(type);
+        const nlohmann::json plan = nlohmann::json::parse(formatPlanFile(request, PlanFileSettings{}));
+        std::set<int> framesSeen;
+        for (const auto& item : plan.at("mission").at("items")) {
+            SCOPED_TRACE("command " + item.at("command").dump());
+            if (!item.contains("Altitude")) continue;
+            const int frame = item.at("frame");
+            framesSeen.insert(frame);
+            ASSERT_EQ(modeOfFrame.count(frame), 1u);
+            EXPECT_EQ(item.at("AltitudeMode"), modeOfFrame.at(frame));
+            const double altitude = item.at("params").at(6);
+            EXPECT_EQ(item.at("Altitude").get<double>(), altitude);
+            const double aboveSea = frame == 3 ? request.home.altitude + altitude : altitude;
+            EXPECT_DOUBLE_EQ(item.at("AMSLAltAboveTerrain").get<double>(), aboveSea);
+        }
+        // The quadplane's vertical take-off is the item measured from home; it must be seen.
+        EXPECT_EQ(framesSeen.count(3), type == VehicleType::Quadplane ? 1u : 0u);
+    }
 }
 
 TEST(WingedMission, TypesAreNamedAsMissionFilesSpellThem) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,25 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The plan file's altitude mode for absolute altitudes (above mean sea level).
-constexpr int kAltitudeModeAbsolute = 2;
+// A plan file's "AltitudeMode" of an item, as ground stations number it: what the item's
+// altitude is measured from. It must say what the item's frame says, or the station shows (and
+// edits) the altitude against the wrong datum.
+constexpr int kAltitudeModeRelative = 1;  // above the home position
+constexpr int kAltitudeModeAbsolute = 2;  // above mean sea level
+
+int altitudeModeOf(const MissionItem& item) {
+    switch (item.frame) {
+        case mavlink::kFrameGlobal: return kAltitudeModeAbsolute;
+        case mavlink::kFrameGlobalRelativeAltitude: return kAltitudeModeRelative;
+    }
+    throw std::logic_error("a mission item with a place has frame " + std::to_string(item.frame) +
+                           ", which the plan file cannot describe");
+}
+
+// The item's altitude above mean sea level, whatever its frame measures it from.
+double altitudeAboveMeanSeaLevel(const MissionItem& item, const MissionPlace& home) {
+    return item.frame == mavlink::kFrameGlobalRelativeAltitude ? home.altitude + item.params[6] : item.params[6];
+}
 
 void place(MissionItem& item, const MissionPlace& where) {
     item.hasPlace = true;
@@ -233,9 +251,8 @@ std::string formatPlanFile(const std::vector<MissionItem>& missionItems, const M
         };
         if (item.hasPlace) {
             entry["Altitude"] = item.params[6];
-            entry["AltitudeMode"] = kAltitudeModeAbsolute;
-            // An absolute altitude is its own height above mean sea level.
-            entry["AMSLAltAboveTerrain"] = item.params[6];
+            entry["AltitudeMode"] = altitudeModeOf(item);
+            entry["AMSLAltAboveTerrain"] = altitudeAboveMeanSeaLevel(item, home);
         }
         items.push_back(std::move(entry));
     }
