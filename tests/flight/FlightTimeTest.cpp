@@ -8,6 +8,7 @@
 
 #include "flight/FlightTime.h"
 #include "mavlink/MavlinkMission.h"
+#include "vehicle/TakeoffAndLanding.h"
 
 namespace firepoint::tools {
 namespace {

@@ -15,8 +15,9 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
 #include "mavlink/MavlinkMission.h"
+#include "vehicle/TakeoffAndLanding.h"
 
 namespace firepoint::tools {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TestRaster.h"
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
 #include "planning/LegTerrain.h"
 #include "terrain/TerrainModel.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
 #include "route/RouteMission.h"
 
 namespace firepoint::tools {

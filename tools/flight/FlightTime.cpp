@@ -2,6 +2,8 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include "vehicle/TakeoffAndLanding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,16 +16,10 @@ double verticalSeconds(double rise, const FlightSpeeds& speeds) {
     return rise >= 0.0 ? rise / speeds.climb : -rise / speeds.descent;
 }
 
-// ArduCopter lands at its descent speed down to LAND_ALT_LOW above the ground (10 m by default)
-// and the rest of the way at LAND_SPEED (0.5 m/s by default): a landing's last metres are its
-// slowest.
-constexpr double kLandSlowMetres = 10.0;
-constexpr double kLandSlowSpeed = 0.5;
-
 double landingSeconds(double rise, const FlightSpeeds& speeds) {
     if (rise >= 0.0) return verticalSeconds(rise, speeds);
-    const double slow = std::min(-rise, kLandSlowMetres);
-    return (-rise - slow) / speeds.descent + slow / kLandSlowSpeed;
+    const double slow = std::min(-rise, kMultirotorLandSlowMetres);
+    return (-rise - slow) / speeds.descent + slow / kMultirotorLandSlowSpeed;
 }
 
 }  // namespace

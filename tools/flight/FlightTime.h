@@ -40,17 +40,6 @@ FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const Missi
                               const FlightSpeeds& speeds, std::size_t routePoints,
                               VehicleType type = VehicleType::Multirotor);
 
-/// ArduPlane's fastest climb and sink on the wings (m/s): `TECS_CLMB_MAX`, `TECS_SINK_MAX`.
-constexpr double kWingClimbRate = 5.0;
-constexpr double kWingSinkRate = 5.0;
-/// A quadplane's last metres of a vertical landing and their speed: ArduPlane's
-/// `Q_LAND_FINAL_ALT` and `Q_LAND_FINAL_SPD` defaults.
-constexpr double kQuadplaneLandFinalMetres = 6.0;
-constexpr double kQuadplaneLandFinalSpeed = 0.5;
-/// Seconds from a fixed-wing aircraft's touch-down to its disarm: the flare and the roll-out on
-/// the runway, then ArduPlane's `LAND_DISARMDELAY` (20 s) standing.
-constexpr double kFixedWingLandedSeconds = 40.0;
-
 /// `seconds` as a crew reads a flight time, to the second: "44 min 17 s", "1 h 02 min 05 s".
 std::string durationText(double seconds);
 

@@ -1,6 +1,7 @@
 #include "mavlink/MavlinkMission.h"
 
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
+#include "vehicle/TakeoffAndLanding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,15 +123,6 @@ int mavType(VehicleType type) {
 }
 
 }  // namespace
-
-FlightSpeeds defaultSpeeds(VehicleType type) {
-    switch (type) {
-        case VehicleType::Multirotor: return FlightSpeeds{};
-        case VehicleType::Quadplane: return FlightSpeeds{25.0, 2.5, 1.5};
-        case VehicleType::FixedWing: return FlightSpeeds{22.0, 5.0, 5.0};
-    }
-    return FlightSpeeds{};
-}
 
 std::vector<MissionItem> buildMissionItems(const MissionRequest& request) {
     const FlightPath path = flightPathOf(request);

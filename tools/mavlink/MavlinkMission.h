@@ -5,87 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "mavlink/Airframe.h"
+#include "flightpath/MissionRequest.h"
+#include "vehicle/Airframe.h"
 
 namespace firepoint::tools {
-
-/// A place in WGS 84 with its altitude above mean sea level (metres).
-struct MissionPlace {
-    double latitude = 0.0;
-    double longitude = 0.0;
-    double altitude = 0.0;
-};
-
-/// How fast the vehicle flies (metres per second): the cruise speed the mission sets in the
-/// autopilot, and the speeds its flight time is estimated with.
-struct FlightSpeeds {
-    double cruise = 15.0;  ///< horizontal, over the ground
-    double climb = 2.5;    ///< upwards, as a multirotor autopilot climbs by default
-    double descent = 1.5;  ///< downwards, as a multirotor autopilot descends by default
-};
-
-/// The speeds each type flies at unless the mission file says otherwise: a multirotor's as
-/// above; a quadplane cruises at 25 m/s (the airspeed ArduPilot's simulated quadplane cruises
-/// at, `AIRSPEED_CRUISE`; its lift motors help below 18 m/s, `Q_ASSIST_SPEED`) and climbs and
-/// descends on its lift motors at ArduPlane's 2.5 and 1.5 m/s (`Q_WP_SPEED_UP`,
-/// `Q_WP_SPEED_DN`); a fixed-wing aircraft cruises at 22 m/s (the simulated plane's
-/// `AIRSPEED_CRUISE`) and climbs and sinks at ArduPlane's 5 m/s (`TECS_CLMB_MAX`,
-/// `TECS_SINK_MAX`).
-FlightSpeeds defaultSpeeds(VehicleType type);
-
-/// How steeply (metres down per metre along the ground) a fixed-wing aircraft's landing
-/// descends at most: 10 %, about 5.7 degrees, the steepest glide slope ArduPlane's landing
-/// guide recommends starting with; steeper slopes leave too little room for the flare.
-constexpr double kLandingGlideSlope = 0.10;
-/// The pitch (degrees) a fixed-wing take-off climbs at least with, as ArduPlane reads the
-/// take-off's param1; 15 degrees is within the simulated plane's pitch limit (25 degrees).
-constexpr double kTakeoffMinimumPitchDegrees = 15.0;
-/// The deceleration (m/s²) with which a quadplane slows from its cruise to a hover before a
-/// vertical landing: ArduPlane's `Q_TRANS_DECEL` default. ArduPlane refuses to arm for a
-/// vertical landing whose approach is shorter than three quarters of the stopping distance this
-/// gives at its cruise airspeed ("VTOL land too short").
-constexpr double kQuadplaneTransitionDeceleration = 2.0;
-
-/// Metres a quadplane needs before its landing point to slow down from `cruise` (m/s) on its
-/// wings and circle into the approach: the stopping distance at `kQuadplaneTransitionDeceleration`
-/// plus `loiterRadius`, since the approach starts where the circle over its first point is left.
-double quadplaneApproachMetres(double cruise, double loiterRadius);
-
-/// One point of the planned route as a ground station needs it.
-struct MissionPoint {
-    MissionPlace place;
-    std::string name;                   ///< the planner's name for the point, for messages
-    std::optional<double> orbitTime;    ///< seconds
-    std::optional<double> orbitRadius;  ///< metres
-    std::optional<std::string> photoType;
-};
-
-/// What a MAVLink mission is made from: where the vehicle takes off (the home position), the
-/// fire the camera faces, the route in order, and where the vehicle lands.
-struct MissionRequest {
-    MissionPlace home;
-    MissionPlace fire;
-    std::vector<MissionPoint> route;
-    MissionPlace destination;
-    /// Least height (metres) above the home position after the take-off and above the
-    /// destination before the landing: the route's height above the fire.
-    double relativeHeight = 0.0;
-    /// Turning sense of the loop, which every loiter carries (ground stations and fixed-wing
-    /// autopilots read it from the sign of the loiter radius).
-    bool counterClockwise = false;
-    /// The vehicle's speeds; the cruise speed is set in the autopilot after the take-off.
-    FlightSpeeds speeds;
-    /// The kind of aircraft, which decides the take-off, the loiters' radius and the landing.
-    Airframe airframe;
-    /// When set, the transit from the origin to the first route point is flown level, at this
-    /// altitude (metres above mean sea level) or the take-off altitude if that is higher, and the
-    /// vehicle descends over the first route point: the straight leg would come too close to the
-    /// terrain under it.
-    std::optional<double> transitAltitude;
-    /// When set, the vehicle climbs over the last route point to this altitude (or the approach
-    /// altitude if that is higher) and flies level to over the destination, for the same reason.
-    std::optional<double> arrivalAltitude;
-};
 
 /// MAVLink command and frame numbers used by the export (from MAVLink's common message set).
 namespace mavlink {

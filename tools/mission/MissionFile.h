@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mavlink/MavlinkMission.h"
+#include "vehicle/Airframe.h"
+#include "vehicle/FlightSpeeds.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 

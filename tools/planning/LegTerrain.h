@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
 #include "planning/RouteTerrain.h"
 #include "route/LegClearance.h"
 #include "terrain/TerrainModel.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
 #include "planning/LegTerrain.h"
 #include "planning/RouteTerrain.h"
 #include "route/RouteMission.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
 #include "vek/qor/qnt/GeoPosition.h"
 
 namespace firepoint::tools {

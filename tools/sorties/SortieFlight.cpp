@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "flight/FlightTime.h"
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
 #include "route/RouteMission.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mavlink/MavlinkMission.h"
+#include "flightpath/MissionRequest.h"
 
 namespace firepoint::tools {
 

@@ -1,4 +1,6 @@
-#include "mavlink/FlightPath.h"
+#include "flightpath/FlightPath.h"
+
+#include "vehicle/TakeoffAndLanding.h"
 
 #include <GeographicLib/Geodesic.hpp>
 
@@ -56,10 +58,6 @@ double groundMetres(const MissionPlace& a, const MissionPlace& b) {
 }
 
 }  // namespace
-
-double quadplaneApproachMetres(double cruise, double loiterRadius) {
-    return cruise * cruise / (2.0 * kQuadplaneTransitionDeceleration) + loiterRadius;
-}
 
 const char* flightLegKindName(FlightLegKind kind) {
     switch (kind) {

@@ -1,4 +1,4 @@
-#include "mavlink/Airframe.h"
+#include "vehicle/Airframe.h"
 
 namespace firepoint::tools {
 
