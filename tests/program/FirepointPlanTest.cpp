@@ -421,7 +421,7 @@ TEST_F(FirepointPlan, SvgPreviewIsWellFormedAndLabelled) {
         // Every hold and arrival time, and the flight time.
         {"sierra-foothills.json",
          {"origin = destination 5.19 km", "entry topCor, clockwise", "flight 10.88 km, 36 min 58 s",
-          "10 topCor_End hold 1200 s @8:29", "0 preCor @7:11", "holding 20:43"}},
+          "10 topCor_End @8:29", "hold 1200 s", "0 preCor @7:11", "holding 20:43"}},
         {"alpine-ridge-ccw.json", {"origin 4.51 km", "destination 5.49 km", "counter-clockwise"}},
     };
     for (const Case& c : cases) {

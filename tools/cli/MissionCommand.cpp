@@ -20,6 +20,7 @@
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
+#include "planning/FlightProfile.h"
 #include "preview/SvgPreview.h"
 #include "terrain/TerrainModel.h"
 
@@ -54,7 +55,10 @@ bool writeRefusedPreview(const CommandOptions& options, const PlanningSetup& set
                          const std::string& refusal, const Streams& streams) {
     if (!options.svg) return true;
     RoutePreviewOptions preview;
-    if (setup.terrain != nullptr) preview.minClearance = setup.minClearanceMetres;
+    if (setup.terrain != nullptr) {
+        preview.minClearance = setup.minClearanceMetres;
+        preview.profile = flightProfile(route, *setup.terrain);
+    }
     preview.refusal = refusal;
     try {
         OutputFile file(*options.svg);
@@ -173,7 +177,10 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             }
             outputs.push_back(std::make_unique<OutputFile>(*options.svg));
             RoutePreviewOptions preview;
-            if (terrain) preview.minClearance = setup.minClearanceMetres;
+            if (terrain) {
+                preview.minClearance = setup.minClearanceMetres;
+                preview.profile = flightProfile(route, *terrain);
+            }
             writeWholeText(outputs.back()->workPath(), renderRouteSvg(route, preview));
         }
         // Every output checked and on the disk before any replaces its target; those written

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "preview/svg/FrameDrawing.h"
+#include "preview/svg/LabelPlacer.h"
 #include "preview/svg/Labels.h"
 #include "preview/svg/Legend.h"
 #include "preview/svg/LocalProjection.h"
 #include "preview/svg/PageLayout.h"
 #include "preview/svg/PreviewFrame.h"
+#include "preview/svg/ProfilePanel.h"
 #include "preview/svg/RouteLayers.h"
 #include "preview/svg/SvgCanvas.h"
 #include "preview/svg/Terminals.h"
@@ -31,7 +33,8 @@ std::string renderRouteSvg(const PlannedRoute& route, const RoutePreviewOptions&
     const std::vector<Terminal> terminals = placeTerminals(route, frame);
 
     // Bottom to top: the frame, the route's layers, the labels, then the header and footer.
-    SvgCanvas canvas(kPageWidth, kPageHeight, route.mission + ": fire-point route");
+    const double pageHeight = kPageHeight + (options.profile.empty() ? 0.0 : kProfilePanelHeight);
+    SvgCanvas canvas(kPageWidth, pageHeight, route.mission + ": fire-point route");
     drawPlotArea(canvas);
     drawGrid(canvas, frame);
     // What is too low lies under the lines, as a band in the warning colour along them.
@@ -41,17 +44,22 @@ std::string renderRouteSvg(const PlannedRoute& route, const RoutePreviewOptions&
     drawApproach(canvas, points);
     drawLoop(canvas, points);
     drawFire(canvas, frame.fire());
+    drawLoiterCircles(canvas, route, points, frame.scale());
     drawPointMarkers(canvas, route, points);
+    for (const Terminal& terminal : terminals) drawTerminalMark(canvas, terminal);
+    // Labels last, each where it covers no other label, mark or banner.
+    LabelPlacer placer(labelBounds());
+    avoidRouteMarks(placer, points, frame.fire(), terminals);
+    if (!options.refusal.empty()) placer.avoid(refusalBanner(options.refusal));
     canvas.openGroup("labels");
-    labelPoints(canvas, route, points, frame.fire());
-    for (const Terminal& terminal : terminals) {
-        drawTerminalMark(canvas, terminal);
-        labelTerminal(canvas, terminal);
-    }
+    labelPoints(canvas, placer, route, points, frame.fire());
+    for (const Terminal& terminal : terminals) labelTerminal(canvas, placer, terminal);
+    labelLevelLegs(canvas, placer, route, points, terminals);
     canvas.closeGroup();
     drawNorthArrow(canvas);
     drawLegend(canvas, drawScaleBar(canvas, frame), warned);
     drawTitle(canvas, route);
+    drawProfile(canvas, kPageHeight, options.profile, options.minClearance);
     if (!options.refusal.empty()) drawRefusal(canvas, options.refusal);
     return canvas.finish();
 }

@@ -31,6 +31,7 @@ constexpr Stroke kApproachStroke{kApproachColour, 2.5, "8 5"};
 constexpr Stroke kTransitStroke{kTransitColour, 1.5, "2 5"};
 constexpr PointMarker kActpointMarker{5.5, kActpointColour};
 constexpr PointMarker kWaypointMarker{5.0, "#ffffff"};
+constexpr Stroke kLoiterStroke{kLoopColour, 1.0, "3 4"};
 constexpr Stroke kLowClearanceStroke{kWarningColour, 6.0, nullptr};
 
 }  // namespace firepoint::tools::svg

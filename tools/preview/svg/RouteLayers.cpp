@@ -1,7 +1,10 @@
 #include "preview/svg/RouteLayers.h"
 
 #include <cmath>
+#include <vector>
 
+#include "preview/svg/Labels.h"
+#include "preview/svg/PageLayout.h"
 #include "preview/svg/PreviewStyle.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
@@ -19,6 +22,34 @@ void drawLeg(SvgCanvas& canvas, Pixel a, Pixel b, const Stroke& stroke) {
     // On a shorter leg the head would crowd the markers at its ends.
     if (length < 24.0) return;
     canvas.arrowHead(Pixel{(a.x + b.x) / 2, (a.y + b.y) / 2}, Pixel{dx / length, dy / length}, stroke.colour, 11.0);
+}
+
+// A circle wider than the plot is drawn as the arcs of it inside the plot, as a run of short
+// chords: not every renderer of SVG clips.
+void drawCircleInPlot(SvgCanvas& canvas, Pixel centre, double radius, const Stroke& stroke) {
+    constexpr int kChords = 120;
+    constexpr double kPi = 3.14159265358979323846;
+    const auto inside = [](Pixel p) {
+        return p.x >= kPlotLeft && p.x <= kPlotRight && p.y >= kPlotTop && p.y <= kPlotBottom;
+    };
+    std::vector<std::vector<Pixel>> arcs(1);
+    for (int k = 0; k <= kChords; ++k) {
+        const double angle = 2.0 * kPi * k / kChords;
+        const Pixel p{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
+        if (inside(p)) {
+            arcs.back().push_back(p);
+        } else if (!arcs.back().empty()) {
+            arcs.emplace_back();
+        }
+    }
+    // The run that ends where the circle started continues it.
+    if (arcs.size() > 1 && !arcs.front().empty() && !arcs.back().empty()) {
+        arcs.back().insert(arcs.back().end(), arcs.front().begin() + 1, arcs.front().end());
+        arcs.front().clear();
+    }
+    for (const std::vector<Pixel>& arc : arcs) {
+        if (arc.size() >= 2) canvas.polyline(arc, stroke);
+    }
 }
 
 }  // namespace
@@ -79,6 +110,17 @@ bool drawLowClearance(SvgCanvas& canvas, const PlannedRoute& route, const std::v
 void drawFire(SvgCanvas& canvas, Pixel fire) {
     canvas.circle(fire, 11, "#fecaca", kFireColour, 2.5);
     canvas.circle(fire, 4, kFireColour, kFireColour);
+}
+
+void drawLoiterCircles(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points, double scale) {
+    canvas.openGroup("loiters");
+    for (std::size_t i = 0; i < points.size() && i < route.points.size(); ++i) {
+        const RoutePoint& point = route.points[i];
+        if (!point.orbitTime || *point.orbitTime <= 0) continue;
+        const double radius = flownLoiterRadius(route, point);
+        if (radius > 0) drawCircleInPlot(canvas, points[i], radius * scale, kLoiterStroke);
+    }
+    canvas.closeGroup();
 }
 
 void drawPointMarkers(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points) {

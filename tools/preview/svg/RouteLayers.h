@@ -30,6 +30,10 @@ bool drawLowClearance(SvgCanvas& canvas, const PlannedRoute& route, const std::v
 /// The fire, under the point above it.
 void drawFire(SvgCanvas& canvas, Pixel fire);
 
+/// Where a winged aircraft circles a point it holds at, the circle it flies (the radius
+/// `flownLoiterRadius` gives, at `scale` pixels per metre), thin and dashed.
+void drawLoiterCircles(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points, double scale);
+
 /// A marker on every point, Actpoints apart from Waypoints.
 void drawPointMarkers(SvgCanvas& canvas, const PlannedRoute& route, const std::vector<Pixel>& points);
 

@@ -58,6 +58,24 @@ void SvgCanvas::line(Pixel a, Pixel b, const Stroke& stroke) {
     out_ << " stroke-linecap=\"round\"/>\n";
 }
 
+void SvgCanvas::polygon(const std::vector<Pixel>& points, const char* fill, const char* stroke) {
+    out_ << "<polygon points=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        out_ << (i == 0 ? "" : " ") << place(points[i].x) << "," << place(points[i].y);
+    }
+    out_ << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\" stroke-width=\"1\"/>\n";
+}
+
+void SvgCanvas::polyline(const std::vector<Pixel>& points, const Stroke& stroke) {
+    out_ << "<polyline points=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        out_ << (i == 0 ? "" : " ") << place(points[i].x) << "," << place(points[i].y);
+    }
+    out_ << "\" fill=\"none\" stroke=\"" << stroke.colour << "\" stroke-width=\"" << stroke.width << "\"";
+    if (stroke.dash != nullptr) out_ << " stroke-dasharray=\"" << stroke.dash << "\"";
+    out_ << "/>\n";
+}
+
 void SvgCanvas::arrowHead(Pixel at, Pixel direction, const char* colour, double length, double breadth) {
     const double ux = direction.x;
     const double uy = direction.y;
@@ -69,9 +87,11 @@ void SvgCanvas::arrowHead(Pixel at, Pixel direction, const char* colour, double 
          << "\" fill=\"" << colour << "\"/>\n";
 }
 
-void SvgCanvas::circle(Pixel at, double radius, const char* fill, const char* stroke, double width) {
-    out_ << "<circle cx=\"" << place(at.x) << "\" cy=\"" << place(at.y) << "\" r=\"" << radius << "\" fill=\"" << fill
-         << "\" stroke=\"" << stroke << "\" stroke-width=\"" << width << "\"/>\n";
+void SvgCanvas::circle(Pixel at, double radius, const char* fill, const char* stroke, double width, const char* dash) {
+    out_ << "<circle cx=\"" << place(at.x) << "\" cy=\"" << place(at.y) << "\" r=\"" << place(radius) << "\" fill=\""
+         << fill << "\" stroke=\"" << stroke << "\" stroke-width=\"" << width << "\"";
+    if (dash != nullptr) out_ << " stroke-dasharray=\"" << dash << "\"";
+    out_ << "/>\n";
 }
 
 void SvgCanvas::text(Pixel at, const std::string& content, const char* anchor, int size, const char* colour,

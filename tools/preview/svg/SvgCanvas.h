@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "preview/svg/Pixel.h"
 #include "preview/svg/PreviewStyle.h"
@@ -26,11 +27,18 @@ public:
 
     void line(Pixel a, Pixel b, const Stroke& stroke);
 
+    /// A closed shape through `points`, filled.
+    void polygon(const std::vector<Pixel>& points, const char* fill, const char* stroke);
+
+    /// An open line through `points` in order.
+    void polyline(const std::vector<Pixel>& points, const Stroke& stroke);
+
     /// A filled triangle pointing along `direction` (a unit vector), centred on `at`: `length`
     /// (pixels) from base to tip, its base `breadth` times as long.
     void arrowHead(Pixel at, Pixel direction, const char* colour, double length, double breadth = 0.55);
 
-    void circle(Pixel at, double radius, const char* fill, const char* stroke, double width = 1.5);
+    void circle(Pixel at, double radius, const char* fill, const char* stroke, double width = 1.5,
+                const char* dash = nullptr);
 
     /// `content` with its baseline at `at`, aligned by `anchor` ("start", "middle" or "end").
     void text(Pixel at, const std::string& content, const char* anchor = "start", int size = 13,
