@@ -368,4 +368,35 @@ TEST_F(OutputFaults, NamesAtTheFileSystemsLimit) {
     EXPECT_EQ(namesIn(scratch_).size(), 5u) << "the CSV and its .prj beside the three";
 }
 
+// A batch's CSV, its .csvt, .prj and .log are one set: a .prj that cannot be written (a link to a
+// full device, whose write is the one that can still fail after all are on the disk) leaves the
+// old CSV and writes no other, as one fire's outputs do. Sorties to a CSV keep the same rule.
+TEST_F(OutputFaults, ACompanionFileThatCannotBeWrittenLeavesTheWholeSetUnwritten) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"a batch", {}},
+        {"sorties", {"--sorties", "--endurance", "60", "--closing-hold", "60"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = scratch_ / "o";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        writeFile(folder / "out.csv", kOldContent);
+        fs::create_symlink("/dev/full", folder / "out.prj");
+        std::vector<std::string> arguments = batch(folder / "out.csv");
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "out.prj")) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "No space left on device")) << outcome.err;
+        EXPECT_EQ(readFile(folder / "out.csv"), kOldContent);
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"out.csv", "out.prj"}));
+        EXPECT_EQ(kindOf(folder / "out.prj"), S_IFLNK);
+    }
+}
+
 }  // namespace

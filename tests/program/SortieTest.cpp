@@ -388,4 +388,116 @@ TEST_F(Sorties, UsageAndBatteryErrorsStopBeforeAnyOutput) {
     EXPECT_FALSE(fs::exists(scratch_ / "out"));
 }
 
+// Sorties go to their folder by the rules of every batch's missions: an earlier run's sorties
+// that this run did not write are moved aside, not left beside the new ones to be flown.
+TEST_F(Sorties, AnEarlierRunsSortiesThisRunDidNotWriteAreMovedAside) {
+    fs::create_directories(scratch_ / "sorties");
+    for (const char* old : {"97.plan", "98.plan"}) writeFile(scratch_ / "sorties" / old, "an earlier sortie\n");
+    writeFile(scratch_ / "sorties/notes.txt", "not a mission\n");
+
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties/{sortieId}.plan").string()});
+    ASSERT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("moved 2 missions this run did not plan (97.plan, 98.plan) aside into"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(scratch_ / "sorties/97.plan"));
+    EXPECT_FALSE(fs::exists(scratch_ / "sorties/98.plan"));
+    EXPECT_TRUE(fs::exists(scratch_ / "sorties/notes.txt"));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(scratch_ / "sorties")) {
+        if (entry.path().filename().string().rfind("superseded-", 0) == 0) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside.front() / "97.plan"), "an earlier sortie\n");
+    EXPECT_TRUE(fs::exists(aside.front() / "98.plan"));
+    EXPECT_TRUE(fs::exists(scratch_ / "sorties/1.plan"));
+}
+
+// A file the run reads is never written over: not by the index, not by a sortie's mission.
+TEST_F(Sorties, TheFilesTheRunReadsAreNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        const char* fireList;
+        const char* missionTemplate;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the list as the index", "m/index.csv", "base.json", "is the index this run writes"},
+        {"the template as sortie 1's mission", "fires.csv", "m/1.plan", "would be written over by a sortie's mission"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(scratch_ / "m");
+        fs::create_directories(scratch_ / "m");
+        writeFile(scratch_ / c.fireList, kFires);
+        writeFile(scratch_ / c.missionTemplate, kTemplate);
+        const Outcome run = runProgram(
+            kProgram,
+            {"--fires", (scratch_ / c.fireList).string(), "--mission", (scratch_ / c.missionTemplate).string(),
+             "--sorties", "--closing-hold", "60", "-o", (scratch_ / "m/{sortieId}.plan").string()},
+            {}, scratch_);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(scratch_ / c.fireList), kFires);
+        EXPECT_EQ(readFile(scratch_ / c.missionTemplate), kTemplate);
+    }
+}
+
+// Fires refused before they are grouped are fires of the list all the same: in the index with
+// the reason, and in the count.
+TEST_F(Sorties, FiresNotPlannedAreInTheIndexAndTheCount) {
+    writeFile(scratch_ / "fires.csv",
+              "name,longitude,latitude,height\n"
+              "a,-120.6723,38.6437,686.6\n"
+              "no height,-120.7318,38.6437,\n"
+              "pole,-120.7,95,600\n"
+              "too high,-120.6532,38.7241,25000\n");
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties/{sortieId}.plan").string()});
+    ASSERT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("1 sorties fly 1 of 4 fires, 0 left out, 3 not planned;"), std::string::npos) << run.out;
+
+    const std::vector<std::map<std::string, std::string>> index = readCsv(scratch_ / "sorties/index.csv");
+    ASSERT_EQ(index.size(), 4u);
+    EXPECT_EQ(index[0].at("status"), "flown");
+    EXPECT_EQ(index[0].at("fireIds"), "1");
+    const std::pair<const char*, const char*> refused[] = {
+        {"2", "gives no height"}, {"3", "latitude 95"}, {"4", "25000"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(refused[i].first);
+        EXPECT_EQ(index[i + 1].at("fireIds"), refused[i].first);
+        EXPECT_EQ(index[i + 1].at("status"), "not planned");
+        EXPECT_NE(index[i + 1].at("reason").find(refused[i].second), std::string::npos) << index[i + 1].at("reason");
+    }
+}
+
+// A sortie CSV opens in GDAL and QGIS as the batch's does: as points with typed columns, beside
+// the log of the run's messages.
+TEST_F(Sorties, ASortieCsvHasItsColumnTypesReferenceSystemAndLog) {
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties.csv").string()});
+    ASSERT_EQ(run.status, 1) << run.err;
+    const std::string header =
+        readFile(scratch_ / "sorties.csv").substr(0, readFile(scratch_ / "sorties.csv").find('\n'));
+    const std::vector<std::string> columns = split(header, ',');
+    std::string types = readFile(scratch_ / "sorties.csvt");
+    ASSERT_FALSE(types.empty());
+    types.pop_back();
+    const std::vector<std::string> typeList = split(types, ',');
+    ASSERT_EQ(typeList.size(), columns.size()) << header << "\n" << types;
+    const auto sortieId = std::find(columns.begin(), columns.end(), "sortieId") - columns.begin();
+    EXPECT_EQ(typeList.at(static_cast<std::size_t>(sortieId)), "Integer");
+    EXPECT_EQ(typeList.front(), "CoordX");
+    EXPECT_NE(readFile(scratch_ / "sorties.prj").find("WGS 84"), std::string::npos);
+    EXPECT_NE(readFile(scratch_ / "sorties.csv.log").find("row 9 (fireId 9): not flown"), std::string::npos);
+
+    // Opened without options, as QGIS opens it: points at the fires, with their sortie.
+    const firepoint::testing::VectorFileRead read = readVectorFile(scratch_ / "sorties.csv");
+    ASSERT_TRUE(read.opened);
+    ASSERT_FALSE(read.features.empty());
+    const FeatureRead& first = read.features.front();
+    EXPECT_EQ(first.geometry, wkbPoint);
+    ASSERT_EQ(first.vertices.size(), 1u);
+    EXPECT_NEAR(first.vertices.front()[0], -120.7, 0.1);
+    EXPECT_NEAR(first.vertices.front()[1], 38.7, 0.1);
+    EXPECT_EQ(first.field("sortieId"), "1");
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -10,35 +9,11 @@
 #include <utility>
 
 #include "files/OutputFile.h"
-#include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string secondsText(const std::optional<double>& seconds) {
-    if (!seconds) return std::string();
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", *seconds);
-    return text;
-}
-
-std::string metresText(const std::optional<double>& metres) {
-    if (!metres) return std::string();
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", *metres);
-    return text;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty()) text += " | ";
-        text += line;
-    }
-    return text;
-}
 
 std::string utcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -51,31 +26,35 @@ std::string utcStamp() {
 
 }  // namespace
 
-const std::vector<std::string>& MissionFolder::indexColumns() {
-    static const std::vector<std::string> columns{"fireId", "row",        "file",      "status",
-                                                  "reason", "flightTime", "clearance", "warnings"};
-    return columns;
-}
-
-MissionFolder::MissionFolder(const std::string& pattern, const std::string& placeholder, RouteFormat format)
-        : placeholder_(placeholder), format_(format) {
+MissionFolder::MissionFolder(const std::string& pattern, const std::string& placeholder,
+                             const std::vector<std::string>& indexColumns, std::vector<std::string> inputs)
+        : placeholder_(placeholder), inputs_(std::move(inputs)) {
     const fs::path path(pattern);
     folder_ = path.parent_path().string();
     namePattern_ = path.filename().string();
     const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
+    const std::string index = (fs::path(folder_) / kIndexName).string();
+    for (const std::string& input : inputs_) {
+        std::error_code ignored;
+        if (fs::equivalent(index, input, ignored)) {
+            throw std::runtime_error(input +
+                                     " is the index this run writes beside its missions; give the fires "
+                                     "another name");
+        }
+    }
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
     indexPath_ = (folder / kIndexName).string();
     if (folder_.empty()) indexPath_ = kIndexName;
-    index_ = std::make_unique<CsvTable>(indexPath_, indexColumns());
+    index_ = std::make_unique<CsvTable>(indexPath_, indexColumns);
 }
 
 MissionFolder::~MissionFolder() = default;
 
-std::string MissionFolder::fileNameFor(long long fireId) const {
+std::string MissionFolder::fileNameFor(long long number) const {
     std::string name = namePattern_;
-    const std::string id = std::to_string(fireId);
+    const std::string id = std::to_string(number);
     for (std::size_t at = name.find(placeholder_); at != std::string::npos;
          at = name.find(placeholder_, at + id.size())) {
         name.replace(at, placeholder_.size(), id);
@@ -83,23 +62,19 @@ std::string MissionFolder::fileNameFor(long long fireId) const {
     return name;
 }
 
-std::string MissionFolder::pathFor(long long fireId) const {
-    return folder_.empty() ? fileNameFor(fireId) : (fs::path(folder_) / fileNameFor(fireId)).string();
+std::string MissionFolder::pathFor(long long number) const {
+    return folder_.empty() ? fileNameFor(number) : (fs::path(folder_) / fileNameFor(number)).string();
 }
 
-bool MissionFolder::idOfMission(const std::string& fileName, long long& fireId) const {
+bool MissionFolder::numberOfMission(const std::string& fileName, long long& number) const {
     const std::size_t prefix = namePattern_.find(placeholder_);
     if (fileName.compare(0, prefix, namePattern_, 0, prefix) != 0) return false;
     const char* const first = fileName.data() + prefix;
     const char* const last = fileName.data() + fileName.size();
-    const auto [end, status] = std::from_chars(first, last, fireId);
+    const auto [end, status] = std::from_chars(first, last, number);
     if (status != std::errc() || end == first) return false;
-    // The name the id gives, so that "007.plan" or "7.plan.bak" is not taken for fire 7's.
-    return fileNameFor(fireId) == fileName;
-}
-
-void MissionFolder::keepApart(std::vector<std::string> inputs) {
-    inputs_ = std::move(inputs);
+    // The name the number gives, so that "007.plan" or "7.plan.bak" is not taken for mission 7's.
+    return fileNameFor(number) == fileName;
 }
 
 bool MissionFolder::isInput(const fs::path& path) const {
@@ -108,26 +83,36 @@ bool MissionFolder::isInput(const fs::path& path) const {
                        [&](const std::string& input) { return fs::equivalent(path, input, error); });
 }
 
-std::string MissionFolder::refusalOf(const FireRecord& fire) const {
-    if (isInput(pathFor(fire.id))) {
-        return "its mission " + pathFor(fire.id) + " would be written over a file this run reads, which is kept";
+bool MissionFolder::isInputFor(long long number) const {
+    return isInput(pathFor(number));
+}
+
+std::string MissionFolder::inputNamedAsMission() const {
+    const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
+    for (const std::string& input : inputs_) {
+        std::error_code error;
+        const fs::path inputFolder = fs::path(input).parent_path();
+        if (!fs::equivalent(folder, inputFolder.empty() ? fs::path(".") : inputFolder, error)) continue;
+        long long number = 0;
+        if (numberOfMission(fs::path(input).filename().string(), number) && isInputFor(number)) return input;
     }
-    if (written_.count(fire.id) == 0) return std::string();
-    return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " + pathFor(fire.id) +
-           " is kept";
+    return std::string();
 }
 
-void MissionFolder::write(const FireRecord& fire, const PlannedRoute& route, const std::vector<std::string>& warnings) {
-    OutputFile file(pathFor(fire.id));
-    writeRoute(route, format_, file.workPath());
-    file.commit();
-    written_.insert(fire.id);
-    index_->addRow({std::to_string(fire.id), std::to_string(fire.row), fileNameFor(fire.id), "planned", "",
-                    secondsText(route.flightSeconds), metresText(routeLineClearance(route)), joined(warnings)});
+void MissionFolder::write(long long number, const std::function<void(const std::string& workPath)>& write,
+                          OutputSet* together) {
+    if (together != nullptr) {
+        write(together->add(pathFor(number)).workPath());
+    } else {
+        OutputFile file(pathFor(number));
+        write(file.workPath());
+        file.commit();
+    }
+    written_.insert(number);
 }
 
-void MissionFolder::refuse(const FireRecord& fire, const std::string& reason) {
-    index_->addRow({std::to_string(fire.id), std::to_string(fire.row), "", "not planned", reason, "", "", ""});
+void MissionFolder::addIndexRow(const std::vector<std::string>& cells) {
+    index_->addRow(cells);
 }
 
 MissionFolder::Finished MissionFolder::finish() {
@@ -140,8 +125,8 @@ MissionFolder::Finished MissionFolder::finish() {
         const fs::file_type type = entry->symlink_status(error).type();
         if (error) break;
         if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
-        long long fireId = 0;
-        if (idOfMission(entry->path().filename().string(), fireId) && written_.count(fireId) == 0 &&
+        long long number = 0;
+        if (numberOfMission(entry->path().filename().string(), number) && written_.count(number) == 0 &&
             !isInput(entry->path())) {
             stale.push_back(entry->path());
         }
@@ -165,6 +150,18 @@ MissionFolder::Finished MissionFolder::finish() {
         finished.movedAside.push_back(mission.filename().string());
     }
     return finished;
+}
+
+std::string movedAsideText(const MissionFolder::Finished& finished) {
+    // As many as the run's summary shows of a kind of message.
+    constexpr std::size_t namesShown = 3;
+    if (finished.movedAside.empty()) return std::string();
+    std::string names;
+    for (std::size_t i = 0; i < finished.movedAside.size() && i < namesShown; ++i)
+        names += (i == 0 ? "" : ", ") + finished.movedAside[i];
+    if (finished.movedAside.size() > namesShown) names += ", ...";
+    return "moved " + std::to_string(finished.movedAside.size()) + " missions this run did not plan (" + names +
+           ") aside into " + finished.asideFolder;
 }
 
 }  // namespace firepoint::tools

@@ -2,52 +2,63 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "export/RouteExport.h"
 #include "files/CsvTable.h"
-#include "fires/FireReader.h"
-#include "route/PlannedRoute.h"
+#include "files/OutputSet.h"
 
 namespace firepoint::tools {
 
-/// The folder of a fire list's missions, one per fire, named by putting the fire's id in a
-/// file-name pattern ("missions/{fireId}.plan"). Each mission appears whole or not at all and
-/// no fire's mission replaces another's. The folder is made when it is missing. Beside the
-/// missions the run's index (`index.csv`) tells for every fire what became of it, and when the
-/// run is over no mission of the pattern is left in the folder that the run did not write: an
-/// operator who opens the folder finds only what this run planned.
+/// What an output name of a fire list holds where each fire's id goes.
+constexpr char kFireIdPlaceholder[] = "{fireId}";
+
+/// What an output name with sorties holds where each sortie's number goes.
+constexpr char kSortieIdPlaceholder[] = "{sortieId}";
+
+/// The folder of a batch's missions, one per fire or per sortie, named by putting the mission's
+/// number in a file-name pattern ("missions/{fireId}.plan", "sorties/{sortieId}.plan"). Each
+/// mission appears whole or not at all and none replaces another of the run. The folder is made
+/// when it is missing. Beside the missions the run's index (`index.csv`) tells what became of
+/// every fire, and when the run is over no mission of the pattern is left in the folder that the
+/// run did not write: an operator who opens the folder finds only what this run planned. The
+/// files the run reads are kept apart: none is written over, none moved aside.
 class MissionFolder {
 public:
-    /// The columns of the index, one row per fire in the list's order.
-    static const std::vector<std::string>& indexColumns();
-
     /// The index's file name, beside the missions.
     static constexpr const char* kIndexName = "index.csv";
 
-    /// `pattern` holds `placeholder` in its file name (not in its folders). Throws
-    /// `std::runtime_error` when the folder cannot be made or the index cannot be created.
-    MissionFolder(const std::string& pattern, const std::string& placeholder, RouteFormat format);
+    /// `pattern` holds `placeholder` in its file name (not in its folders); `indexColumns` head
+    /// the index; `inputs` are the files the run reads (the template, the list, the terrain).
+    /// Throws `std::runtime_error` when an input is the index, or when the folder cannot be made
+    /// or the index created.
+    MissionFolder(const std::string& pattern, const std::string& placeholder,
+                  const std::vector<std::string>& indexColumns, std::vector<std::string> inputs);
     MissionFolder(const MissionFolder&) = delete;
     MissionFolder& operator=(const MissionFolder&) = delete;
     ~MissionFolder();
 
-    /// Files the run reads (the template, the list, the terrain): no mission is written over one,
-    /// and none is moved aside, though its name be a mission's ("missions/7.plan" as the template).
-    void keepApart(std::vector<std::string> inputs);
+    /// The path and the file name of mission `number`.
+    std::string pathFor(long long number) const;
+    std::string fileNameFor(long long number) const;
 
-    /// Why a planned fire gets no mission: its mission's name is one of the inputs, or another
-    /// fire of the list (a layer of its own) had its id. Empty when it gets one.
-    std::string refusalOf(const FireRecord& fire) const;
+    /// Whether mission `number` would be written over a file the run reads.
+    bool isInputFor(long long number) const;
+    /// Whether mission `number` is written already.
+    bool holds(long long number) const { return written_.count(number) != 0; }
+    /// An input whose name in this folder is a mission's ("missions/7.plan" as the template);
+    /// empty when there is none.
+    std::string inputNamedAsMission() const;
 
-    /// Writes the fire's mission and its row of the index; `warnings` are what needs a look
-    /// (one line each).
-    void write(const FireRecord& fire, const PlannedRoute& route, const std::vector<std::string>& warnings);
-    /// The index row of a fire that gets no mission.
-    void refuse(const FireRecord& fire, const std::string& reason);
+    /// Writes mission `number` with `write`, given the file to write; put in place at once, or,
+    /// with `together`, as one of that set when the caller commits it.
+    void write(long long number, const std::function<void(const std::string& workPath)>& write,
+               OutputSet* together = nullptr);
+    /// A row of the index, as many cells as it has columns.
+    void addIndexRow(const std::vector<std::string>& cells);
 
     /// What `finish` did with the missions of earlier runs.
     struct Finished {
@@ -65,20 +76,21 @@ public:
     std::size_t written() const noexcept { return written_.size(); }
 
 private:
-    std::string fileNameFor(long long fireId) const;
-    std::string pathFor(long long fireId) const;
     bool isInput(const std::filesystem::path& path) const;
-    // The fire id of a file of the folder named by the pattern, or false.
-    bool idOfMission(const std::string& fileName, long long& fireId) const;
+    // The number of a file of the folder named by the pattern, or false.
+    bool numberOfMission(const std::string& fileName, long long& number) const;
 
     std::string folder_;
     std::string namePattern_;
     std::string placeholder_;
-    RouteFormat format_;
     std::string indexPath_;
     std::unique_ptr<CsvTable> index_;
     std::set<long long> written_;
     std::vector<std::string> inputs_;
 };
+
+/// Says what `MissionFolder::finish` moved aside, naming the first few, a line for the run's
+/// messages; empty when nothing.
+std::string movedAsideText(const MissionFolder::Finished& finished);
 
 }  // namespace firepoint::tools

@@ -14,20 +14,20 @@
 #include <utility>
 #include <vector>
 
-#include "batch/BatchOutput.h"
+#include "batch/BatchSink.h"
 #include "batch/FireBatch.h"
-#include "batch/MissionFolder.h"
+#include "batch/FireMissionSink.h"
+#include "batch/OneFileSink.h"
+#include "batch/SortieSink.h"
 #include "cli/ExitStatus.h"
 #include "cli/MessageSummary.h"
-#include "cli/SortieCommand.h"
 #include "common/PrintableText.h"
-#include "export/CsvSidecars.h"
 #include "export/RouteExport.h"
-#include "files/OutputFile.h"
 #include "fires/FireList.h"
 #include "fires/FireReader.h"
 #include "inputs/UntrustedInput.h"
 #include "mission/MissionFile.h"
+#include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
 namespace {
@@ -75,40 +75,6 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// Where the whole list of a run's messages goes when it writes one file: "OUT.log" beside it,
-// written whole or not at all like the output, so that it always tells of the run that made OUT.
-class RunLog {
-public:
-    explicit RunLog(const std::string& output) : file_(output + ".log") {
-        stream_ = std::fopen(file_.workPath().c_str(), "wb");
-        if (stream_ == nullptr) throw std::runtime_error("cannot create " + file_.path() + ": " + std::strerror(errno));
-    }
-    RunLog(const RunLog&) = delete;
-    RunLog& operator=(const RunLog&) = delete;
-    ~RunLog() {
-        if (stream_ != nullptr) std::fclose(stream_);
-    }
-
-    const std::string& path() const noexcept { return file_.path(); }
-
-    void add(const std::string& line) {
-        if (std::fprintf(stream_, "%s\n", line.c_str()) < 0)
-            throw std::runtime_error("cannot write " + file_.path() + ": " + std::strerror(errno));
-    }
-
-    void commit() {
-        std::FILE* stream = stream_;
-        stream_ = nullptr;
-        if (std::fclose(stream) != 0)
-            throw std::runtime_error("cannot write " + file_.path() + ": " + std::strerror(errno));
-        file_.commit();
-    }
-
-private:
-    OutputFile file_;
-    std::FILE* stream_ = nullptr;
-};
-
 std::vector<std::string> pointNames(const FireOutcome& outcome) {
     std::vector<std::string> names;
     if (outcome.route) {
@@ -132,39 +98,39 @@ std::string fireLabel(const std::string& list, const FireRecord& fire) {
     return printableText(list) + ": row " + std::to_string(fire.row) + " (fireId " + std::to_string(fire.id) + ")";
 }
 
-}  // namespace
-
-int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams) {
-    std::FILE* const err = streams.err;
-    const std::string& missionTemplate = *options.missionTemplate;
-    const std::string& fireList = *options.fires;
-    const std::string& output = *options.output;
+// A fire list's mission template; none, having said why, when it cannot be used.
+std::optional<MissionFile> readTemplate(const CommandOptions& options, std::FILE* err) {
     MissionFileOptions templateOptions;
     templateOptions.fireOptional = true;
     std::optional<MissionFile> mission;
     try {
-        mission.emplace(readMissionFile(missionTemplate, templateOptions));
+        mission.emplace(readMissionFile(*options.missionTemplate, templateOptions));
     } catch (const MissionFileError& error) {
         std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
-        return kExitError;
+        return std::nullopt;
     }
     for (const std::string& warning : mission->warnings) std::fprintf(err, "%s: %s\n", kProgram, warning.c_str());
     if (mission->hasFire) {
         std::fprintf(err, "%s: %s: /fire: warning: not used; every fire comes from %s\n", kProgram,
-                     printableText(missionTemplate).c_str(), printableText(fireList).c_str());
+                     printableText(*options.missionTemplate).c_str(), printableText(*options.fires).c_str());
     }
+    return mission;
+}
 
-    // The fires are read while they are planned; only the columns and their kinds come first.
-    std::optional<FireReader> fires;
+// The fire list opened, its columns and their kinds read (the fires themselves are read while
+// they are planned); none, having said why, when it cannot be planned at all.
+std::unique_ptr<FireReader> openFireList(const CommandOptions& options, std::FILE* err) {
+    const std::string& fireList = *options.fires;
     for (const std::string* input : {&fireList, options.dem ? &*options.dem : nullptr}) {
         if (input != nullptr && isNetworkPath(*input))
             std::fprintf(err, "%s: %s\n", kProgram, networkNotice(*input).c_str());
     }
+    std::unique_ptr<FireReader> fires;
     try {
-        fires.emplace(fireList, options.threads);
+        fires = std::make_unique<FireReader>(fireList, options.threads);
     } catch (const std::exception& error) {
         std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
-        return kExitError;
+        return nullptr;
     }
     for (const std::string& warning : overrideLetterCaseWarnings(fires->columns())) {
         std::fprintf(err, "%s: %s: warning: %s\n", kProgram, printableText(fireList).c_str(), warning.c_str());
@@ -175,10 +141,114 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
                      "%s: %s has no height column (height, elevation, altitude, alt or z): give --dem FILE to "
                      "take its fires' ground heights from the terrain, or --fire-height METRES to state them\n",
                      kProgram, printableText(fireList).c_str());
-        return kExitError;
+        return nullptr;
     }
+    return fires;
+}
+
+// Where the run's planned fires go, as the output names them.
+std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const MissionFile& mission,
+                                    const BatchSettings& settings, const FireFields& fields,
+                                    vek::qor::msn::PlannerDriver& driver, const Streams& streams, const SayLine& say) {
+    std::vector<std::string> inputs{*options.fires, *options.missionTemplate};
+    if (options.dem) inputs.push_back(*options.dem);
+    const RouteFormat format = options.outputFormat.value_or(RouteFormat::GeoJson);
+    if (options.sorties) {
+        SortieOutput sorties;
+        sorties.output = *options.output;
+        sorties.format = format;
+        sorties.missionPerSortie = options.outputPerSortie;
+        sorties.terrainPath = options.dem.value_or(std::string());
+        sorties.closingHoldSeconds =
+            options.closingHoldSeconds.value_or(static_cast<double>(vek::qor::msn::kClosingOrbitSeconds));
+        sorties.planning = settings.planning;
+        sorties.inputs = std::move(inputs);
+        sorties.fireList = *options.fires;
+        return std::make_unique<SortieSink>(std::move(sorties), mission, fields, driver.pfnReplan, streams.out,
+                                            streams.err, say);
+    }
+    if (options.outputPerFire) return std::make_unique<FireMissionSink>(*options.output, format, std::move(inputs));
+    return std::make_unique<OneFileSink>(*options.output, format, options.dem.has_value(), fields, *options.fires,
+                                         streams.out, say);
+}
+
+// What the batch tells of its fires as they come: every fire to the sink, every message counted
+// by kind and the first few of each said, all of them kept where the sink keeps them.
+class FireDelivery {
+public:
+    FireDelivery(const CommandOptions& options, BatchSink& sink, Progress& progress, std::FILE* err)
+            : options_(options), sink_(sink), progress_(progress), err_(err) {}
+
+    void deliver(const FireOutcome& outcome) {
+        std::string problem = outcome.route ? sink_.refusalOf(*outcome.fire) : outcome.problem;
+        // The route's point names only tell one message's kind from another: most routes have
+        // no message, and this thread holds the batch back.
+        std::optional<std::vector<std::string>> namesMade;
+        const auto names = [&]() -> const std::vector<std::string>& {
+            if (!namesMade) namesMade = pointNames(outcome);
+            return *namesMade;
+        };
+        const std::string label = fireLabel(*options_.fires, *outcome.fire);
+        for (const std::string& warning : outcome.fire->warnings)
+            tell(warnings_, messageKind(warning, names()), label + ": warning: " + warning);
+        if (!outcome.route || !problem.empty()) {
+            ++counts_.notPlanned;
+            std::string place = label;
+            if (!outcome.problemField.empty()) {
+                place += outcome.problemFieldFromFire
+                             ? ", column " + outcome.problemField
+                             : ", value of " + *options_.missionTemplate + ": " + missionPathOf(outcome.problemField);
+            }
+            tell(refusals_, messageKind(problem, names()), place + ": not planned: " + problem);
+            sink_.refuse(*outcome.fire, problem);
+        } else {
+            ++counts_.planned;
+            for (const std::string& note : outcome.notes)
+                tell(warnings_, messageKind(note, names()), label + ": warning: " + note);
+            sink_.add(outcome);
+        }
+        progress_.update(counts_.planned + counts_.notPlanned);
+    }
+
+    BatchCounts counts() const {
+        BatchCounts counts = counts_;
+        counts.warnings = warnings_.total();
+        return counts;
+    }
+
+    // Of every kind of message a count and the first few, and where the whole list is.
+    void summarize() const {
+        printSummary(err_, refusals_, "fires not planned", sink_.wholeListPlace());
+        printSummary(err_, warnings_, "warnings", sink_.wholeListPlace());
+    }
+
+private:
+    void tell(MessageSummary& summary, const std::string& kind, const std::string& line) {
+        sink_.keep(line);
+        if (!summary.record(kind)) return;
+        progress_.clear();
+        std::fprintf(err_, "%s: %s\n", kProgram, line.c_str());
+    }
+
+    const CommandOptions& options_;
+    BatchSink& sink_;
+    Progress& progress_;
+    std::FILE* err_;
+    BatchCounts counts_;
+    MessageSummary warnings_;
+    MessageSummary refusals_;
+};
+
+}  // namespace
+
+int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams) {
+    std::FILE* const err = streams.err;
+    const std::optional<MissionFile> mission = readTemplate(options, err);
+    if (!mission) return kExitError;
+    const std::unique_ptr<FireReader> fires = openFireList(options, err);
+    if (!fires) return kExitError;
     const auto warnEmpty = [&] {
-        std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, printableText(fireList).c_str());
+        std::fprintf(err, "%s: %s: warning: holds no fires\n", kProgram, printableText(*options.fires).c_str());
     };
     const bool emptyKnown = fires->count() && *fires->count() == 0;
     if (emptyKnown) warnEmpty();
@@ -189,190 +259,46 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     settings.terrainPath = options.dem.value_or(std::string());
     settings.planning = planningSetupFor(options, *mission);
     settings.messageStream = err;
-    std::optional<SortieCommand> sorties;
-    if (options.sorties) {
-        if (!settings.planning.enduranceMinutes) {
-            std::fprintf(err,
-                         "%s: --sorties needs the battery: give --endurance MINUTES or the vehicle's "
-                         "\"endurance\" in %s\n",
-                         kProgram, printableText(missionTemplate).c_str());
-            return kExitError;
-        }
-        sorties.emplace(options, *mission, settings.planning, fields);
-        // Every fire is first planned alone from the base and back; the battery is the sorties'.
-        settings.planning.enduranceMinutes.reset();
+    if (options.sorties && !settings.planning.enduranceMinutes) {
+        std::fprintf(err,
+                     "%s: --sorties needs the battery: give --endurance MINUTES or the vehicle's \"endurance\" in %s\n",
+                     kProgram, printableText(*options.missionTemplate).c_str());
+        return kExitError;
     }
 
-    const bool toStandardOutput = output == kStandardOutputName;
-    std::size_t planned = 0;
-    std::size_t notPlanned = 0;
-    std::size_t leftOut = 0;
-    MessageSummary warnings;
-    MessageSummary refusals;
     Progress progress(fires->count(), err);
-    std::unique_ptr<MissionFolder> missions;
-    std::unique_ptr<RunLog> log;
-    // Tells what became of the earlier run's missions; also after a failure, so that the folder
-    // never shows a mission this run did not plan as if it had.
-    const auto closeMissionFolder = [&]() {
-        const MissionFolder::Finished finished = missions->finish();
-        if (finished.movedAside.empty()) return;
-        std::string names;
-        for (std::size_t i = 0; i < finished.movedAside.size() && i < MessageSummary::kShownPerKind; ++i)
-            names += (i == 0 ? "" : ", ") + finished.movedAside[i];
-        if (finished.movedAside.size() > MessageSummary::kShownPerKind) names += ", ...";
-        std::fprintf(err, "%s: moved %zu missions this run did not plan (%s) aside into %s\n", kProgram,
-                     finished.movedAside.size(), names.c_str(), finished.asideFolder.c_str());
+    const SayLine say = [&](const std::string& line) {
+        progress.clear();
+        std::fprintf(err, "%s: %s\n", kProgram, line.c_str());
     };
+    std::unique_ptr<BatchSink> sink;
     try {
-        std::unique_ptr<OutputFile> file;
-        std::vector<std::unique_ptr<OutputFile>> sidecars;
-        std::unique_ptr<BatchOutput> writer;
-        if (options.outputPerFire) {
-            const std::string index =
-                (std::filesystem::path(output).parent_path() / MissionFolder::kIndexName).string();
-            for (const std::string* input : {&fireList, &missionTemplate}) {
-                std::error_code ignored;
-                if (std::filesystem::equivalent(index, *input, ignored)) {
-                    std::fprintf(
-                        err, "%s: %s is the index this run writes beside its missions; give the fires another name\n",
-                        kProgram, input->c_str());
-                    return kExitError;
-                }
-            }
-            missions = std::make_unique<MissionFolder>(output, kFireIdPlaceholder, *options.outputFormat);
-            std::vector<std::string> inputs{fireList, missionTemplate};
-            if (options.dem) inputs.push_back(*options.dem);
-            missions->keepApart(std::move(inputs));
-        } else if (!sorties) {
-            if (!toStandardOutput) {
-                file = std::make_unique<OutputFile>(output);
-                if (nameTooLong(output + ".log")) {
-                    std::fprintf(err,
-                                 "%s: warning: %s.log is not written: its name is longer than the file system "
-                                 "allows; the messages are not kept beyond standard error\n",
-                                 kProgram, printableText(output).c_str());
-                } else {
-                    log = std::make_unique<RunLog>(output);
-                }
-                if (options.outputFormat == RouteFormat::Csv)
-                    for (const std::string& note :
-                         writeCsvSidecars(output, options.dem.has_value(), fields.fields, sidecars))
-                        std::fprintf(err, "%s: warning: %s\n", kProgram, note.c_str());
-            }
-            if (toStandardOutput) std::fflush(streams.out);
-            writer = std::make_unique<BatchOutput>(options.outputFormat.value_or(RouteFormat::GeoJson),
-                                                   toStandardOutput ? std::string("/vsistdout/") : file->workPath(),
-                                                   options.dem.has_value(), fields);
-            settings.renderAs = writer->renderAs();
-            for (const std::string& rename : writer->fieldRenames()) {
-                std::fprintf(err, "%s: %s: warning: %s\n", kProgram, printableText(fireList).c_str(), rename.c_str());
-            }
-            settings.geoPackageRows = writer->geoPackageRows();
-        }
-        const auto tell = [&](MessageSummary& summary, const std::string& kind, const std::string& line) {
-            if (log) log->add(line);
-            if (!summary.record(kind)) return;
-            progress.clear();
-            std::fprintf(err, "%s: %s\n", kProgram, line.c_str());
-        };
-        const std::size_t delivered =
-            planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings, [&](FireOutcome& outcome) {
-                std::string problem = outcome.problem;
-                if (outcome.route && missions) problem = missions->refusalOf(*outcome.fire);
-                // The route's point names only tell one message's kind from another: most routes
-                // have no message, and this thread holds the batch back.
-                std::optional<std::vector<std::string>> namesMade;
-                const auto names = [&]() -> const std::vector<std::string>& {
-                    if (!namesMade) namesMade = pointNames(outcome);
-                    return *namesMade;
-                };
-                for (const std::string& warning : outcome.fire->warnings) {
-                    tell(warnings, messageKind(warning, names()),
-                         fireLabel(fireList, *outcome.fire) + ": warning: " + warning);
-                }
-                if (!outcome.route || !problem.empty()) {
-                    ++notPlanned;
-                    std::string label = fireLabel(fireList, *outcome.fire);
-                    if (!outcome.problemField.empty()) {
-                        label += outcome.problemFieldFromFire
-                                     ? ", column " + outcome.problemField
-                                     : ", value of " + missionTemplate + ": " + missionPathOf(outcome.problemField);
-                    }
-                    tell(refusals, messageKind(problem, names()), label + ": not planned: " + problem);
-                    if (missions) missions->refuse(*outcome.fire, problem);
-                } else {
-                    ++planned;
-                    for (const std::string& note : outcome.notes) {
-                        tell(warnings, messageKind(note, names()),
-                             fireLabel(fireList, *outcome.fire) + ": warning: " + note);
-                    }
-                    if (sorties) {
-                        sorties->add(outcome);
-                    } else if (missions) {
-                        missions->write(*outcome.fire, *outcome.route, outcome.notes);
-                    } else {
-                        writer->add(outcome);
-                    }
-                }
-                progress.update(planned + notPlanned);
-            });
+        sink = makeSink(options, *mission, settings, fields, driver, streams, say);
+    } catch (const std::exception& error) {
+        std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
+        return kExitError;
+    }
+    sink->prepare(settings);
+    // Every fire is first planned alone from the base and back; the battery is the sorties'.
+    if (options.sorties) settings.planning.enduranceMinutes.reset();
+
+    FireDelivery delivery(options, *sink, progress, err);
+    try {
+        const std::size_t delivered = planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings,
+                                                    [&](FireOutcome& outcome) { delivery.deliver(outcome); });
         if (delivered == 0 && !emptyKnown) warnEmpty();
-        if (writer) writer->finish();
-        if (file) file->commit();
-        for (const auto& sidecar : sidecars) sidecar->commit();
-        if (log) log->commit();
-        if (missions) closeMissionFolder();
-        if (sorties) {
-            progress.end();
-            leftOut = sorties->finish(driver.pfnReplan, fireList, streams);
-        }
+        progress.end();
+        sink->commit(say);
     } catch (const std::exception& error) {
         progress.end();
         std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
-        // What stays of a run that stopped: every mission written is whole, and so is an output
-        // file, which a stopped run does not write at all.
-        if (missions) {
-            std::fprintf(err, "%s: stopped after %zu fires planned, %zu not; %zu missions written as %s are kept\n",
-                         kProgram, planned, notPlanned, missions->written(), printableText(output).c_str());
-        } else if (!toStandardOutput) {
-            std::fprintf(err, "%s: stopped after %zu fires planned, %zu not; %s is not written\n", kProgram, planned,
-                         notPlanned, printableText(output).c_str());
-        }
-        if (missions) {
-            try {
-                closeMissionFolder();
-            } catch (const std::exception& alsoError) {
-                std::fprintf(err, "%s: %s\n", kProgram, printableText(alsoError.what()).c_str());
-            }
-        }
+        // What stays of a run that stopped: every output whole, or not written at all.
+        sink->abandon(delivery.counts(), say);
         return kExitError;
     }
-    progress.end();
-
-    // Where every message of the run can be read, when more were counted than shown.
-    const std::string wholeList = missions ? "every one in " + missions->indexPath()
-                                  : log    ? "every one in " + log->path()
-                                           : "the whole list is not kept";
-    printSummary(err, refusals, "fires not planned", wholeList);
-    printSummary(err, warnings, "warnings", wholeList);
-
-    if (sorties) return notPlanned + leftOut == 0 ? kExitPlanned : kExitNotPlanned;
-    if (!toStandardOutput) {
-        const std::string told =
-            warnings.total() == 0 ? std::string() : "; " + std::to_string(warnings.total()) + " warnings";
-        if (options.outputPerFire) {
-            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; %zu missions written as %s, index %s\n",
-                         planned, planned + notPlanned, notPlanned, told.c_str(), planned,
-                         printableText(output).c_str(), printableText(missions->indexPath()).c_str());
-        } else {
-            const std::string messagesTo = log ? ", messages to " + log->path() : std::string();
-            std::fprintf(streams.out, "%zu of %zu fires planned, %zu not%s; routes written to %s%s\n", planned,
-                         planned + notPlanned, notPlanned, told.c_str(), printableText(output).c_str(),
-                         messagesTo.c_str());
-        }
-    }
-    return notPlanned == 0 ? kExitPlanned : kExitNotPlanned;
+    delivery.summarize();
+    sink->summarize(delivery.counts(), streams.out);
+    return delivery.counts().notPlanned + sink->leftOut() == 0 ? kExitPlanned : kExitNotPlanned;
 }
 
 }  // namespace firepoint::tools

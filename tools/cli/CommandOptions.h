@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/MissionFolder.h"
 #include "export/RouteExport.h"
+#include "files/OutputSet.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
 #include "planning/RouteTerrain.h"
@@ -54,15 +56,6 @@ struct CommandOptions {
     /// Seconds held at each fire's closing point in a sortie (else the planner's own).
     std::optional<double> closingHoldSeconds;
 };
-
-/// The output name that stands for standard output.
-constexpr char kStandardOutputName[] = "-";
-
-/// What an output name of a fire list holds where each fire's id goes.
-constexpr char kFireIdPlaceholder[] = "{fireId}";
-
-/// What an output name with --sorties holds where each sortie's number goes.
-constexpr char kSortieIdPlaceholder[] = "{sortieId}";
 
 /// Most planning threads that are taken for a machine rather than a typing mistake.
 constexpr unsigned long kMaxThreads = 1024;

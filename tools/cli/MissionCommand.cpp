@@ -15,6 +15,7 @@
 #include "export/CsvSidecars.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
+#include "files/OutputSet.h"
 #include "flight/BatteryMargin.h"
 #include "inputs/UntrustedInput.h"
 #include "messages/GdalMessages.h"
@@ -159,11 +160,10 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     }
 
     // Everything is written aside first and moved into place only when all of it succeeded.
-    std::vector<std::unique_ptr<OutputFile>> outputs;
+    OutputSet outputs;
     try {
         if (options.outputFormat) {
-            outputs.push_back(std::make_unique<OutputFile>(*options.output));
-            writeRoute(route, *options.outputFormat, outputs.back()->workPath());
+            writeRoute(route, *options.outputFormat, outputs.add(*options.output).workPath());
             if (*options.outputFormat == RouteFormat::Csv)
                 for (const std::string& note :
                      writeCsvSidecars(*options.output, route.measuredAgainstTerrain, {}, outputs))
@@ -175,21 +175,14 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
                              "%s: %s: warning: \"%s\" holds characters XML cannot, shown as U+FFFD in %s\n", program,
                              source, printableText(name).c_str(), options.svg->c_str());
             }
-            outputs.push_back(std::make_unique<OutputFile>(*options.svg));
             RoutePreviewOptions preview;
             if (terrain) {
                 preview.minClearance = setup.minClearanceMetres;
                 preview.profile = flightProfile(route, *terrain);
             }
-            writeWholeText(outputs.back()->workPath(), renderRouteSvg(route, preview));
+            writeWholeText(outputs.add(*options.svg).workPath(), renderRouteSvg(route, preview));
         }
-        // Every output checked and on the disk before any replaces its target; those written
-        // through to a device first, whose commit is a write that can fail on its own.
-        for (const auto& output : outputs) output->prepare();
-        for (const auto& output : outputs)
-            if (output->writesThrough()) output->commit();
-        for (const auto& output : outputs)
-            if (!output->writesThrough()) output->commit();
+        outputs.commit();
     } catch (const std::exception& error) {
         std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
         return kExitError;

@@ -42,9 +42,8 @@ std::string wgs84Wkt() {
     return text;
 }
 
-void writeSidecar(const std::string& path, const std::string& text, std::vector<std::unique_ptr<OutputFile>>& outputs) {
-    outputs.push_back(std::make_unique<OutputFile>(path));
-    writeWholeText(outputs.back()->workPath(), text);
+void writeSidecar(const std::string& path, const std::string& text, OutputSet& outputs) {
+    writeWholeText(outputs.add(path).workPath(), text);
 }
 
 }  // namespace
@@ -71,8 +70,7 @@ bool nameTooLong(const std::string& path) {
 }
 
 std::vector<std::string> writeCsvSidecars(const std::string& csvPath, bool withClearance,
-                                          const std::vector<ExtraField>& extraFields,
-                                          std::vector<std::unique_ptr<OutputFile>>& outputs) {
+                                          const std::vector<ExtraField>& extraFields, OutputSet& outputs) {
     const std::size_t dot = csvPath.rfind('.');
     const std::size_t slash = csvPath.rfind('/');
     const std::string stem =

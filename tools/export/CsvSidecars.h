@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "export/RouteExport.h"
-#include "files/OutputFile.h"
+#include "files/OutputSet.h"
 
 namespace firepoint::tools {
 
@@ -13,12 +12,11 @@ namespace firepoint::tools {
 /// WGS 84 with its columns' types and without any open option: `NAME.csvt` (the columns' types,
 /// "CoordX", "CoordY" and "CoordZ" for X, Y and Z) and `NAME.prj` (the reference system), NAME
 /// being `csvPath` without its extension. Each is an output of its own, written whole into its
-/// work file and added to `outputs` for the caller to commit with the CSV. A name longer than its
+/// work file and added to `outputs`, the CSV's set. A name longer than its
 /// folder's file system allows is left out, and the returned lines say so; the CSV is whole
 /// without it. Throws `std::runtime_error` naming the file when one cannot be written.
 std::vector<std::string> writeCsvSidecars(const std::string& csvPath, bool withClearance,
-                                          const std::vector<ExtraField>& extraFields,
-                                          std::vector<std::unique_ptr<OutputFile>>& outputs);
+                                          const std::vector<ExtraField>& extraFields, OutputSet& outputs);
 
 /// Whether the file name of `path` is longer than its folder's file system allows.
 bool nameTooLong(const std::string& path);

@@ -1,0 +1,103 @@
+#include "batch/FireMissionSink.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "common/PrintableText.h"
+#include "route/PlannedRoute.h"
+
+namespace firepoint::tools {
+namespace {
+
+std::string secondsText(const std::optional<double>& seconds) {
+    if (!seconds) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", *seconds);
+    return text;
+}
+
+std::string metresText(const std::optional<double>& metres) {
+    if (!metres) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", *metres);
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) text += " | ";
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+const std::vector<std::string>& FireMissionSink::indexColumns() {
+    static const std::vector<std::string> columns{"fireId", "row",        "file",      "status",
+                                                  "reason", "flightTime", "clearance", "warnings"};
+    return columns;
+}
+
+FireMissionSink::FireMissionSink(const std::string& pattern, RouteFormat format, std::vector<std::string> inputs)
+        : pattern_(pattern), format_(format), folder_(pattern, kFireIdPlaceholder, indexColumns(), std::move(inputs)) {}
+
+std::string FireMissionSink::refusalOf(const FireRecord& fire) const {
+    if (folder_.isInputFor(fire.id)) {
+        return "its mission " + folder_.pathFor(fire.id) +
+               " would be written over a file this run reads, which is kept";
+    }
+    if (!folder_.holds(fire.id)) return std::string();
+    return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " +
+           folder_.pathFor(fire.id) + " is kept";
+}
+
+void FireMissionSink::add(const FireOutcome& outcome) {
+    const FireRecord& fire = *outcome.fire;
+    const PlannedRoute& route = *outcome.route;
+    folder_.write(fire.id, [&](const std::string& workPath) { writeRoute(route, format_, workPath); });
+    folder_.addIndexRow({std::to_string(fire.id), std::to_string(fire.row), folder_.fileNameFor(fire.id), "planned", "",
+                         secondsText(route.flightSeconds), metresText(routeLineClearance(route)),
+                         joined(outcome.notes)});
+}
+
+void FireMissionSink::refuse(const FireRecord& fire, const std::string& reason) {
+    folder_.addIndexRow({std::to_string(fire.id), std::to_string(fire.row), "", "not planned", reason, "", "", ""});
+}
+
+void FireMissionSink::commit(const SayLine& say) {
+    const std::string moved = movedAsideText(folder_.finish());
+    if (!moved.empty()) say(moved);
+}
+
+void FireMissionSink::abandon(const BatchCounts& counts, const SayLine& say) noexcept {
+    try {
+        say("stopped after " + std::to_string(counts.planned) + " fires planned, " + std::to_string(counts.notPlanned) +
+            " not; " + std::to_string(folder_.written()) + " missions written as " + printableText(pattern_) +
+            " are kept");
+        // The index and the earlier run's missions moved aside also after a failure, so that the
+        // folder never shows a mission this run did not plan as if it had.
+        commit(say);
+    } catch (const std::exception& error) {
+        try {
+            say(printableText(error.what()));
+        } catch (...) {
+        }
+    }
+}
+
+std::string FireMissionSink::wholeListPlace() const {
+    return "every one in " + folder_.indexPath();
+}
+
+void FireMissionSink::summarize(const BatchCounts& counts, std::FILE* out) const {
+    const std::string told =
+        counts.warnings == 0 ? std::string() : "; " + std::to_string(counts.warnings) + " warnings";
+    std::fprintf(out, "%zu of %zu fires planned, %zu not%s; %zu missions written as %s, index %s\n", counts.planned,
+                 counts.planned + counts.notPlanned, counts.notPlanned, told.c_str(), folder_.written(),
+                 printableText(pattern_).c_str(), printableText(folder_.indexPath()).c_str());
+}
+
+}  // namespace firepoint::tools

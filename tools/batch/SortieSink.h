@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/BatchSink.h"
+#include "batch/MissionFolder.h"
+#include "batch/OneFileOutputs.h"
+#include "export/RouteExport.h"
+#include "mission/MissionFile.h"
+#include "planning/FirePlanning.h"
+#include "sorties/SortiePlanFlight.h"
+#include "vek/qor/msn/PlannerDriver.h"
+
+namespace firepoint::tools {
+
+/// How a batch's fires are flown as sorties and where the sorties go.
+struct SortieOutput {
+    /// One file of every sortie (or "-"), or, with `missionPerSortie`, a file-name pattern with
+    /// `{sortieId}` for one MAVLink mission per sortie beside their `index.csv`.
+    std::string output;
+    RouteFormat format = RouteFormat::GeoJson;
+    bool missionPerSortie = false;
+    /// Elevation raster the fires are planned against; empty for none.
+    std::string terrainPath;
+    /// Seconds held at each fire's closing point.
+    double closingHoldSeconds = 0.0;
+    /// How each fire is planned, the battery (`enduranceMinutes`, set) the sorties'.
+    PlanningSetup planning;
+    /// The files the run reads, never written over; the list's name for messages.
+    std::vector<std::string> inputs;
+    std::string fireList;
+};
+
+/// A batch's planned fires gathered, grouped and ordered into sorties from the template's origin
+/// (the base) back to its destination within the battery, every fire planned again between the
+/// fires around it, and written at the commit as one mission per sortie with an index of every
+/// fire of the list, or as every sortie's flight line and its fires' routes in one file with its
+/// log and companion files: the whole set in place together, or none of it.
+class SortieSink : public BatchSink {
+public:
+    /// `out` is the stream a sortie file on standard output shares; GDAL's messages while the
+    /// sorties are planned go to `err`. Throws `std::runtime_error` when an output cannot be made, or when an input is named as
+    /// the index or as one of the sortie missions.
+    SortieSink(SortieOutput output, const MissionFile& mission, const FireFields& fields,
+               vek::qor::msn::PlannerDriver::ReplanFunction replan, std::FILE* out, std::FILE* err, const SayLine& say);
+    ~SortieSink() override;
+
+    void keep(const std::string& line) override;
+    void add(const FireOutcome& outcome) override;
+    void refuse(const FireRecord& fire, const std::string& reason) override;
+    void commit(const SayLine& say) override;
+    void abandon(const BatchCounts& counts, const SayLine& say) noexcept override;
+    std::string wholeListPlace() const override;
+    void summarize(const BatchCounts& counts, std::FILE* out) const override;
+    std::size_t leftOut() const override { return plan_.leftOut.size(); }
+
+private:
+    // The usable flight time of one battery, in seconds.
+    double limitSeconds() const;
+    FlownPlan flyPlan() const;
+    void writeMissions();
+    void writeOneFile();
+    std::string fireIdsOf(const FlownSortie& sortie, const char* separator) const;
+
+    SortieOutput settings_;
+    const MissionFile& mission_;
+    const FireFields& fields_;
+    vek::qor::msn::PlannerDriver::ReplanFunction replan_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::unique_ptr<MissionFolder> missions_;
+    std::unique_ptr<OneFileOutputs> file_;
+    std::vector<SortieFire> fires_;
+    struct RefusedFire {
+        long long id;
+        std::size_t row;
+        std::string reason;
+    };
+    std::vector<RefusedFire> refused_;
+    FlownPlan plan_;
+    bool missionsInPlace_ = false;
+};
+
+}  // namespace firepoint::tools
