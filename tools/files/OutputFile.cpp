@@ -1,6 +1,7 @@
 #include "files/OutputFile.h"
 
 #include "files/SignalCleanup.h"
+#include "files/SqliteNeighbours.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -79,6 +81,9 @@ private:
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (fs::path(path_).filename().empty()) fail("no file name");
     resolveTarget();
+    if (!writeThrough_) {
+        if (const std::optional<std::string> hazard = sqliteHazardOf(target_)) fail(*hazard);
+    }
     makeWorkDirectory();
     std::lock_guard<std::mutex> lock(shownNamesMutex);
     shownNames[workPath_] = path_;
@@ -225,7 +230,16 @@ void OutputFile::syncWork() const {
 }
 
 void OutputFile::replaceTarget() const {
-    if (std::rename(workPath_.c_str(), target_.c_str()) != 0) fail(reasonOf(errno));
+    {
+        // Looked at again as late as possible, and no SQLite writer let in until the new file is there.
+        std::optional<SqliteWritersHeldOff> writersHeldOff;
+        try {
+            writersHeldOff.emplace(target_);
+        } catch (const std::runtime_error& hazard) {
+            fail(hazard.what());
+        }
+        if (std::rename(workPath_.c_str(), target_.c_str()) != 0) fail(reasonOf(errno));
+    }
     // The new name is in place now whatever the directory's flush says: a failure here could
     // not leave the old file either, so it is not reported.
     const fs::path directory = fs::path(target_).parent_path();
