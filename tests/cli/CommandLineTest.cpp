@@ -1,6 +1,7 @@
 // The command line called in process, as a library: options, exit statuses and both streams.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,8 +68,9 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "0x10"},
          "--threads wants a whole number from 1 to 1024, not 0x10"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--dem", "d.tif", "--min-clearance", "ten"},
-         "--min-clearance wants a number of metres, not ten"},
-        {{mission, "--dem", "d.tif", "--min-clearance", "nan"}, "--min-clearance wants a number of metres, not nan"},
+         "--min-clearance wants a clearance from 0 to 10000 metres, not ten"},
+        {{mission, "--dem", "d.tif", "--min-clearance", "nan"},
+         "--min-clearance wants a clearance from 0 to 10000 metres, not nan"},
         // Below 0 a leg may cut through the terrain; far above the terrain no route can be lifted.
         {{mission, "--dem", "d.tif", "--min-clearance", "-50"},
          "--min-clearance wants a clearance from 0 to 10000 metres, not -50"},
@@ -76,8 +78,28 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
          "--min-clearance wants a clearance from 0 to 10000 metres, not 1e300"},
         {{mission, "--dem", "d.tif", "--min-clearance", "10000.01"},
          "--min-clearance wants a clearance from 0 to 10000 metres, not 10000.01"},
-        {{mission, "--endurance", "inf"}, "--endurance wants a number of minutes, not inf"},
-        {{mission, "--endurance", "0"}, "--endurance wants minutes of flight, more than 0, not 0"},
+        // One rule reads every number: decimal, nothing around it, within what the mission file
+        // allows and what the mission can hold.
+        {{mission, "--endurance", "inf"}, "--endurance wants minutes of flight from 1 to 1440, not inf"},
+        {{mission, "--endurance", "0"}, "--endurance wants minutes of flight from 1 to 1440, not 0"},
+        {{mission, "--endurance", "1e300"}, "--endurance wants minutes of flight from 1 to 1440, not 1e300"},
+        {{mission, "--endurance", "1440.01"}, "--endurance wants minutes of flight from 1 to 1440, not 1440.01"},
+        {{mission, "--endurance", "1e400"}, "--endurance wants minutes of flight from 1 to 1440, not 1e400"},
+        {{mission, "--endurance", "0x10"}, "--endurance wants minutes of flight from 1 to 1440, not 0x10"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--sorties", "--closing-hold", "0x10"},
+         "--closing-hold wants whole seconds from 0 to 65535, not 0x10"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--sorties", "--closing-hold", "0x1p4"},
+         "--closing-hold wants whole seconds from 0 to 65535, not 0x1p4"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--sorties", "--closing-hold", " 30"},
+         "--closing-hold wants whole seconds from 0 to 65535, not \" 30\""},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--sorties", "--closing-hold", "30 "},
+         "--closing-hold wants whole seconds from 0 to 65535, not \"30 \""},
+        // The autopilot holds whole seconds: 0.5 would be flown as 1.
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--sorties", "--closing-hold", "0.5"},
+         "--closing-hold wants whole seconds from 0 to 65535, not 0.5"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--sorties", "--closing-hold", "1e5"},
+         "--closing-hold wants whole seconds from 0 to 65535, not 1e5"},
+        {{mission, "--fire-height", "1e\x1b[2J"}, "--fire-height wants a height within +-20000 metres, not 1e\\x1b[2J"},
         {{mission, "--reserve", "100"}, "--reserve wants a percentage from 0 to less than 100, not 100"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--svg", "r.svg"}, "--svg draws one route"},
         // Outputs that would overwrite each other or what they are made from.
@@ -89,7 +111,7 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
          "-o " + mission + " is --fires, which it would overwrite"},
         {{"--fires", "f.csv", "--mission", mission, "-o", mission},
          "-o " + mission + " is --mission, which it would overwrite"},
-        {{mission, "--fire-height", "high"}, "--fire-height wants a number of metres, not high"},
+        {{mission, "--fire-height", "high"}, "--fire-height wants a height within +-20000 metres, not high"},
         {{mission, "--fire-height", "30000"}, "--fire-height wants a height within +-20000 metres"},
         {{mission, "--fire-height", "10", "--dem", "d.tif"}, "--fire-height states the fires' ground height"},
     };
@@ -101,6 +123,21 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
         EXPECT_TRUE(contains(run.err, "firepoint-plan: " + c.message)) << run.err;
         EXPECT_TRUE(contains(run.err, "Try 'firepoint-plan --help' for more information.\n")) << run.err;
     }
+}
+
+// What the number rule takes, as the run then uses and echoes it: a negative zero is 0.
+TEST(CommandLine, NumbersAreReadAsTypedAndANegativeZeroIsZero) {
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    const firepoint::tools::CommandOptions options = firepoint::tools::parseCommandOptions(
+        {"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--sorties", "--closing-hold", "-0",
+         "--endurance", "30.", "--reserve", ".5", "--threads", "1e1", "--fire-height", "-0.0"});
+    ASSERT_TRUE(options.closingHoldSeconds && options.enduranceMinutes && options.fireHeightMetres);
+    EXPECT_EQ(*options.closingHoldSeconds, 0.0);
+    EXPECT_FALSE(std::signbit(*options.closingHoldSeconds));
+    EXPECT_FALSE(std::signbit(*options.fireHeightMetres));
+    EXPECT_EQ(*options.enduranceMinutes, 30.0);
+    EXPECT_EQ(options.reservePercent, 0.5);
+    EXPECT_EQ(options.threads, 10u);
 }
 
 TEST(CommandLine, OperandsAfterDoubleDashAreFilesEvenWhenTheyLookLikeOptions) {

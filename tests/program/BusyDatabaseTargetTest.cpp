@@ -46,8 +46,8 @@ protected:
     // What sqlite3 prints for `sql` on `database`, standard error included.
     std::string query(const fs::path& database, const std::string& sql) const {
         const fs::path printed = scratch_ / "query.txt";
-        const std::string command = "'" + kSqlite + "' '" + database.string() + "' \"" + sql + "\" > '" +
-                                    printed.string() + "' 2>&1";
+        const std::string command =
+            "'" + kSqlite + "' '" + database.string() + "' \"" + sql + "\" > '" + printed.string() + "' 2>&1";
         std::system(command.c_str());
         return readFile(printed);
     }
@@ -74,8 +74,7 @@ TEST_F(BusyDatabaseTarget, AJournalOfAKilledWriterIsNotLeftToTheNewFile) {
 
         const Outcome outcome = runProgram(kProgram, arguments(batch, target), {}, scratch_);
         EXPECT_EQ(outcome.status, 2) << outcome.err;
-        EXPECT_TRUE(contains(outcome.err, "cannot write " + target.string() + ": " + journal.string()))
-                << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "cannot write " + target.string() + ": " + journal.string())) << outcome.err;
         EXPECT_TRUE(contains(outcome.err, "did not finish")) << outcome.err;
         EXPECT_FALSE(contains(outcome.out + outcome.err, "written to"));
         EXPECT_EQ(readFile(journal), journalBytes);
@@ -95,7 +94,8 @@ TEST_F(BusyDatabaseTarget, AWriterInItsTransactionIsNamedAndCommitsToTheFileItOp
     const fs::path ready = scratch_ / "writer.pid";
     std::FILE* writer = popen(("'" + kSqlite + "' '" + target.string() + "' > /dev/null").c_str(), "w");
     ASSERT_NE(writer, nullptr);
-    std::fprintf(writer, "BEGIN;\nCREATE TABLE notes(t);\nINSERT INTO notes VALUES('kept');\n.shell echo $PPID > '%s'\n",
+    std::fprintf(writer,
+                 "BEGIN;\nCREATE TABLE notes(t);\nINSERT INTO notes VALUES('kept');\n.shell echo $PPID > '%s'\n",
                  ready.c_str());
     std::fflush(writer);
     for (int wait = 0; wait < 1000 && readFile(ready).empty(); ++wait) {
@@ -110,7 +110,7 @@ TEST_F(BusyDatabaseTarget, AWriterInItsTransactionIsNamedAndCommitsToTheFileItOp
         const Outcome outcome = runProgram(kProgram, arguments(batch, target), {}, scratch_);
         EXPECT_EQ(outcome.status, 2) << outcome.err;
         EXPECT_TRUE(contains(outcome.err, "cannot write " + target.string() + ": process " + pid + " is writing it"))
-                << outcome.err;
+            << outcome.err;
     }
 
     std::fprintf(writer, "COMMIT;\n.quit\n");

@@ -361,7 +361,7 @@ TEST_F(Sorties, UsageAndBatteryErrorsStopBeforeAnyOutput) {
         {"a vector file named by sortie", {"-o", (scratch_ / "out/{sortieId}.geojson").string()}, ".plan, .waypoints"},
         {"the number in the folder", {"-o", (scratch_ / "{sortieId}/a.plan").string()}, "not in their folder"},
         {"a negative hold", {"--closing-hold", "-5", "-o", missions}, "seconds from 0 to 65535"},
-        {"no battery", {"--endurance", "0", "-o", missions}, "more than 0"},
+        {"no battery", {"--endurance", "0", "-o", missions}, "minutes of flight from 1 to 1440"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

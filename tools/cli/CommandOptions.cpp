@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/HelpText.h"
+#include "cli/OptionNumber.h"
+#include "common/PrintableText.h"
 #include "fires/FireReader.h"
 #include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"
@@ -29,6 +31,9 @@ constexpr char kExitStatusText[] =
     "returned no route or the route cannot be flown (too close to the terrain, beyond the endurance; with "
     "--fires: some fires were not planned; the others are written), 2 for usage, module, mission-file, "
     "fire-list, terrain and output errors.";
+
+// ArduPilot keeps a loiter time (MAV_CMD_NAV_LOITER_TIME's seconds) in 16 bits.
+constexpr double kMostClosingHoldSeconds = 65535.0;
 
 // A number as the help and the messages show a limit or a default: "20", "1024", "20000".
 std::string limitText(double value) {
@@ -64,31 +69,6 @@ std::string descriptionText() {
            "Progress is shown on standard error when it is a terminal.";
 }
 
-// What a value must be, and the CLI11 validator that tells; a value it refuses is named as
-// "<option> wants <wants>, not <value>".
-struct ValueCheck {
-    CLI::Validator validator;
-    std::string wants;
-};
-
-// A number of any size that is a number: CLI11's conversion takes "nan" and "inf" too.
-const CLI::Validator kFiniteNumber(
-    [](std::string& text) {
-        double value = 0.0;
-        return CLI::detail::lexical_cast(text, value) && std::isfinite(value) ? std::string() : "not a finite number";
-    },
-    "NUMBER");
-
-// CLI11 reads whole numbers in any base and with a sign ("0x10", "010", "+2"); a count is typed
-// in decimal digits alone.
-const CLI::Validator kDecimalDigits(
-    [](std::string& text) {
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
-                            (text.size() == 1 || text.front() != '0');
-        return digits ? std::string() : "not decimal digits";
-    },
-    "DIGITS");
-
 // One option of the command line: its names (CLI11's spelling), the value it takes (empty for a
 // flag), what the help says of it, and how a value is checked and kept. The parser and the help
 // both read the one table of these.
@@ -112,17 +92,21 @@ std::function<void(CLI::Option&)> keepText(std::optional<std::string>& target) {
     return [&target](CLI::Option& option) { target = option.results().front(); };
 }
 
+// Every number of the command line is read by the one rule of `numberByRule`; a value it refuses is
+// named as "<option> wants <wants>, not <value>".
 template <typename Number>
-std::function<void(CLI::Option&)> keepNumber(std::optional<Number>& target, std::vector<ValueCheck> checks) {
-    return [&target, checks = std::move(checks)](CLI::Option& option) {
-        std::string value = option.results().front();
-        for (const ValueCheck& check : checks) {
-            std::string checked = value;
-            if (!check.validator(checked).empty()) {
-                throw UsageError(option.get_name() + " wants " + check.wants + ", not " + value);
-            }
+std::function<void(CLI::Option&)> keepNumber(std::optional<Number>& target, NumberRule rule) {
+    return [&target, rule = std::move(rule)](CLI::Option& option) {
+        const std::string& value = option.results().front();
+        const std::optional<double> number = numberByRule(value, rule);
+        if (!number) {
+            // Quoted where what is around it would not show.
+            const std::string shown = printableText(value);
+            const bool quoted = shown.empty() || shown.find_first_of(" \t") != std::string::npos;
+            throw UsageError(option.get_name() + " wants " + rule.wants + ", not " +
+                             (quoted ? "\"" + shown + "\"" : shown));
         }
-        target = option.as<Number>();
+        target = static_cast<Number>(*number);
     };
 }
 
@@ -141,7 +125,6 @@ struct GivenOptions {
 
 std::vector<OptionRow> optionTable(GivenOptions& given) {
     CommandOptions& options = given.options;
-    const std::string number = "a number of metres";
     std::vector<OptionRow> rows;
     rows.push_back(
         OptionRow{"-o,--output", "FILE",
@@ -160,7 +143,7 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
     const std::string threads = "a whole number from 1 to " + std::to_string(kMaxThreads);
     rows.push_back(
         OptionRow{"--threads", "N", "planning threads for --fires (default: one per core)",
-                  keepNumber(given.threads, {{kDecimalDigits, threads}, {CLI::Range(1ul, kMaxThreads), threads}})});
+                  keepNumber(given.threads, NumberRule{1.0, static_cast<double>(kMaxThreads), true, threads})});
     rows.push_back(
         OptionRow{"--dem", "FILE",
                   "an elevation raster GDAL reads, in any reference system reachable from WGS 84: a fire "
@@ -178,27 +161,26 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                   "[longitude, latitude]); without it or --dem such fires are not planned: no height is ever "
                   "invented",
                   keepNumber(options.fireHeightMetres,
-                             {{kFiniteNumber, number},
-                              {CLI::Range(-vek::qor::msn::kMaxHeightMetres, vek::qor::msn::kMaxHeightMetres),
-                               vek::qor::msn::heightWithinLimitText()}})});
+                             NumberRule{-vek::qor::msn::kMaxHeightMetres, vek::qor::msn::kMaxHeightMetres, false,
+                                        vek::qor::msn::heightWithinLimitText()})});
     rows.push_back(OptionRow{
         "--endurance", "MINUTES",
         "minutes of flight on a full battery (default: the mission's vehicle's \"endurance\", if any); "
         "a mission that needs more than this less the reserve is not written (with --fires: that fire "
         "is not planned)",
-        keepNumber(options.enduranceMinutes,
-                   {{kFiniteNumber, "a number of minutes"}, {CLI::PositiveNumber, "minutes of flight, more than 0"}})});
-    rows.push_back(OptionRow{
-        "--reserve", "PERCENT",
-        "the part of the endurance kept in reserve (default " + limitText(kDefaultReservePercent) + ")",
-        [&options](CLI::Option& option) {
-            std::optional<double> percent;
-            // A reserve of the whole endurance leaves no flight: the range ends just below 100.
-            keepNumber(percent,
-                       {{kFiniteNumber, "a percentage"},
-                        {CLI::Range(0.0, std::nextafter(100.0, 0.0)), "a percentage from 0 to less than 100"}})(option);
-            options.reservePercent = *percent;
-        }});
+        keepNumber(options.enduranceMinutes, NumberRule{kLeastEnduranceMinutes, kMostEnduranceMinutes, false,
+                                                        "minutes of flight from " + limitText(kLeastEnduranceMinutes) +
+                                                            " to " + limitText(kMostEnduranceMinutes)})});
+    rows.push_back(
+        OptionRow{"--reserve", "PERCENT",
+                  "the part of the endurance kept in reserve (default " + limitText(kDefaultReservePercent) + ")",
+                  [&options](CLI::Option& option) {
+                      std::optional<double> percent;
+                      // A reserve of the whole endurance leaves no flight: the range ends just below 100.
+                      keepNumber(percent, NumberRule{0.0, std::nextafter(100.0, 0.0), false,
+                                                     "a percentage from 0 to less than 100"})(option);
+                      options.reservePercent = *percent;
+                  }});
     rows.push_back(
         OptionRow{"--min-clearance", "METRES",
                   "the least height above the terrain on every leg (default " + limitText(kDefaultMinClearanceMetres) +
@@ -207,9 +189,8 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                       "its start and descending over its end; a route point or leg below it leaves the fire "
                       "unplanned",
                   keepNumber(given.minClearanceMetres,
-                             {{kFiniteNumber, number},
-                              {CLI::Range(0.0, kMaxMinClearanceMetres),
-                               "a clearance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"}})});
+                             NumberRule{0.0, kMaxMinClearanceMetres, false,
+                                        "a clearance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"})});
     rows.push_back(OptionRow{"--raise-loop", "", "lift such a route as a whole by what it needs instead (with --dem)",
                              [&given](CLI::Option&) { given.raiseLoop = true; }});
     rows.push_back(OptionRow{
@@ -220,12 +201,14 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
         "per sortie and sorties/index.csv; a vector format gets every sortie's flight as a line and its fires' "
         "routes, each with \"sortieId\" and \"order\"",
         [&given](CLI::Option&) { given.sorties = true; }});
-    rows.push_back(OptionRow{
-        "--closing-hold", "SECONDS",
-        "with --sorties: the hold at each fire's closing point (default: the planner's own, " +
-            std::to_string(vek::qor::msn::kClosingOrbitSeconds) + " s)",
-        keepNumber(options.closingHoldSeconds,
-                   {{kFiniteNumber, "a number of seconds"}, {CLI::Range(0.0, 65535.0), "seconds from 0 to 65535"}})});
+    rows.push_back(OptionRow{"--closing-hold", "SECONDS",
+                             "with --sorties: the hold at each fire's closing point (default: the planner's own, " +
+                                 std::to_string(vek::qor::msn::kClosingOrbitSeconds) + " s)",
+                             // The autopilot holds whole seconds (a loiter time is a 16-bit count): a fraction would be
+                             // promised and not flown.
+                             keepNumber(options.closingHoldSeconds,
+                                        NumberRule{0.0, kMostClosingHoldSeconds, true,
+                                                   "whole seconds from 0 to " + limitText(kMostClosingHoldSeconds)})});
     rows.push_back(
         OptionRow{"--plugin", "PATH",
                   "the planner module to load (default: $FIREPOINT_PLUGIN, else the module installed or built "

@@ -57,15 +57,17 @@ std::optional<pid_t> reservedLockHolder(int descriptor) {
 std::optional<std::string> neighbourHazard(const std::string& target) {
     const std::string journal = target + "-journal";
     if (isHotJournal(journal)) {
-        return journal + " beside it holds an SQLite transaction that did not finish, which the next reader "
-                         "would roll into the new file; open " +
+        return journal +
+               " beside it holds an SQLite transaction that did not finish, which the next reader "
+               "would roll into the new file; open " +
                target + " with SQLite once (sqlite3 '" + target +
                "' 'PRAGMA integrity_check') to roll it back, or remove the journal if the old file is not wanted";
     }
     const std::string log = target + "-wal";
     if (holdsWriteAheadLog(log)) {
-        return log + " beside it holds SQLite changes not yet in the file, which the next reader would apply "
-                     "to the new file; close what has " +
+        return log +
+               " beside it holds SQLite changes not yet in the file, which the next reader would apply "
+               "to the new file; close what has " +
                target + " open, or open it with SQLite once to move them into it";
     }
     return std::nullopt;
@@ -102,8 +104,7 @@ SqliteWritersHeldOff::SqliteWritersHeldOff(const std::string& target) {
             if (holder) throw std::runtime_error(writerReason(*holder));
         }
     }
-    std::optional<std::string> hazard =
-        descriptor_ >= 0 ? neighbourHazard(target) : sqliteHazardOf(target);
+    std::optional<std::string> hazard = descriptor_ >= 0 ? neighbourHazard(target) : sqliteHazardOf(target);
     if (hazard) {
         if (descriptor_ >= 0) close(descriptor_);
         descriptor_ = -1;

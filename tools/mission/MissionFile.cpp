@@ -70,8 +70,6 @@ constexpr double kMostCruiseSpeed = 100.0;  // m/s: a fast fixed-wing survey air
 // (WPNAV_SPEED_DN); an aeroplane climbs and sinks faster.
 constexpr double kLeastVerticalSpeed = 0.1;  // m/s
 constexpr double kMostVerticalSpeed = 20.0;  // m/s
-constexpr double kLeastEnduranceMinutes = 1.0;
-constexpr double kMostEnduranceMinutes = 1440.0;  // a day aloft
 constexpr double kLeastLoiterRadius = 1.0;
 // A loiter radius (metres) beyond this is a typing mistake.
 constexpr double kMostLoiterRadius = 10000.0;

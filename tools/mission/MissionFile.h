@@ -60,6 +60,11 @@ struct MissionFileOptions {
 /// for a multi-polygon fire; the limit keeps hostile input from exhausting the stack.
 constexpr std::size_t kMaxMissionNesting = 64;
 
+/// The endurance (minutes of flight on a full battery) a vehicle may state, in a mission file
+/// or on the command line.
+constexpr double kLeastEnduranceMinutes = 1.0;
+constexpr double kMostEnduranceMinutes = 1440.0;  // a day aloft
+
 /// The JSON path in a mission file of the target value the planner knows as `field`: "fire",
 /// "relativeHeight" and "preTurnAngle" are fields of the mission ("/relativeHeight"); the others
 /// are target properties ("/properties/rectWidth").
