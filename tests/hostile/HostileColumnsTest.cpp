@@ -168,4 +168,26 @@ TEST_F(HostileColumns, EveryColumnIsReadOrTheListRefusedWithTheLimit) {
     }
 }
 
+// SQLite's column limit is told as a limit, before anything is written, not as GDAL's CREATE TABLE
+// statements of thousands of columns; the GeoJSON of the same list is written.
+TEST_F(HostileColumns, AListWiderThanAGeoPackageTableIsRefusedWithTheLimit) {
+    std::string header;
+    std::string row;
+    for (int i = 0; i < 2000; ++i) {
+        header += "c" + std::to_string(i) + ",";
+        row += "1,";
+    }
+    writeFile(scratch_ / "wide.csv", header + "latitude,longitude\n" + row + "38.7241,-120.6532\n");
+    const Outcome refused = plan(scratch_ / "wide.csv", scratch_ / "routes.gpkg");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("cannot write " + (scratch_ / "routes.gpkg").string() +
+                               ": a GeoPackage table holds at most 2000 columns (SQLite's limit)"),
+              std::string::npos)
+        << refused.err.substr(0, 2000);
+    EXPECT_EQ(refused.err.find("CREATE TABLE"), std::string::npos) << refused.err.substr(0, 2000);
+    EXPECT_LT(refused.err.size(), 2000u);
+    EXPECT_FALSE(fs::exists(scratch_ / "routes.gpkg"));
+    EXPECT_EQ(plan(scratch_ / "wide.csv", scratch_ / "routes.geojson").status, 0);
+}
+
 }  // namespace

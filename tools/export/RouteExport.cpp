@@ -11,6 +11,7 @@
 #include <ogr_geometry.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdint>
@@ -57,6 +58,23 @@ const char* driverName(RouteFormat format) {
         if (info.format == format && info.driver != nullptr) return info.driver;
     }
     return "GeoJSON";
+}
+
+// The most columns a table of this SQLite may have (SQLITE_MAX_COLUMN as the library was built;
+// 2000 unless changed), asked of the library that GDAL's GeoPackage driver uses too.
+std::size_t sqliteColumnLimit() {
+    static const std::size_t limit = [] {
+        constexpr std::size_t kSqliteDefaultColumns = 2000;
+        sqlite3* database = nullptr;
+        std::size_t found = kSqliteDefaultColumns;
+        if (sqlite3_open_v2(":memory:", &database, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            const int columns = sqlite3_limit(database, SQLITE_LIMIT_COLUMN, -1);
+            if (columns > 0) found = static_cast<std::size_t>(columns);
+        }
+        sqlite3_close(database);
+        return found;
+    }();
+    return limit;
 }
 
 [[noreturn]] void failWith(const std::string& what) {
@@ -177,6 +195,8 @@ public:
             fields_[i].name = textFor(fields_[i].name, "of an attribute's name");
             extraFields_[i - attributes_.size()].name = fields_[i].name;
         }
+
+        if (format == RouteFormat::GeoPackage) refuseMoreColumnsThanSqliteHolds(gdalPath);
 
         const char* name = driverName(format);
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
@@ -376,6 +396,21 @@ private:
         } else {
             writeLine(line);
         }
+    }
+
+    // SQLite refuses a table wider than its column limit only when GDAL creates it, in a message
+    // that quotes the whole CREATE TABLE statement; the widest table is told here instead, before
+    // anything is written. Its columns: the feature id, the geometry and every field.
+    void refuseMoreColumnsThanSqliteHolds(const std::string& gdalPath) const {
+        const std::size_t columns = 2 + fields_.size();
+        const std::size_t limit = sqliteColumnLimit();
+        if (columns <= limit) return;
+        throw std::runtime_error("cannot write " + OutputFile::shownName(gdalPath) +
+                                 ": a GeoPackage table holds at most " + std::to_string(limit) +
+                                 " columns (SQLite's limit), and the routes' would have " + std::to_string(columns) +
+                                 ", " + std::to_string(extraFields_.size()) +
+                                 " of them the fires' attributes; write them to .geojson or .csv, or keep fewer of the "
+                                 "list's columns");
     }
 
     OGRLayer& createLayer(const char* name, OGRwkbGeometryType type) {
