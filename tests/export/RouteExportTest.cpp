@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "CapturedStream.h"
 #include "ScratchFiles.h"
 #include "common/XmlText.h"
 #include "export/RouteAttributes.h"
 #include "export/RouteExport.h"
+#include "messages/GdalMessages.h"
 
 namespace firepoint::tools {
 namespace {
@@ -44,23 +46,6 @@ PlannedRoute makeRoute(const std::string& mission, const std::vector<GeoPosition
 }
 
 using firepoint::testing::readFile;
-
-// GDAL's warnings on this thread while it exists.
-class Warnings {
-public:
-    Warnings() { CPLPushErrorHandlerEx(&Warnings::keep, this); }
-    ~Warnings() { CPLPopErrorHandler(); }
-    Warnings(const Warnings&) = delete;
-    Warnings& operator=(const Warnings&) = delete;
-    const std::vector<std::string>& lines() const { return lines_; }
-
-private:
-    static void CPL_STDCALL keep(CPLErr type, CPLErrorNum, const char* message) {
-        auto* self = static_cast<Warnings*>(CPLGetErrorHandlerUserData());
-        if (type == CE_Warning) self->lines_.emplace_back(message);
-    }
-    std::vector<std::string> lines_;
-};
 
 class RouteExport : public ::testing::Test {
 protected:
@@ -115,20 +100,36 @@ TEST_F(RouteExport, HostileTextMakesValidXmlWithAWarning) {
     for (const RouteFormat format : {RouteFormat::Kml, RouteFormat::Gpx}) {
         const fs::path path = scratch_ / (format == RouteFormat::Kml ? "hostile.kml" : "hostile.gpx");
         SCOPED_TRACE(path.filename().string());
-        Warnings warnings;
-        PlannedRoute route = makeRoute(hostile, {{-120.6, 38.7, 700.0}, {-120.5, 38.7, 700.0}});
-        route.points[0].name = hostile;
-        route.points[0].photoType = "VL\x02";
-        RouteWriter writer(format, path.string(), false, fields);
-        writer.add(route, {Property(hostile), Property(std::string("fine"))});
-        writer.finish();
+        firepoint::testing::CapturedStream stream;
+        {
+            const GdalMessages messages(stream.stream());
+            PlannedRoute route = makeRoute(hostile, {{-120.6, 38.7, 700.0}, {-120.5, 38.7, 700.0}});
+            route.points[0].name = hostile;
+            route.points[0].photoType = "VL\x02";
+            RouteWriter writer(format, path.string(), false, fields);
+            writer.add(route, {Property(hostile), Property(std::string("fine"))});
+            writer.finish();
+        }
 
         EXPECT_EQ(std::system((kXmllint + " --noout '" + path.string() + "'").c_str()), 0);
         const std::string written = readFile(path);
         EXPECT_NE(written.find("bad\xEF\xBF\xBD"), std::string::npos);
         EXPECT_EQ(written.find("\xEF\xBF\xBF"), std::string::npos);
-        EXPECT_GE(warnings.lines().size(), 3u) << "name, photo type, note and the odd field name";
-        for (const std::string& line : warnings.lines()) EXPECT_NE(line.find("U+FFFD"), std::string::npos) << line;
+        // Each a sentence of its own about the file and the column, said as this program's.
+        const std::string formatName = format == RouteFormat::Kml ? "KML" : "GPX";
+        const std::string said = stream.text();
+        for (const char* warning :
+             {"the name of column \"odd\xEF\xBF\xBE\"", "a value of column \"note\" (\"bad\xEF\xBF\xBF\\x01name",
+              "a value of column \"name\"", "a value of column \"photoType\" (\"VL\\x02\")"}) {
+            EXPECT_NE(said.find("firepoint-plan: " + path.string() + ": warning: " + std::string(warning)),
+                      std::string::npos)
+                << warning << " in " << said;
+        }
+        std::size_t lines = 0;
+        for (std::size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at + 1)) ++lines;
+        EXPECT_EQ(lines, 4u) << said;
+        EXPECT_EQ(said.find("GDAL"), std::string::npos) << said;
+        EXPECT_NE(said.find("text that " + formatName + " cannot hold"), std::string::npos) << said;
     }
 }
 

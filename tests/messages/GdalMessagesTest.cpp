@@ -61,6 +61,26 @@ TEST(GdalMessages, LabelsWhatReachesTheStreamAndKeepsThePlannersLines) {
     }
 }
 
+// A message while a file is written names the file (as a terminal may show it), innermost first;
+// this program's own warnings through GDAL's handlers are not labelled as GDAL's.
+TEST(GdalMessages, MessagesNameTheFileTheyConcern) {
+    CapturedStream stream;
+    {
+        GdalMessages messages(stream.stream());
+        const GdalMessageSubject outer("routes.kml");
+        CPLError(CE_Warning, CPLE_AppDefined, "a warning");
+        {
+            const GdalMessageSubject inner("odd\x1b[2J.gpx");
+            CPLError(CE_Failure, CPLE_AppDefined, "an error");
+        }
+        CPLError(CE_Warning, kOwnGdalMessage, "its own");
+    }
+    EXPECT_EQ(stream.text(),
+              "firepoint-plan: routes.kml: GDAL warning: a warning\n"
+              "firepoint-plan: odd\\x1b[2J.gpx: GDAL error: an error\n"
+              "firepoint-plan: routes.kml: warning: its own\n");
+}
+
 // GDAL keeps its handlers per thread: another thread's messages are not this one's.
 TEST(GdalMessages, EachThreadKeepsItsOwnLines) {
     CapturedStream stream;

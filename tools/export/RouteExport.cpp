@@ -3,6 +3,7 @@
 #include "export/MavlinkExport.h"
 #include "files/CheckedFileWrites.h"
 #include "files/OutputFile.h"
+#include "messages/GdalMessages.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -191,10 +192,6 @@ public:
             (wholeFlight && (format == RouteFormat::GeoPackage || format == RouteFormat::FlatGeobuf));
         multiLines_ = wholeFlight && format == RouteFormat::GeoPackage;
         pointsOnly_ = format == RouteFormat::Csv;
-        for (std::size_t i = attributes_.size(); i < fields_.size(); ++i) {
-            fields_[i].name = textFor(fields_[i].name, "of an attribute's name");
-            extraFields_[i - attributes_.size()].name = fields_[i].name;
-        }
 
         if (format == RouteFormat::GeoPackage) refuseMoreColumnsThanSqliteHolds(gdalPath);
 
@@ -208,6 +205,10 @@ public:
         }
         if (driver == nullptr) throw std::runtime_error(std::string("this GDAL has no ") + name + " driver");
         driverName_ = name;
+        for (std::size_t i = attributes_.size(); i < fields_.size(); ++i) {
+            fields_[i].name = textFor(fields_[i].name, fields_[i].name, true);
+            extraFields_[i - attributes_.size()].name = fields_[i].name;
+        }
 
         CPLStringList datasetOptions;
         CPLStringList layerOptions;
@@ -434,7 +435,8 @@ private:
 
     // `value` of the `field`th field, its text made fit for the format.
     text::ExtraValue fitted(text::ExtraValue value, std::size_t field) {
-        if (value.kind == text::ExtraValue::Kind::String) value.string = textFor(value.string, fields_[field].name);
+        if (value.kind == text::ExtraValue::Kind::String)
+            value.string = textFor(value.string, fields_[field].name, false);
         return value;
     }
 
@@ -563,15 +565,20 @@ private:
         }
     }
 
-    // KML and GPX are XML: text it cannot hold is replaced, with one warning for each attribute.
-    std::string textFor(const std::string& text, const std::string& field) {
+    // KML and GPX are XML: text it cannot hold is replaced, with one warning for each attribute:
+    // for its name (`isName`) or for the first of its values.
+    std::string textFor(const std::string& text, const std::string& field, bool isName) {
         if (!xmlText_) return text;
         bool replaced = false;
         std::string safe = xmlText(text, &replaced);
-        if (replaced && warnedFields_.insert(field).second) {
-            CPLError(CE_Warning, CPLE_AppDefined,
-                     "%s output: text XML cannot hold in \"%s\" (\"%s\") is written with U+FFFD in its place",
-                     driverName_.c_str(), field.c_str(), printableText(text).c_str());
+        if (replaced && warnedFields_.insert((isName ? "name:" : "value:") + field).second) {
+            const std::string column = "column \"" + printableText(field) + "\"";
+            const std::string what =
+                isName ? "the name of " + column : "a value of " + column + " (\"" + printableText(text) + "\")";
+            CPLError(
+                CE_Warning, kOwnGdalMessage,
+                "%s holds text that %s cannot hold (XML has no place for it); it is written with U+FFFD in its place",
+                what.c_str(), driverName_.c_str());
         }
         return safe;
     }
@@ -621,22 +628,29 @@ private:
     HeldLines heldFlights_;
 };
 
+// GDAL's messages while the file is written are said to concern it.
 RouteWriter::RouteWriter(RouteFormat format, const std::string& gdalPath, bool withClearance,
                          std::vector<ExtraField> extraFields, bool wholeFlight)
-        : impl_(std::make_unique<Impl>(format, gdalPath, withClearance, std::move(extraFields), wholeFlight)) {}
+        : shownPath_(OutputFile::shownName(gdalPath)) {
+    const GdalMessageSubject about(shownPath_);
+    impl_ = std::make_unique<Impl>(format, gdalPath, withClearance, std::move(extraFields), wholeFlight);
+}
 
 RouteWriter::~RouteWriter() = default;
 
 void RouteWriter::add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
+    const GdalMessageSubject about(shownPath_);
     impl_->add(route, extraValues);
 }
 
 void RouteWriter::addLine(const PlannedRoute& flight, const std::vector<GeoPosition>& places,
                           const std::vector<vek::qor::qnt::Property>& extraValues) {
+    const GdalMessageSubject about(shownPath_);
     impl_->addLine(flight, places, extraValues);
 }
 
 void RouteWriter::finish() {
+    const GdalMessageSubject about(shownPath_);
     impl_->finish();
 }
 

@@ -80,6 +80,7 @@ public:
 
 private:
     class Impl;
+    std::string shownPath_;
     std::unique_ptr<Impl> impl_;
 };
 

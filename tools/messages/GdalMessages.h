@@ -8,6 +8,25 @@
 
 namespace firepoint::tools {
 
+/// The error number with which this program's own code reports a warning through GDAL's
+/// handlers, so that it reaches the stream or log of the thread it concerns: shown as the
+/// program's own ("warning: ..."), not as GDAL's. GDAL's own numbers stay below 100.
+constexpr CPLErrorNum kOwnGdalMessage = 0x4650;
+
+/// While it lives, GDAL's messages on this thread are said to concern `file` (a name as messages
+/// show it): "firepoint-plan: routes.kml: GDAL warning: ...". The innermost one holds.
+class GdalMessageSubject {
+public:
+    explicit GdalMessageSubject(std::string file);
+    GdalMessageSubject(const GdalMessageSubject&) = delete;
+    GdalMessageSubject& operator=(const GdalMessageSubject&) = delete;
+    ~GdalMessageSubject();
+
+private:
+    std::string file_;
+    const GdalMessageSubject* outer_;
+};
+
 /// While it exists, GDAL's messages on the creating thread go to `stream` (standard error):
 /// the planner's failure lines, which come as debug messages, and GDAL's own warnings and
 /// errors; GDAL's ordinary debug messages only when CPL_DEBUG is set. The planner's lines are
