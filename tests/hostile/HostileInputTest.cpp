@@ -237,6 +237,43 @@ TEST_F(HostileInput, RefusedRastersAndListsSayWhatAndConnectNowhere) {
     }
 }
 
+// Every file system of GDAL's that reaches a server, in its plain and streaming forms, in any case
+// and inside an archive's path, is a network source of a VRT (as GDAL's documentation lists them).
+TEST_F(HostileInput, EveryNetworkFileSystemInAVrtSourceIsRefused) {
+    const char* const networkPrefixes[] = {"/vsicurl/",
+                                           "/vsicurl_streaming/",
+                                           "/vsis3/",
+                                           "/vsis3_streaming/",
+                                           "/vsigs/",
+                                           "/vsigs_streaming/",
+                                           "/vsiaz/",
+                                           "/vsiaz_streaming/",
+                                           "/vsiadls/",
+                                           "/vsioss/",
+                                           "/vsioss_streaming/",
+                                           "/vsiswift/",
+                                           "/vsiswift_streaming/",
+                                           "/vsiwebhdfs/",
+                                           "/vsihdfs/",
+                                           "/VSIS3_STREAMING/",
+                                           "/vsizip//vsigs_streaming/"};
+    for (const char* prefix : networkPrefixes) {
+        SCOPED_TRACE(prefix);
+        const std::string source = std::string(prefix) + "bucket/dem.tif";
+        writeFile(scratch_ / "network.vrt", vrt(sourcedBand(source)));
+        // Should the check miss one, GDAL must not reach a real service from the test.
+        const Outcome outcome = runProgram(
+            kProgram, {"--dem", (scratch_ / "network.vrt").string(), kMission},
+            {"GDAL_HTTP_TIMEOUT=1", "GDAL_HTTP_MAX_RETRY=0", "AWS_S3_ENDPOINT=127.0.0.1:9", "AWS_NO_SIGN_REQUEST=YES",
+             "CPL_GS_ENDPOINT=http://127.0.0.1:9/", "AZURE_STORAGE_ACCOUNT=none", "AZURE_NO_SIGN_REQUEST=YES"},
+            scratch_);
+        EXPECT_EQ(outcome.status, kError) << outcome.err;
+        EXPECT_NE(outcome.err.find("network.vrt: refused: it names the network source \"" + source + "\""),
+                  std::string::npos)
+            << outcome.err;
+    }
+}
+
 TEST_F(HostileInput, FileNamesAreShownWithTheirControlCharactersEscaped) {
     struct Case {
         const char* what;
