@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -80,7 +81,9 @@ public:
 private:
     std::vector<Property> attributesOf(const FireRecord& fire) const {
         std::vector<Property> values(fields_.fields.size());
-        values[0] = Property(static_cast<GIntBig>(fire.id));
+        values[0] = fields_.fields[0].kind == Kind::Integer64
+                        ? Property(static_cast<GIntBig>(std::strtoll(fire.id.c_str(), nullptr, 10)))
+                        : Property(fire.id);
         // Attributes come in column order with nulls left out: one merge-like pass.
         std::size_t next = 0;
         for (std::size_t column = 0; column < fields_.columns.size(); ++column) {
@@ -138,9 +141,9 @@ private:
 
 }  // namespace
 
-FireFields describeFireFields(const std::vector<FireColumn>& columns) {
+FireFields describeFireFields(const std::vector<FireColumn>& columns, Kind idKind) {
     FireFields result;
-    result.fields.push_back({kFireIdField, Kind::Integer64});
+    result.fields.push_back({kFireIdField, idKind == Kind::Integer64 ? Kind::Integer64 : Kind::String});
     std::vector<std::string> taken = routeFieldNames();
     taken.emplace_back(kFireIdField);
     // A GeoPackage table's own columns: a fire's "fid" would become the row's id (two fires with

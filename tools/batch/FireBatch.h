@@ -41,7 +41,7 @@ struct BatchSettings {
     std::FILE* messageStream = stderr;
 };
 
-/// The attributes every point of a fire's route carries: "fireId" (the fire's row or feature id),
+/// The attributes every point of a fire's route carries: "fireId" (the fire's id, of `idKind`),
 /// then the source's own columns in their order, each with a kind that holds all its values.
 /// A column named like a route attribute is renamed "fire_" + its name.
 struct FireFields {
@@ -50,7 +50,8 @@ struct FireFields {
     std::vector<std::string> columns;
 };
 
-FireFields describeFireFields(const std::vector<FireColumn>& columns);
+FireFields describeFireFields(const std::vector<FireColumn>& columns,
+                              vek::qor::qnt::Property::Kind idKind = vek::qor::qnt::Property::Kind::Integer64);
 
 /// Columns that would override a target property but differ from its name in letter case only,
 /// and so are kept as plain attributes; one warning line each.

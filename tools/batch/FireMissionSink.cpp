@@ -41,8 +41,11 @@ const std::vector<std::string>& FireMissionSink::indexColumns() {
     return columns;
 }
 
-FireMissionSink::FireMissionSink(const std::string& pattern, RouteFormat format, std::vector<std::string> inputs)
-        : pattern_(pattern), format_(format), folder_(pattern, kFireIdPlaceholder, indexColumns(), std::move(inputs)) {}
+FireMissionSink::FireMissionSink(const std::string& pattern, RouteFormat format, std::vector<std::string> inputs,
+                                 bool textIds)
+        : pattern_(pattern),
+          format_(format),
+          folder_(pattern, kFireIdPlaceholder, indexColumns(), std::move(inputs), textIds) {}
 
 std::string FireMissionSink::refusalOf(const FireRecord& fire) const {
     if (folder_.isInputFor(fire.id)) {
@@ -50,7 +53,7 @@ std::string FireMissionSink::refusalOf(const FireRecord& fire) const {
                " would be written over a file this run reads, which is kept";
     }
     if (!folder_.holds(fire.id)) return std::string();
-    return "fireId " + std::to_string(fire.id) + " is taken by an earlier fire, whose mission " +
+    return "fireId " + printableText(fire.id) + " is taken by an earlier fire, whose mission " +
            folder_.pathFor(fire.id) + " is kept";
 }
 
@@ -58,13 +61,13 @@ void FireMissionSink::add(const FireOutcome& outcome) {
     const FireRecord& fire = *outcome.fire;
     const PlannedRoute& route = *outcome.route;
     folder_.write(fire.id, [&](const std::string& workPath) { writeRoute(route, format_, workPath); });
-    folder_.addIndexRow({std::to_string(fire.id), std::to_string(fire.row), folder_.fileNameFor(fire.id), "planned", "",
+    folder_.addIndexRow({fire.id, std::to_string(fire.row), folder_.fileNameFor(fire.id), "planned", "",
                          secondsText(route.flightSeconds), metresText(routeLineClearance(route)),
                          joined(outcome.notes)});
 }
 
 void FireMissionSink::refuse(const FireRecord& fire, const std::string& reason) {
-    folder_.addIndexRow({std::to_string(fire.id), std::to_string(fire.row), "", "not planned", reason, "", "", ""});
+    folder_.addIndexRow({fire.id, std::to_string(fire.row), "", "not planned", reason, "", "", ""});
 }
 
 void FireMissionSink::commit(const SayLine& say) {

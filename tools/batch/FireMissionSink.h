@@ -18,9 +18,11 @@ public:
     /// The columns of the index.
     static const std::vector<std::string>& indexColumns();
 
-    /// `inputs`: the files the run reads. Throws `std::runtime_error` when an input is the
-    /// index, or the folder or the index cannot be made.
-    FireMissionSink(const std::string& pattern, RouteFormat format, std::vector<std::string> inputs);
+    /// `inputs`: the files the run reads; `textIds`: the fires' ids are text (see
+    /// `MissionFolder`). Throws `std::runtime_error` when an input is the index, or the folder or
+    /// the index cannot be made.
+    FireMissionSink(const std::string& pattern, RouteFormat format, std::vector<std::string> inputs,
+                    bool textIds = false);
 
     std::string refusalOf(const FireRecord& fire) const override;
     void add(const FireOutcome& outcome) override;

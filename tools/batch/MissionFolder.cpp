@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "files/OutputFile.h"
+#include "fires/FireIds.h"
 
 namespace firepoint::tools {
 namespace {
@@ -27,8 +28,9 @@ std::string utcStamp() {
 }  // namespace
 
 MissionFolder::MissionFolder(const std::string& pattern, const std::string& placeholder,
-                             const std::vector<std::string>& indexColumns, std::vector<std::string> inputs)
-        : placeholder_(placeholder), inputs_(std::move(inputs)) {
+                             const std::vector<std::string>& indexColumns, std::vector<std::string> inputs,
+                             bool textKeys)
+        : placeholder_(placeholder), inputs_(std::move(inputs)), textKeys_(textKeys) {
     const fs::path path(pattern);
     folder_ = path.parent_path().string();
     namePattern_ = path.filename().string();
@@ -52,9 +54,9 @@ MissionFolder::MissionFolder(const std::string& pattern, const std::string& plac
 
 MissionFolder::~MissionFolder() = default;
 
-std::string MissionFolder::fileNameFor(long long number) const {
+std::string MissionFolder::fileNameFor(const std::string& key) const {
     std::string name = namePattern_;
-    const std::string id = std::to_string(number);
+    const std::string id = fireIdFileName(key);
     for (std::size_t at = name.find(placeholder_); at != std::string::npos;
          at = name.find(placeholder_, at + id.size())) {
         name.replace(at, placeholder_.size(), id);
@@ -62,19 +64,32 @@ std::string MissionFolder::fileNameFor(long long number) const {
     return name;
 }
 
-std::string MissionFolder::pathFor(long long number) const {
-    return folder_.empty() ? fileNameFor(number) : (fs::path(folder_) / fileNameFor(number)).string();
+std::string MissionFolder::pathFor(const std::string& key) const {
+    return folder_.empty() ? fileNameFor(key) : (fs::path(folder_) / fileNameFor(key)).string();
 }
 
-bool MissionFolder::numberOfMission(const std::string& fileName, long long& number) const {
+bool MissionFolder::isMissionName(const std::string& fileName) const {
     const std::size_t prefix = namePattern_.find(placeholder_);
     if (fileName.compare(0, prefix, namePattern_, 0, prefix) != 0) return false;
-    const char* const first = fileName.data() + prefix;
-    const char* const last = fileName.data() + fileName.size();
-    const auto [end, status] = std::from_chars(first, last, number);
-    if (status != std::errc() || end == first) return false;
-    // The name the number gives, so that "007.plan" or "7.plan.bak" is not taken for mission 7's.
-    return fileNameFor(number) == fileName;
+    // The key ends where the pattern's text after it starts: at its last place for a pattern
+    // with one placeholder, else at its first.
+    const std::size_t after = prefix + placeholder_.size();
+    const std::size_t again = namePattern_.find(placeholder_, after);
+    const std::string follows = namePattern_.substr(after, again == std::string::npos ? again : again - after);
+    const std::size_t end = follows.empty()              ? fileName.size()
+                            : again == std::string::npos ? fileName.rfind(follows)
+                                                         : fileName.find(follows, prefix);
+    if (end == std::string::npos || end <= prefix) return false;
+    const std::string key = fileName.substr(prefix, end - prefix);
+    if (textKeys_) {
+        if (fireIdFileName(key) != key) return false;
+    } else {
+        long long number = 0;
+        const auto [last, status] = std::from_chars(key.data(), key.data() + key.size(), number);
+        // The name the number gives, so that "007.plan" or "7.plan.bak" is not taken for mission 7's.
+        if (status != std::errc() || last != key.data() + key.size() || std::to_string(number) != key) return false;
+    }
+    return fileNameFor(key) == fileName;
 }
 
 bool MissionFolder::isInput(const fs::path& path) const {
@@ -83,8 +98,8 @@ bool MissionFolder::isInput(const fs::path& path) const {
                        [&](const std::string& input) { return fs::equivalent(path, input, error); });
 }
 
-bool MissionFolder::isInputFor(long long number) const {
-    return isInput(pathFor(number));
+bool MissionFolder::isInputFor(const std::string& key) const {
+    return isInput(pathFor(key));
 }
 
 std::string MissionFolder::inputNamedAsMission() const {
@@ -93,22 +108,22 @@ std::string MissionFolder::inputNamedAsMission() const {
         std::error_code error;
         const fs::path inputFolder = fs::path(input).parent_path();
         if (!fs::equivalent(folder, inputFolder.empty() ? fs::path(".") : inputFolder, error)) continue;
-        long long number = 0;
-        if (numberOfMission(fs::path(input).filename().string(), number) && isInputFor(number)) return input;
+        const std::string name = fs::path(input).filename().string();
+        if (isMissionName(name) && isInput(folder / name)) return input;
     }
     return std::string();
 }
 
-void MissionFolder::write(long long number, const std::function<void(const std::string& workPath)>& write,
+void MissionFolder::write(const std::string& key, const std::function<void(const std::string& workPath)>& write,
                           OutputSet* together) {
     if (together != nullptr) {
-        write(together->add(pathFor(number)).workPath());
+        write(together->add(pathFor(key)).workPath());
     } else {
-        OutputFile file(pathFor(number));
+        OutputFile file(pathFor(key));
         write(file.workPath());
         file.commit();
     }
-    written_.insert(number);
+    written_.insert(fileNameFor(key));
 }
 
 void MissionFolder::addIndexRow(const std::vector<std::string>& cells) {
@@ -125,9 +140,8 @@ MissionFolder::Finished MissionFolder::finish() {
         const fs::file_type type = entry->symlink_status(error).type();
         if (error) break;
         if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
-        long long number = 0;
-        if (numberOfMission(entry->path().filename().string(), number) && written_.count(number) == 0 &&
-            !isInput(entry->path())) {
+        const std::string name = entry->path().filename().string();
+        if (isMissionName(name) && written_.count(name) == 0 && !isInput(entry->path())) {
             stale.push_back(entry->path());
         }
     }

@@ -20,7 +20,7 @@ constexpr char kFireIdPlaceholder[] = "{fireId}";
 constexpr char kSortieIdPlaceholder[] = "{sortieId}";
 
 /// The folder of a batch's missions, one per fire or per sortie, named by putting the mission's
-/// number in a file-name pattern ("missions/{fireId}.plan", "sorties/{sortieId}.plan"). Each
+/// key (a fire's id, a sortie's number) as `fireIdFileName` makes it fit in a file-name pattern ("missions/{fireId}.plan", "sorties/{sortieId}.plan"). Each
 /// mission appears whole or not at all and none replaces another of the run. The folder is made
 /// when it is missing. Beside the missions the run's index (`index.csv`) tells what became of
 /// every fire, and when the run is over no mission of the pattern is left in the folder that the
@@ -33,29 +33,32 @@ public:
 
     /// `pattern` holds `placeholder` in its file name (not in its folders); `indexColumns` head
     /// the index; `inputs` are the files the run reads (the template, the list, the terrain).
+    /// `textKeys`: the keys are text (a list's id column, a GPX file's qualified ids), so any
+    /// name of the pattern is a mission's; otherwise only one whose key is a number written the
+    /// plain way ("007.plan" and "7.plan.bak" are not mission 7's).
     /// Throws `std::runtime_error` when an input is the index, or when the folder cannot be made
     /// or the index created.
     MissionFolder(const std::string& pattern, const std::string& placeholder,
-                  const std::vector<std::string>& indexColumns, std::vector<std::string> inputs);
+                  const std::vector<std::string>& indexColumns, std::vector<std::string> inputs, bool textKeys = false);
     MissionFolder(const MissionFolder&) = delete;
     MissionFolder& operator=(const MissionFolder&) = delete;
     ~MissionFolder();
 
-    /// The path and the file name of mission `number`.
-    std::string pathFor(long long number) const;
-    std::string fileNameFor(long long number) const;
+    /// The path and the file name of mission `key`.
+    std::string pathFor(const std::string& key) const;
+    std::string fileNameFor(const std::string& key) const;
 
-    /// Whether mission `number` would be written over a file the run reads.
-    bool isInputFor(long long number) const;
-    /// Whether mission `number` is written already.
-    bool holds(long long number) const { return written_.count(number) != 0; }
+    /// Whether mission `key` would be written over a file the run reads.
+    bool isInputFor(const std::string& key) const;
+    /// Whether a mission of that file name is written already (two keys may name one file).
+    bool holds(const std::string& key) const { return written_.count(fileNameFor(key)) != 0; }
     /// An input whose name in this folder is a mission's ("missions/7.plan" as the template);
     /// empty when there is none.
     std::string inputNamedAsMission() const;
 
     /// Writes mission `number` with `write`, given the file to write; put in place at once, or,
     /// with `together`, as one of that set when the caller commits it.
-    void write(long long number, const std::function<void(const std::string& workPath)>& write,
+    void write(const std::string& key, const std::function<void(const std::string& workPath)>& write,
                OutputSet* together = nullptr);
     /// A row of the index, as many cells as it has columns.
     void addIndexRow(const std::vector<std::string>& cells);
@@ -77,16 +80,18 @@ public:
 
 private:
     bool isInput(const std::filesystem::path& path) const;
-    // The number of a file of the folder named by the pattern, or false.
-    bool numberOfMission(const std::string& fileName, long long& number) const;
+    // Whether a file of the folder is named by the pattern for some key.
+    bool isMissionName(const std::string& fileName) const;
 
     std::string folder_;
     std::string namePattern_;
     std::string placeholder_;
     std::string indexPath_;
     std::unique_ptr<CsvTable> index_;
-    std::set<long long> written_;
+    // The file names of the missions written.
+    std::set<std::string> written_;
     std::vector<std::string> inputs_;
+    bool textKeys_ = false;
 };
 
 /// Says what `MissionFolder::finish` moved aside, naming the first few, a line for the run's

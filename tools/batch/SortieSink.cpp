@@ -35,7 +35,7 @@ std::string secondsText(double seconds) {
 }
 
 std::string fireLabel(const std::string& list, const FireRecord& fire) {
-    return printableText(list) + ": row " + std::to_string(fire.row) + " (fireId " + std::to_string(fire.id) + ")";
+    return printableText(list) + ": row " + std::to_string(fire.row) + " (fireId " + printableText(fire.id) + ")";
 }
 
 // The attributes of a sortie file after the route's own: which sortie, the place in it, the
@@ -119,7 +119,7 @@ void SortieSink::commit(const SayLine& say) {
 std::string SortieSink::fireIdsOf(const FlownSortie& sortie, const char* separator) const {
     std::string ids;
     for (const int fire : sortie.order) {
-        ids += (ids.empty() ? "" : separator) + std::to_string(fires_[static_cast<std::size_t>(fire)].fire.id);
+        ids += (ids.empty() ? "" : separator) + fires_[static_cast<std::size_t>(fire)].fire.id;
     }
     return ids;
 }
@@ -131,7 +131,7 @@ void SortieSink::writeMissions() {
     OutputSet sortieMissions;
     for (std::size_t s = 0; s < plan_.sorties.size(); ++s) {
         const FlownSortie& sortie = plan_.sorties[s];
-        const long long number = static_cast<long long>(s + 1);
+        const std::string number = std::to_string(s + 1);
         missions_->write(
             number,
             [&](const std::string& workPath) {
@@ -141,20 +141,19 @@ void SortieSink::writeMissions() {
                                              : formatWaypointList(sortie.items, sortie.home));
             },
             &sortieMissions);
-        missions_->addIndexRow({std::to_string(number), fireIdsOf(sortie, ";"), missions_->fileNameFor(number), "flown",
-                                "", secondsText(sortie.flightSeconds), secondsText(limit - sortie.flightSeconds),
-                                hold});
+        missions_->addIndexRow({number, fireIdsOf(sortie, ";"), missions_->fileNameFor(number), "flown", "",
+                                secondsText(sortie.flightSeconds), secondsText(limit - sortie.flightSeconds), hold});
     }
     // The fires that no sortie flies in the list's order, whether left out or not planned.
     std::vector<std::pair<std::size_t, std::vector<std::string>>> unflown;
     for (const LeftOutFire& out : plan_.leftOut) {
         const FireRecord& fire = fires_[out.fire].fire;
         unflown.push_back({fire.row,
-                           {"", std::to_string(fire.id), "", "left out", out.reason,
+                           {"", fire.id, "", "left out", out.reason,
                             out.aloneSeconds ? secondsText(*out.aloneSeconds) : std::string(), "", hold}});
     }
     for (const RefusedFire& fire : refused_) {
-        unflown.push_back({fire.row, {"", std::to_string(fire.id), "", "not planned", fire.reason, "", "", ""}});
+        unflown.push_back({fire.row, {"", fire.id, "", "not planned", fire.reason, "", "", ""}});
     }
     std::stable_sort(unflown.begin(), unflown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& row : unflown) missions_->addIndexRow(row.second);

@@ -77,7 +77,7 @@ private:
     std::unique_ptr<OneFileOutputs> file_;
     std::vector<SortieFire> fires_;
     struct RefusedFire {
-        long long id;
+        std::string id;
         std::size_t row;
         std::string reason;
     };

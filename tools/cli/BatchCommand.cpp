@@ -95,7 +95,7 @@ void printSummary(std::FILE* err, const MessageSummary& summary, const char* wha
 }
 
 std::string fireLabel(const std::string& list, const FireRecord& fire) {
-    return printableText(list) + ": row " + std::to_string(fire.row) + " (fireId " + std::to_string(fire.id) + ")";
+    return printableText(list) + ": row " + std::to_string(fire.row) + " (fireId " + printableText(fire.id) + ")";
 }
 
 // A fire list's mission template; none, having said why, when it cannot be used.
@@ -149,7 +149,8 @@ std::unique_ptr<FireReader> openFireList(const CommandOptions& options, std::FIL
 // Where the run's planned fires go, as the output names them.
 std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const MissionFile& mission,
                                     const BatchSettings& settings, const FireFields& fields,
-                                    vek::qor::msn::PlannerDriver& driver, const Streams& streams, const SayLine& say) {
+                                    vek::qor::msn::PlannerDriver& driver, const Streams& streams, const SayLine& say,
+                                    bool textIds) {
     std::vector<std::string> inputs{*options.fires, *options.missionTemplate};
     if (options.dem) inputs.push_back(*options.dem);
     const RouteFormat format = options.outputFormat.value_or(RouteFormat::GeoJson);
@@ -167,7 +168,8 @@ std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const Mission
         return std::make_unique<SortieSink>(std::move(sorties), mission, fields, driver.pfnReplan, streams.out,
                                             streams.err, say);
     }
-    if (options.outputPerFire) return std::make_unique<FireMissionSink>(*options.output, format, std::move(inputs));
+    if (options.outputPerFire)
+        return std::make_unique<FireMissionSink>(*options.output, format, std::move(inputs), textIds);
     return std::make_unique<OneFileSink>(*options.output, format, options.dem.has_value(), fields, *options.fires,
                                          streams.out, say);
 }
@@ -253,7 +255,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     const bool emptyKnown = fires->count() && *fires->count() == 0;
     if (emptyKnown) warnEmpty();
 
-    const FireFields fields = describeFireFields(fires->columns());
+    const FireFields fields = describeFireFields(fires->columns(), fires->idKind());
     BatchSettings settings;
     settings.threads = options.threads;
     settings.terrainPath = options.dem.value_or(std::string());
@@ -273,7 +275,8 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     };
     std::unique_ptr<BatchSink> sink;
     try {
-        sink = makeSink(options, *mission, settings, fields, driver, streams, say);
+        sink = makeSink(options, *mission, settings, fields, driver, streams, say,
+                        fires->idKind() == vek::qor::qnt::Property::Kind::String);
     } catch (const std::exception& error) {
         std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
         return kExitError;

@@ -12,12 +12,16 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "common/CaseFolding.h"
 #include "common/PrintableText.h"
 #include "fires/ColumnTypeGuess.h"
 #include "fires/CsvCellScan.h"
 #include "fires/CsvTypeFile.h"
+#include "fires/DetectionGroups.h"
+#include "fires/FireIds.h"
 #include "inputs/UntrustedInput.h"
 #include "messages/GdalCapture.h"
 #include "messages/GdalReason.h"
@@ -86,6 +90,18 @@ Property attributeValue(OGRFeature& feature, int field) {
 // An empty cell is no value, so that it overrides nothing.
 constexpr const char* kCsvOpenOptions[] = {"AUTODETECT_TYPE=NO", "EMPTY_STRING_AS_NULL=YES", "KEEP_GEOM_COLUMNS=YES",
                                            nullptr};
+// A GPX file numbers the features of each layer from 0: its route and track points, and its
+// lines, are told apart from its waypoints, and from each other, by the element's name.
+struct GpxLayerIds {
+    const char* layer;
+    const char* idPrefix;
+};
+constexpr GpxLayerIds kGpxLayerIds[] = {
+    {"routes", "rte-"}, {"tracks", "trk-"}, {"route_points", "rtept-"}, {"track_points", "trkpt-"}};
+
+// Fires made on each reading thread at a time while a whole list is read for merging.
+constexpr std::size_t kMergeReadPerThread = 2048;
+
 // GeoJSON strings stay strings, also those that look like dates.
 constexpr const char* kGeoJsonOpenOptions[] = {"DATE_AS_STRING=YES", nullptr};
 
@@ -262,6 +278,9 @@ struct FireReader::Layer {
     // -1 where the driver gives none: the mode is then KML's default, on the ground).
     bool kml = false;
     int altitudeModeField = -1;
+    // What qualifies its features' ids ("trkpt-"), and its field of the fires' ids (-1: none).
+    std::string idPrefix;
+    int idField = -1;
 };
 
 void FireFeature::Destroyer::operator()(OGRFeature* source) const {
@@ -301,6 +320,27 @@ FireReader::FireReader(const std::string& path, unsigned threads) : path_(path) 
         columns_[column].kind = kinds[column] == Kind::None ? Kind::String : kinds[column];
     }
     if (countKnown) count_ = counted;
+    noteGpxVertices();
+}
+
+void FireReader::noteGpxVertices() {
+    std::size_t routePoints = 0, trackPoints = 0;
+    bool qualified = false;
+    for (const Layer& layer : layers_) {
+        if (layer.idPrefix.empty()) continue;
+        // GDAL counts a GPX layer's features by reading the file, which is small beside planning.
+        const GIntBig counted = layer.layer->GetFeatureCount(TRUE);
+        layer.layer->ResetReading();
+        const std::size_t holds = counted < 0 ? 1 : static_cast<std::size_t>(counted);
+        if (holds > 0) qualified = true;
+        if (EQUAL(layer.layer->GetName(), "route_points")) routePoints = holds;
+        if (EQUAL(layer.layer->GetName(), "track_points")) trackPoints = holds;
+    }
+    if (qualified) idKind_ = Kind::String;
+    if (routePoints + trackPoints == 0) return;
+    notices_.push_back("its " + std::to_string(routePoints) + " route points and " + std::to_string(trackPoints) +
+                       " track points are planned as fires, every vertex a fire of its own (fireId rtept-N and "
+                       "trkpt-N, apart from the waypoints' N); its routes and tracks, lines, are not");
 }
 
 void FireReader::openSource() {
@@ -336,7 +376,12 @@ FireReader::Layer& FireReader::addLayer(OGRLayer& source, const OGRSpatialRefere
         }
     }
     const std::string driver = dataset_->GetDriverName();
-    if (driver == "GPX") layer.heightField = layer.definition->GetFieldIndex("ele");
+    if (driver == "GPX") {
+        layer.heightField = layer.definition->GetFieldIndex("ele");
+        for (const GpxLayerIds& ids : kGpxLayerIds) {
+            if (EQUAL(source.GetName(), ids.layer)) layer.idPrefix = ids.idPrefix;
+        }
+    }
     if (driver == "KML" || driver == "LIBKML") {
         layer.kml = true;
         layer.altitudeModeField = layer.definition->GetFieldIndex("altitudeMode");
@@ -428,6 +473,16 @@ bool FireReader::givesNoHeights() const noexcept {
 }
 
 bool FireReader::next(FireFeature& feature) {
+    if (merged_) {
+        if (nextMerged_ == merged_->size()) return false;
+        FireRecord& fire = (*merged_)[nextMerged_++];
+        feature.feature.reset();
+        feature.layer = 0;
+        feature.row = fire.row;
+        feature.warnings.clear();
+        feature.record = std::move(fire);
+        return true;
+    }
     while (nextLayer_ < layers_.size()) {
         Layer& layer = layers_[nextLayer_];
         GdalCapture capture;
@@ -473,6 +528,108 @@ void FireReader::failRead(const std::string& what, std::size_t rowsRead) const {
     throw FireListDamaged(message);
 }
 
+std::string FireReader::idOf(OGRFeature& feature, const Layer& layer, std::size_t row) const {
+    if (idColumn_.empty()) return layer.idPrefix + std::to_string(feature.GetFID());
+    std::string id;
+    if (layer.idField >= 0 && feature.IsFieldSetAndNotNull(layer.idField)) id = feature.GetFieldAsString(layer.idField);
+    if (row > ids_.size() || ids_[row - 1] != id) {
+        throw FireListDamaged("cannot read fires from " + printableText(path_) + ": changed while it was read: row " +
+                              std::to_string(row) + ", column " + printableText(idColumn_) + " holds \"" +
+                              printableText(id) + "\", which its first reading did not find there");
+    }
+    return id;
+}
+
+void FireReader::takeIdsFrom(const std::string& name) {
+    const FireColumn* column = nullptr;
+    for (const FireColumn& candidate : columns_) {
+        if (candidate.name == name) column = &candidate;
+    }
+    for (const FireColumn& candidate : columns_) {
+        if (column == nullptr && equalsIgnoringAsciiCase(candidate.name, name)) column = &candidate;
+    }
+    if (column == nullptr) {
+        throw std::runtime_error("cannot take fire ids from " + printableText(path_) + ": it has no column \"" +
+                                 printableText(name) + "\"");
+    }
+    idColumn_ = column->name;
+    idKind_ = column->kind == Kind::Integer || column->kind == Kind::Integer64 ? Kind::Integer64 : Kind::String;
+    // One reading of the column alone, before any fire is planned: a fault found half way would
+    // leave half a folder of missions.
+    ids_.clear();
+    for (Layer& layer : layers_) {
+        layer.idField = layer.definition->GetFieldIndex(idColumn_.c_str());
+        std::vector<const char*> ignored;
+        for (int field = 0; field < layer.definition->GetFieldCount(); ++field) {
+            if (field != layer.idField) ignored.push_back(layer.definition->GetFieldDefn(field)->GetNameRef());
+        }
+        ignored.push_back("OGR_GEOMETRY");
+        ignored.push_back(nullptr);
+        layer.layer->SetIgnoredFields(ignored.data());
+        layer.layer->ResetReading();
+        const GdalCapture capture;
+        for (;;) {
+            OGRFeature* read = layer.layer->GetNextFeature();
+            if (read == nullptr) break;
+            ids_.emplace_back(layer.idField >= 0 && read->IsFieldSetAndNotNull(layer.idField)
+                                  ? read->GetFieldAsString(layer.idField)
+                                  : "");
+            OGRFeature::DestroyFeature(read);
+        }
+        layer.layer->SetIgnoredFields(nullptr);
+        layer.layer->ResetReading();
+        if (!capture.failure().empty())
+            failRead("row " + std::to_string(ids_.size() + 1) + ": " + capture.failure(), ids_.size());
+    }
+    checkFireIds(ids_,
+                 "cannot take fire ids from column \"" + printableText(idColumn_) + "\" of " + printableText(path_));
+}
+
+const FireMerging& FireReader::mergeWithin(double metres, unsigned threads) {
+    if (!(metres > 0.0 && metres <= kMaxMergeMetres)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g m is outside (0, %g]", metres, kMaxMergeMetres);
+        throw std::invalid_argument(std::string("a merging distance of ") + text);
+    }
+    threads = std::max(threads, 1u);
+    std::vector<std::unique_ptr<RecordMaker>> makers;
+    for (unsigned i = 0; i < threads; ++i) makers.push_back(std::make_unique<RecordMaker>(*this));
+    std::vector<FireRecord> detections;
+    if (count_) detections.reserve(*count_);
+    // Read on this thread, made on all: a batch of features at a time.
+    std::vector<FireFeature> batch(kMergeReadPerThread * threads);
+    for (bool more = true; more;) {
+        std::size_t got = 0;
+        while (got < batch.size() && (more = next(batch[got]))) ++got;
+        const std::size_t from = detections.size();
+        detections.resize(from + got);
+        const std::size_t share = (got + threads - 1) / threads;
+        std::vector<std::thread> pool;
+        std::vector<std::exception_ptr> failures(threads);
+        for (unsigned t = 0; t < threads && t * share < got; ++t) {
+            pool.emplace_back([&, t] {
+                try {
+                    for (std::size_t i = t * share; i < std::min(got, (t + 1) * share); ++i) {
+                        detections[from + i] = makers[t]->make(batch[i]);
+                    }
+                } catch (...) {
+                    failures[t] = std::current_exception();
+                }
+            });
+        }
+        for (std::thread& thread : pool) thread.join();
+        for (const std::exception_ptr& failure : failures) {
+            if (failure) std::rethrow_exception(failure);
+        }
+    }
+    makers.clear();
+    merged_ = mergeDetections(std::move(detections), columns_, metres, threads, merging_);
+    columns_.insert(columns_.end(), merging_.addedColumns.begin(), merging_.addedColumns.end());
+    notices_.insert(notices_.end(), merging_.notes.begin(), merging_.notes.end());
+    count_ = merged_->size();
+    return merging_;
+}
+
 std::string FireReader::swallowedLines(const OGRFeature& feature, const Layer& layer) {
     for (int field = 0; field < static_cast<int>(layer.text.size()); ++field) {
         if (!layer.text[field] || !feature.IsFieldSetAndNotNull(field)) continue;
@@ -493,12 +650,17 @@ FireReader::RecordMaker::RecordMaker(const FireReader& reader) : reader_(reader)
 FireReader::RecordMaker::~RecordMaker() = default;
 
 FireRecord FireReader::RecordMaker::make(FireFeature& read) {
+    if (read.record) {
+        FireRecord made = std::move(*read.record);
+        read.record.reset();
+        return made;
+    }
     const Layer& layer = reader_.layers_[read.layer];
     OGRFeature& feature = *read.feature;
     OGRCoordinateTransformation* toWgs84 = toWgs84_[read.layer].get();
     FireRecord fire;
-    fire.id = feature.GetFID();
     fire.row = read.row;
+    fire.id = reader_.idOf(feature, layer, read.row);
     fire.warnings = std::move(read.warnings);
     if (layer.columns.any()) {
         readCsvPosition(feature, layer.columns, toWgs84, fire);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fires/FireList.h"
+#include "fires/FireMerge.h"
 #include "vek/qor/qnt/Property.h"
 
 class GDALDataset;
@@ -17,13 +18,6 @@ class OGRSpatialReference;
 class OGRCoordinateTransformation;
 
 namespace firepoint::tools {
-
-/// A column of a fire source and the kind that holds all its values: `Integer`, `Integer64`,
-/// `Real`, `Boolean` or `String`.
-struct FireColumn {
-    std::string name;
-    vek::qor::qnt::Property::Kind kind;
-};
 
 /// Header names of a CSV's position columns, in their order of priority, compared in any letter
 /// case: "longitude" wins over "x" wherever each stands.
@@ -43,6 +37,8 @@ struct FireFeature {
     std::size_t row = 0;
     /// GDAL's warnings while it was read.
     std::vector<std::string> warnings;
+    /// A fire made already, in place of `feature`: a merged list's.
+    std::optional<FireRecord> record;
 };
 
 /// A fire list that ends before the fires it holds, or has a row that cannot be read or that
@@ -87,6 +83,27 @@ public:
     bool givesNoHeights() const noexcept;
     /// How many fires the source holds, when that is known without reading them all again.
     std::optional<std::size_t> count() const noexcept { return count_; }
+    /// The kind the fires' ids are written as: `Integer64` for feature ids and for an id column
+    /// of integers, `String` for any other id column and for ids qualified by their layer.
+    vek::qor::qnt::Property::Kind idKind() const noexcept { return idKind_; }
+    /// What to say once about how the list is read, one line each: a GPX file's route and track
+    /// points planned as fires, a column that merging names otherwise.
+    const std::vector<std::string>& notices() const noexcept { return notices_; }
+
+    /// Takes every fire's id from the list's column `name` (found in any letter case where no
+    /// column has it exactly), text or number, in place of its feature id. Reads the column of
+    /// every layer once now and checks it with `checkFireIds`: throws `FireIdsRefused` naming
+    /// the rows, `std::runtime_error` when the list has no such column, `FireListDamaged` when a
+    /// row cannot be read. A fire whose id has changed by the time it is read again is the
+    /// list's damage. Call before the first `next`.
+    void takeIdsFrom(const std::string& name);
+
+    /// Reads every fire now, on `threads`, and merges detections closer than `metres` into fires
+    /// (`mergeDetections`); `next` then gives the merged fires, `columns` ends with the columns
+    /// they gain and `count` is theirs. Call before the first `next`, after `takeIdsFrom`.
+    /// Throws `std::invalid_argument` for a distance outside (0, kMaxMergeMetres], and what
+    /// `next` throws.
+    const FireMerging& mergeWithin(double metres, unsigned threads);
 
     /// The next feature of the source; false after the last. One thread at a time. Throws
     /// `FireListDamaged` naming the file, the row and how many fires were read when a feature
@@ -123,6 +140,9 @@ private:
     std::size_t readCsvCellsThroughDriver(Layer& layer, std::size_t rowsBefore) const;
     void addColumnsOf(const Layer& layer, std::vector<vek::qor::qnt::Property::Kind>& kinds);
 
+    void noteGpxVertices();
+    std::string idOf(OGRFeature& feature, const Layer& layer, std::size_t row) const;
+
     [[noreturn]] void failRead(const std::string& what, std::size_t rowsRead) const;
     static std::string swallowedLines(const OGRFeature& feature, const Layer& layer);
 
@@ -136,6 +156,15 @@ private:
     std::optional<std::size_t> count_;
     std::size_t nextLayer_ = 0;
     std::size_t rowsRead_ = 0;
+    vek::qor::qnt::Property::Kind idKind_ = vek::qor::qnt::Property::Kind::Integer64;
+    std::vector<std::string> notices_;
+    // The id column's name and every row's id from its first reading; empty without one.
+    std::string idColumn_;
+    std::vector<std::string> ids_;
+    // A merged list's fires, handed out in order.
+    std::optional<std::vector<FireRecord>> merged_;
+    std::size_t nextMerged_ = 0;
+    FireMerging merging_;
 };
 
 }  // namespace firepoint::tools

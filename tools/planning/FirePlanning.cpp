@@ -70,7 +70,7 @@ PlannedFire refused(PlanningRefusal refusal, std::string problem) {
 
 FireMission fireMissionFromRow(const MissionFile& missionTemplate, const FireRecord& fire) {
     FireMission mission{missionTemplate.plan, missionTemplate.target, fire.height.has_value()};
-    const CPLString name("fire " + std::to_string(fire.id));
+    const CPLString name("fire " + fire.id);
     mission.plan.name() = name;
     mission.target.name() = name;
     const vek::qor::qnt::GeoSpheroid spheroid;
