@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/ExitStatus.h"
 #include "cli/HelpText.h"
 #include "cli/OptionNumber.h"
 #include "common/PrintableText.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <thread>
@@ -22,12 +24,15 @@
 namespace firepoint::tools {
 namespace {
 
-constexpr char kSynopsis[] =
-    "Usage: firepoint-plan [options] MISSION.json\n"
-    "       firepoint-plan --fires FILE --mission TEMPLATE.json -o OUT [options]\n";
+constexpr char kSummary[] = "plan the routes that photograph fires, and write them as missions to fly";
+
+constexpr const char* kSynopses[] = {
+    "[options] MISSION.json",
+    "--fires FILE --mission TEMPLATE.json -o OUT [options]",
+};
 
 constexpr char kExitStatusText[] =
-    "Exit status: 0 when a route was planned and written (with --fires: every fire), 1 when the planner "
+    "0 when a route was planned and written (with --fires: every fire), 1 when the planner "
     "returned no route or the route cannot be flown (too close to the terrain, beyond the endurance; with "
     "--fires: some fires were not planned; the others are written), 2 for usage, module, mission-file, "
     "fire-list, terrain and output errors.";
@@ -222,7 +227,7 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
 }
 
 // "-o,--output" as the help shows it, "-o, --output FILE", with room for a short name.
-std::string optionLabel(const OptionRow& row) {
+std::string optionLabel(const OptionHelp& row) {
     const std::size_t comma = row.names.find(',');
     std::string label = comma == std::string::npos ? "    " + row.names
                                                    : row.names.substr(0, comma) + ", " + row.names.substr(comma + 1);
@@ -233,24 +238,28 @@ std::string optionLabel(const OptionRow& row) {
 std::string usageText() {
     // Descriptions start in this column; a label that reaches it puts its description below.
     constexpr std::size_t kDescriptionColumn = 21;
-    GivenOptions unused;
-    std::string text = kSynopsis;
+    const CommandHelp help = commandHelp();
+    const std::string usage = "Usage: ";
+    std::string text;
+    for (const std::string& synopsis : help.synopses) {
+        text += (text.empty() ? usage : std::string(usage.size(), ' ')) + kProgramName + " " + synopsis + "\n";
+    }
     text += '\n';
-    appendWrapped(text, descriptionText(), 0, 0);
+    appendWrapped(text, help.description, 0, 0);
     text += "\nOptions:\n";
-    for (const OptionRow& row : optionTable(unused)) {
-        text += "  " + optionLabel(row);
-        const std::size_t end = 2 + optionLabel(row).size();
+    for (const OptionHelp& option : help.options) {
+        text += "  " + optionLabel(option);
+        const std::size_t end = 2 + optionLabel(option).size();
         if (end + 2 <= kDescriptionColumn) {
             text.append(kDescriptionColumn - end, ' ');
         } else {
             text += '\n';
             text.append(kDescriptionColumn, ' ');
         }
-        appendWrapped(text, row.description, kDescriptionColumn, kDescriptionColumn);
+        appendWrapped(text, option.description, kDescriptionColumn, kDescriptionColumn);
     }
     text += '\n';
-    appendWrapped(text, kExitStatusText, 0, 0);
+    appendWrapped(text, "Exit status: " + help.exitStatus, 0, 0);
     return text;
 }
 
@@ -463,6 +472,18 @@ void checkOutputsStandApart(const CommandOptions& options) {
 }
 
 }  // namespace
+
+CommandHelp commandHelp() {
+    GivenOptions unused;
+    CommandHelp help;
+    help.summary = kSummary;
+    help.synopses.assign(std::begin(kSynopses), std::end(kSynopses));
+    help.description = descriptionText();
+    for (const OptionRow& row : optionTable(unused))
+        help.options.push_back({row.names, row.valueName, row.description});
+    help.exitStatus = kExitStatusText;
+    return help;
+}
 
 const std::string& commandUsage() {
     static const std::string usage = usageText();

@@ -68,6 +68,30 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
 /// driver entry and the terrain are the caller's to set.
 PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile& mission);
 
+/// One option as the help and the manual page show it.
+struct OptionHelp {
+    /// CLI11's spelling: "-o,--output", "--svg".
+    std::string names;
+    /// The name of its value ("FILE"); empty for a flag.
+    std::string valueName;
+    /// What it does; a newline starts a new line.
+    std::string description;
+};
+
+/// What `--help` and the manual page say, read from the table the parser reads.
+struct CommandHelp {
+    /// What the program does, in one line.
+    std::string summary;
+    /// Each way of calling the program: its arguments after the program's name.
+    std::vector<std::string> synopses;
+    /// Paragraphs separated by an empty line; a newline within one starts a new line.
+    std::string description;
+    std::vector<OptionHelp> options;
+    std::string exitStatus;
+};
+
+CommandHelp commandHelp();
+
 /// The text of `--help`.
 const std::string& commandUsage();
 
