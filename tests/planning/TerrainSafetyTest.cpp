@@ -50,7 +50,10 @@ TEST(TerrainSafety, ALiftAboveTheHeightLimitIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimum);
         PlannedRoute route = routeAt(9000.0, 8000.0);
-        const TerrainVerdict verdict = makeRouteTerrainSafe(route, terrain, c.minimum, true);
+        TerrainRules rules;
+        rules.minClearanceMetres = c.minimum;
+        rules.raiseLoop = true;
+        const TerrainVerdict verdict = makeRouteTerrainSafe(route, terrain, rules);
         EXPECT_EQ(verdict.safe(), c.planned) << verdict.refusal;
         for (const RoutePoint& point : route.points) EXPECT_NEAR(point.place.height, c.height, 1e-6);
         if (!c.planned) {

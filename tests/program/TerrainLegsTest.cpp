@@ -450,8 +450,11 @@ TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
                    : kGround;
     });
     const GdalTerrain terrain(dem);
+    // The fire's 612 m stand 57 m above the terrain there (the plain's 540 m and the hill's edge):
+    // a tolerance that takes it, so that the hill, not the fire's height, is what is judged.
+    const std::string tolerance = "--height-tolerance=100";
 
-    const Outcome refused = run({mission_, "--dem", dem, "-o", file("hill.plan")});
+    const Outcome refused = run({mission_, "--dem", dem, tolerance, "-o", file("hill.plan")});
     EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_FALSE(fs::exists(file("hill.plan")));
     EXPECT_TRUE(contains(refused.err,
@@ -465,7 +468,7 @@ TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
     // The table is still shown, with the points' and legs' clearances.
     EXPECT_TRUE(contains(refused.out, "legs as flown")) << refused.out;
     // Every point named is one GDAL puts below 30 m, and the other way round.
-    const Outcome points = run({mission_, "--dem", dem, "--min-clearance", "0", "-o", file("points.gpkg")});
+    const Outcome points = run({mission_, "--dem", dem, tolerance, "--min-clearance", "0", "-o", file("points.gpkg")});
     ASSERT_EQ(points.status, 0) << points.err;
     int named = 0;
     for (const PointRow& point : readGeoPackage(file("points.gpkg")).points) {
@@ -476,7 +479,7 @@ TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
     }
     EXPECT_GE(named, 1);
 
-    const Outcome lifted = run({mission_, "--dem", dem, "--raise-loop", "-o", file("hill.gpkg")});
+    const Outcome lifted = run({mission_, "--dem", dem, tolerance, "--raise-loop", "-o", file("hill.gpkg")});
     ASSERT_EQ(lifted.status, 0) << lifted.err;
     EXPECT_TRUE(contains(lifted.err,
                          "warning: point 3 \"rtCor\" at 762.00 m over terrain 750.00 m: clearance 12.00 m: "
@@ -493,7 +496,7 @@ TEST_F(TerrainLegs, HillUnderACornerRefusesTheRouteOrLiftsItWhole) {
     EXPECT_NEAR(*route.lineClearance, 30.0, 1e-9);
     expectLegsAgreeWithGdal(route, terrain);
 
-    ASSERT_EQ(run({mission_, "--dem", dem, "--raise-loop", "-o", file("hill.plan")}).status, 0);
+    ASSERT_EQ(run({mission_, "--dem", dem, tolerance, "--raise-loop", "-o", file("hill.plan")}).status, 0);
     const FlownClearance flown = flyPlanFile(file("hill.plan"), terrain);
     EXPECT_GE(flown.least, 30.0 - kGdalAgreement);
     EXPECT_NEAR(flown.least, 30.0, kGdalAgreement);
@@ -611,7 +614,8 @@ TEST_F(TerrainLegs, LegsPartlyOffTheRasterAreNamedAndNotTakenForClear) {
 }
 
 // Cells no surface has, under the origin and beside the ridge on the transit: no-data, named as
-// such, and the ridge still flown over level. An infinity once gave NaN clearances that passed
+// such; a void between known cells refuses the route unless accepted, and then the ridge is still
+// flown over level. An infinity once gave NaN clearances that passed
 // every check (the transit flown into the ridge), the largest float (a raster's undeclared fill)
 // and heights beyond any on Earth an endless search for an altitude above them.
 TEST_F(TerrainLegs, CellsNoSurfaceHasAreNoDataBesideTheRidge) {
@@ -634,7 +638,16 @@ TEST_F(TerrainLegs, CellsNoSurfaceHasAreNoDataBesideTheRidge) {
             // Under the origin, where the transit starts, and beside the ridge.
             return column == originColumn || onRidge(centreLongitude(column + 1)) ? c.value : kGround;
         });
-        const Outcome planned = run({mission_, "--dem", dem, "-o", file(name + ".plan")});
+        // A void beside the crest may hide the crest itself: not flown unless the operator says so.
+        const Outcome refused = run({mission_, "--dem", dem, "-o", file(name + ".plan")});
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_TRUE(contains(refused.err,
+                             "not planned: the terrain under the flight is unknown in places inside the "
+                             "raster's coverage"))
+            << refused.err;
+        EXPECT_TRUE(contains(refused.err, "transit leg origin -> preCor: no terrain data over ")) << refused.err;
+        EXPECT_FALSE(fs::exists(file(name + ".plan")));
+        const Outcome planned = run({mission_, "--dem", dem, "--accept-voids", "-o", file(name + ".plan")});
         ASSERT_EQ(planned.status, 0) << planned.err;
         EXPECT_TRUE(contains(planned.err, "warning: transit leg origin -> preCor: least clearance -38.00 m"))
             << planned.err;
@@ -749,8 +762,11 @@ TEST_F(TerrainLegs, BatchPlansTheFiresThatCanBeMadeSafe) {
   "vehicle": { "minTurnAngle": 30 }
 })");
     const auto batch = [&](const std::vector<std::string>& more) {
-        std::vector<std::string> arguments = {"--fires", file("fires.csv"), "--mission", file("template.json"), "--dem",
-                                              dem,       "--threads",       "3"};
+        // The fires' 600 and 612 m stand 60-72 m above the plain, fire 2's 138 m below its hill: a
+        // tolerance that takes them, so that the hill is what is judged.
+        std::vector<std::string> arguments = {
+            "--fires", file("fires.csv"), "--mission", file("template.json"),   "--dem",
+            dem,       "--threads",       "3",         "--height-tolerance=200"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return run(arguments);
     };

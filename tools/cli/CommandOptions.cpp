@@ -122,9 +122,11 @@ struct GivenOptions {
     bool help = false;
     bool version = false;
     bool raiseLoop = false;
+    bool acceptVoids = false;
     bool sorties = false;
     std::optional<unsigned long> threads;
     std::optional<double> minClearanceMetres;
+    std::optional<double> heightToleranceMetres;
     std::vector<std::string> operands;
 };
 
@@ -198,6 +200,22 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                                         "a clearance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"})});
     rows.push_back(OptionRow{"--raise-loop", "", "lift such a route as a whole by what it needs instead (with --dem)",
                              [&given](CLI::Option&) { given.raiseLoop = true; }});
+    rows.push_back(OptionRow{"--accept-voids", "",
+                             "fly legs and circles over voids in the raster (no-data cells with known terrain around "
+                             "them, where the terrain may be higher than any known) as planned, named, instead of "
+                             "leaving the fire unplanned (with --dem)",
+                             [&given](CLI::Option&) { given.acceptVoids = true; }});
+    rows.push_back(OptionRow{
+        "--height-tolerance", "METRES",
+        "how far a stated height of the fire, origin or destination may lie from the terrain under it before it is "
+        "named (default " +
+            limitText(kDefaultHeightToleranceMetres) +
+            "); a route that does not clear the terrain with the fire's height further off is not lifted "
+            "(with --dem)",
+        keepNumber(given.heightToleranceMetres,
+                   {{kFiniteNumber, number},
+                    {CLI::Range(0.0, kMaxMinClearanceMetres),
+                     "a tolerance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"}})});
     rows.push_back(OptionRow{
         "--sorties", "",
         "with --fires: fly many fires per flight, from the template's origin (the base) to its destination, each "
@@ -352,6 +370,14 @@ void checkTerrainOptions(const GivenOptions& given, CommandOptions& options) {
         if (!options.dem) throw UsageError("--min-clearance needs --dem, the terrain it is measured against");
         options.minClearanceMetres = *given.minClearanceMetres;
     }
+    options.acceptVoids = given.acceptVoids;
+    if (options.acceptVoids && !options.dem) {
+        throw UsageError("--accept-voids needs --dem, the terrain whose voids it accepts");
+    }
+    if (given.heightToleranceMetres) {
+        if (!options.dem) throw UsageError("--height-tolerance needs --dem, the terrain heights are held against");
+        options.heightToleranceMetres = *given.heightToleranceMetres;
+    }
     if (options.fireHeightMetres && options.dem) {
         throw UsageError("--fire-height states the fires' ground height, --dem takes it from the terrain; give one");
     }
@@ -494,6 +520,8 @@ PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile&
     PlanningSetup setup;
     setup.minClearanceMetres = options.minClearanceMetres;
     setup.raiseLoop = options.raiseLoop;
+    setup.acceptVoids = options.acceptVoids;
+    setup.heightToleranceMetres = options.heightToleranceMetres;
     setup.statedFireHeight = options.fireHeightMetres;
     setup.speeds = mission.speeds;
     setup.airframe = mission.airframe;

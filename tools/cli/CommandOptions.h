@@ -49,6 +49,10 @@ struct CommandOptions {
     double reservePercent = kDefaultReservePercent;
     /// Lift a route that does not clear the terrain rather than refuse it.
     bool raiseLoop = false;
+    /// Fly over voids in the terrain as planned rather than refuse the route.
+    bool acceptVoids = false;
+    /// Metres a stated fire, origin or destination height may lie from the terrain.
+    double heightToleranceMetres = kDefaultHeightToleranceMetres;
     /// With a fire list: many fires per flight, from the template's origin and back within the
     /// battery; `outputPerSortie` when the output names one MAVLink mission per sortie.
     bool sorties = false;

@@ -138,6 +138,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
                 return kExitError;
             return kExitNotPlanned;
         case PlanningRefusal::NoLanding:
+        case PlanningRefusal::PlaceAtZeroZero:
             if (!toStandardOutput) printRouteTable(*planned.route, streams.out);
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());
             if (!writeRefusedPreview(options, setup, *planned.route, "not written: " + planned.problem, streams))

@@ -2,8 +2,13 @@
 
 #include <cpl_string.h>
 
+#include <GeographicLib/Geodesic.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "flight/FlightTime.h"
@@ -64,6 +69,55 @@ PlannedFire refused(PlanningRefusal refusal, std::string problem) {
     outcome.refusal = refusal;
     outcome.problem = std::move(problem);
     return outcome;
+}
+
+// Autopilots read a latitude and longitude of exactly 0 as "where the vehicle is now", not as the
+// place off the Gulf of Guinea: a mission item there would be flown (or landed) somewhere else.
+std::optional<std::string> itemAtZeroZero(const std::vector<MissionItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MissionItem& item = items[i];
+        if (!item.hasPlace || item.params[4] != 0.0 || item.params[5] != 0.0) continue;
+        return "mission item " + std::to_string(i + 1) + " (MAVLink command " + std::to_string(item.command) +
+               ") lies at exactly latitude 0, longitude 0, which autopilots read as the vehicle's own position; "
+               "move the fire, origin or destination off 0, 0";
+    }
+    return std::nullopt;
+}
+
+// The radius a winged aircraft circles each route point at (the mission's, never below the
+// airframe's loiter radius), in place of the planner's value, so that every table and file shows
+// what is flown.
+void showRadiiFlown(const std::vector<MissionItem>& items, PlannedRoute& route) {
+    for (const MissionItem& item : items) {
+        if (item.routePoint < 0 || static_cast<std::size_t>(item.routePoint) >= route.points.size()) continue;
+        if (item.command == mavlink::kNavLoiterTime) {
+            route.points[static_cast<std::size_t>(item.routePoint)].orbitRadius = std::fabs(item.params[2]);
+        } else if (item.command == mavlink::kNavLoiterToAlt) {
+            route.points[static_cast<std::size_t>(item.routePoint)].orbitRadius = std::fabs(item.params[1]);
+        }
+    }
+}
+
+// A loop whose sides' middles lie nearer the fire than the circles flown about them: the aircraft
+// then takes each picture from its circle, up to a radius off the point, not from over it.
+std::optional<std::string> loopInsideItsCircles(const PlannedRoute& route) {
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    double nearest = std::numeric_limits<double>::infinity();
+    double radius = 0.0;
+    for (const RoutePoint& point : route.points) {
+        if (point.photoType != std::optional<std::string>(msn::kSidePhotoType) || !point.orbitRadius) continue;
+        double distance = 0.0;
+        wgs84.Inverse(route.fire.latitude, route.fire.longitude, point.place.latitude, point.place.longitude, distance);
+        nearest = std::min(nearest, distance);
+        radius = std::max(radius, *point.orbitRadius);
+    }
+    if (!(nearest < radius)) return std::nullopt;
+    return "the loop is smaller than the circles the aircraft flies about its points: a side's middle lies " +
+           numberText(std::round(nearest)) + " m from the fire, inside the " + numberText(radius) +
+           " m radius it circles at, so it takes the pictures from those circles, up to " + numberText(radius) +
+           " m off the points and round the fire rather than from over each side; rectWidth and rectHeight of at "
+           "least " +
+           numberText(2.0 * radius) + " m keep the fire outside them";
 }
 
 }  // namespace
@@ -135,8 +189,13 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     outcome.route->speeds = setup.speeds;
     outcome.route->airframe = setup.airframe;
     if (setup.terrain != nullptr) {
-        TerrainVerdict verdict =
-            makeRouteTerrainSafe(*outcome.route, *setup.terrain, setup.minClearanceMetres, setup.raiseLoop);
+        TerrainRules rules;
+        rules.minClearanceMetres = setup.minClearanceMetres;
+        rules.raiseLoop = setup.raiseLoop;
+        rules.acceptVoids = setup.acceptVoids;
+        rules.heightToleranceMetres = setup.heightToleranceMetres;
+        rules.originAirborne = setup.originAirborne;
+        TerrainVerdict verdict = makeRouteTerrainSafe(*outcome.route, *setup.terrain, rules);
         outcome.notes = std::move(verdict.notes);
         if (!verdict.safe()) {
             outcome.refusal = PlanningRefusal::TooCloseToTerrain;
@@ -154,6 +213,16 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
         outcome.refusal = PlanningRefusal::NoLanding;
         outcome.problem = std::string("no landing: ") + error.what();
         return outcome;
+    }
+    if (const std::optional<std::string> zero = itemAtZeroZero(items)) {
+        if (!outcome.planned()) return outcome;
+        outcome.refusal = PlanningRefusal::PlaceAtZeroZero;
+        outcome.problem = *zero;
+        return outcome;
+    }
+    if (fliesOnWings(setup.airframe.type)) {
+        showRadiiFlown(items, route);
+        if (std::optional<std::string> note = loopInsideItsCircles(route)) outcome.notes.push_back(std::move(*note));
     }
     const FlightTime flight =
         estimateFlightTime(items, request.home, setup.speeds, route.points.size(), setup.airframe.type);

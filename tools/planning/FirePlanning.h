@@ -57,6 +57,14 @@ struct PlanningSetup {
     double reservePercent = kDefaultReservePercent;
     /// Whether a route that does not clear the terrain is lifted as a whole rather than refused.
     bool raiseLoop = false;
+    /// Whether legs and circles over voids in the terrain (no-data cells inside its coverage) are
+    /// flown as planned rather than refused.
+    bool acceptVoids = false;
+    /// Metres a stated fire, origin or destination height may lie from the terrain under it.
+    double heightToleranceMetres = kDefaultHeightToleranceMetres;
+    /// Whether the origin is a point the aircraft already flies over (a fire's closing point in a
+    /// sortie) rather than its ground.
+    bool originAirborne = false;
     /// Whether the route's lengths are measured (see `RouteDescriptionOptions`).
     bool measureLengths = true;
 };
@@ -71,6 +79,7 @@ enum class PlanningRefusal {
     BeyondEndurance,    ///< the mission flies longer than the battery allows, reserve kept
     TooCloseToTerrain,  ///< the route's points or legs do not clear the terrain by the minimum
     NoLanding,          ///< the aircraft cannot land at the destination from the route
+    PlaceAtZeroZero,    ///< a mission item lies at exactly 0, 0, which autopilots read as "here"
 };
 
 /// The outcome of planning one fire.

@@ -40,6 +40,12 @@ constexpr double kShortestPieceMetres = 0.001;
 // Pieces evaluated per leg at most; beyond, pieces are taken as straight as they are.
 constexpr std::size_t kMostPieces = 4096;
 
+// The part of a glide's height above the touchdown point it needs above the terrain where that
+// is less than the minimum clearance: half, so that ground may rise away from the runway by up to
+// half the glide slope (5 % on a 10 % slope) without refusing the landing, and what the glide
+// needs still tapers to nothing at the touchdown.
+constexpr double kGlideClearanceShare = 0.5;
+
 // Samples near the least clearance of a leg taken again from its geodesic itself, at most: the
 // least clearance is then measured where the leg flies, not 1/256 of a cell beside it.
 constexpr std::size_t kMostRetaken = 2048;
@@ -426,6 +432,33 @@ void retakeNearLeast(const GeographicLib::GeodesicLine& line, double length, con
     }
 }
 
+// The stretches of no-data samples with a known sample on either side: voids inside the
+// raster's coverage, measured from the known sample before each to the one after it.
+void measureHoles(const std::vector<LegSample>& samples, const std::vector<TerrainSample>& heights,
+                  LegClearance& result) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t lastKnown = kNone;
+    bool voidSince = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const TerrainSample::Status status = heights[i].status;
+        if (status == TerrainSample::Status::NoData) {
+            voidSince = true;
+            continue;
+        }
+        if (status == TerrainSample::Status::Ok) {
+            if (voidSince && lastKnown != kNone) {
+                if (result.holeMetres == 0.0) result.firstHoleAtMetres = samples[lastKnown].along;
+                result.holeMetres += samples[i].along - samples[lastKnown].along;
+            }
+            lastKnown = i;
+        } else {
+            // Off the raster: what lies beyond is its edge, not a void.
+            lastKnown = kNone;
+        }
+        voidSince = false;
+    }
+}
+
 // A leg's samples and their heights, kept from leg to leg (and fire to fire) on each thread:
 // fresh vectors of some 100 kB for every leg cost more in the allocator and in first touches of
 // their pages than their samples do.
@@ -493,7 +526,8 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
     }
 
     // A glide down to the ground cannot keep the minimum to its end: lower down it needs only
-    // its height above the touchdown point, so that terrain above that point is in its way.
+    // part of its height above the touchdown point, so that ground rising gently away from the
+    // runway lets it through while a hill in the approach does not.
     const bool glide = leg.kind == FlightLegKind::LandingApproach && last.place.altitude < first.place.altitude;
     result.samples = samples.size();
     std::size_t least = samples.size();
@@ -512,7 +546,8 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
         }
         const double clearance = flownAt(samples[i].along) - ground.height;
         if (glide) {
-            const double needed = std::min(minimum, flownAt(samples[i].along) - last.place.altitude);
+            const double needed =
+                std::min(minimum, kGlideClearanceShare * (flownAt(samples[i].along) - last.place.altitude));
             if (!result.leastGlideMargin || clearance - needed < *result.leastGlideMargin) {
                 result.leastGlideMargin = clearance - needed;
                 result.glideMarginAtMetres = samples[i].along;
@@ -525,6 +560,7 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
         highest = std::max(highest.value_or(ground.height), ground.height);
     }
     result.highestTerrain = highest.value_or(0.0);
+    measureHoles(samples, heights, result);
     if (result.leastClearance) {
         const double distance = samples[least].along;
         double latitude = first.place.latitude;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "flightpath/FlightPath.h"
+#include "mavlink/MavlinkMission.h"
+#include "planning/CircleTerrain.h"
 #include "planning/LegTerrain.h"
 #include "planning/RouteTerrain.h"
 #include "route/RouteMission.h"
@@ -53,7 +55,12 @@ std::string place(const vek::qor::qnt::GeoPosition& where) {
     return text;
 }
 
+bool isCircle(const LegClearance& leg) {
+    return leg.radiusMetres > 0.0;
+}
+
 std::string legLabel(const LegClearance& leg) {
+    if (isCircle(leg)) return "circle of " + shortMetres(leg.radiusMetres) + " radius about " + leg.from;
     if (isVertical(leg.kind)) return leg.role + " over " + leg.from;
     return leg.role + " leg " + leg.from + " -> " + leg.to;
 }
@@ -94,135 +101,259 @@ std::string coverageNote(const LegClearance& leg) {
            " along it (" + why + "): its clearance there is unknown";
 }
 
-std::vector<LegClearance> measureFlightOf(const PlannedRoute& route, const TerrainModel& terrain, double minimum) {
-    return measureFlight(flightPathOf(missionRequestFor(route)), terrain, minimum);
+std::string voidText(const LegClearance& leg) {
+    return legLabel(leg) + ": no terrain data over " + format("%.1f m", leg.holeMetres) + " of it between known " +
+           "terrain, from " + format("%.1f m", leg.firstHoleAtMetres) + " along it";
+}
+
+// The flight as its mission flies it: every leg, and a winged aircraft's circles after the legs
+// that arrive at them.
+std::vector<LegClearance> measureFlightOf(const PlannedRoute& route, const TerrainModel& terrain,
+                                          const TerrainRules& rules) {
+    const MissionRequest request = missionRequestFor(route);
+    const FlightPath path = flightPathOf(request);
+    std::vector<LegClearance> legs = measureFlight(path, terrain, rules.minClearanceMetres);
+    if (!fliesOnWings(request.airframe.type)) return legs;
+    const std::vector<MissionItem> items = buildMissionItems(request);
+    return withCircles(legs, path, circlesFlown(request, path, items, rules.originAirborne), terrain);
+}
+
+// A stated height further than the tolerance from the terrain under it: "the fire's height
+// 612.00 m is 524.00 m below the terrain under it (1136.00 m), more than the tolerance of 50 m".
+struct HeightOffTheTerrain {
+    bool fire = false;  // the fire's, which the route's heights are planned from
+    std::string line;
+};
+
+std::vector<HeightOffTheTerrain> heightsOffTheTerrain(const PlannedRoute& route, const TerrainModel& terrain,
+                                                      const TerrainRules& rules) {
+    struct Stated {
+        const char* what;
+        const GeoPosition& place;
+    };
+    const Stated stated[] = {{"fire", route.fire}, {"origin", route.origin}, {"destination", route.destination}};
+    std::vector<HeightOffTheTerrain> found;
+    for (const Stated& s : stated) {
+        if (rules.originAirborne && &s.place == &route.origin) continue;
+        const TerrainSample ground = terrain.sample(s.place.longitude, s.place.latitude);
+        if (ground.status != TerrainSample::Status::Ok) continue;
+        const double off = s.place.height - ground.height;
+        if (std::fabs(off) <= rules.heightToleranceMetres) continue;
+        found.push_back(HeightOffTheTerrain{
+            &s.place == &route.fire,
+            std::string("the ") + s.what + "'s height " + metres(s.place.height) + " is " + metres(std::fabs(off)) +
+                (off < 0.0 ? " below" : " above") + " the terrain under it (" + metres(ground.height) +
+                "), more than the tolerance of " + shortMetres(rules.heightToleranceMetres) + " (--height-tolerance)"});
+    }
+    return found;
+}
+
+// One route's way to its verdict: what `makeRouteTerrainSafe` measured so far and has decided.
+struct RouteCheck {
+    PlannedRoute& route;
+    const TerrainModel& terrain;
+    const TerrainRules& rules;
+    std::string minimum;  // the minimum clearance as messages state it
+    std::vector<LegClearance> legs;
+    TerrainVerdict verdict;
+
+    double minimumMetres() const { return rules.minClearanceMetres; }
+    std::vector<LegClearance> measure() const { return measureFlightOf(route, terrain, rules); }
+
+    // Refuses the route as it now stands, its legs and points measured for the table.
+    TerrainVerdict refuse(std::string refusal, std::vector<std::string> details) {
+        verdict.refusal = std::move(refusal);
+        verdict.refusalDetails = std::move(details);
+        route.legs = std::move(legs);
+        measureClearance(route, terrain, minimumMetres());
+        return verdict;
+    }
+};
+
+// What the route's own points, legs and circles lack of the minimum: the lift the worst needs
+// and one line for each.
+struct ShortOfMinimum {
+    double lift = 0.0;
+    std::vector<std::string> lines;
+};
+
+ShortOfMinimum routeShortOfMinimum(const RouteCheck& check) {
+    ShortOfMinimum shortfall;
+    const double minimum = check.minimumMetres();
+    for (const RoutePoint& point : check.route.points) {
+        const TerrainSample ground = check.terrain.sample(point.place.longitude, point.place.latitude);
+        if (ground.status != TerrainSample::Status::Ok) continue;
+        const double clearance = point.place.height - ground.height;
+        if (clearance >= minimum) continue;
+        shortfall.lift = std::max(shortfall.lift, minimum - clearance);
+        shortfall.lines.push_back("point " + std::to_string(point.index) + " \"" + point.name + "\" at " +
+                                  metres(point.place.height) + " over terrain " + metres(ground.height) +
+                                  ": clearance " + metres(clearance));
+    }
+    for (const LegClearance& leg : check.legs) {
+        if (leg.kind != FlightLegKind::Route || !below(leg, minimum)) continue;
+        shortfall.lift = std::max(shortfall.lift, minimum - *leg.leastClearance);
+        shortfall.lines.push_back(legLabel(leg) + ": " + leastText(leg));
+    }
+    return shortfall;
+}
+
+// Lifts every route point by `needed`, and by a centimetre more while a rounding error leaves a
+// route leg below the minimum; false (the route as planned, refused) where that passes the
+// height limit.
+bool liftRoute(RouteCheck& check, double needed, std::vector<std::string>& tooLow) {
+    PlannedRoute& route = check.route;
+    for (const std::string& line : tooLow)
+        check.verdict.notes.push_back(line + ": below the minimum of " + check.minimum);
+    const std::vector<RoutePoint> planned = route.points;
+    for (double raised = needed;; raised += kCentimetre) {
+        for (std::size_t i = 0; i < planned.size(); ++i)
+            route.points[i].place.height = planned[i].place.height + raised;
+        route.liftMetres = raised;
+        check.legs = check.measure();
+        const bool clear = std::none_of(check.legs.begin(), check.legs.end(), [&](const LegClearance& leg) {
+            return leg.kind == FlightLegKind::Route && below(leg, check.minimumMetres());
+        });
+        if (clear || raised >= needed + kMostLiftRetries * kCentimetre) break;
+    }
+    double highest = 0.0;
+    for (const RoutePoint& point : route.points) highest = std::max(highest, point.place.height);
+    if (highest <= vek::qor::msn::kMaxHeightMetres) {
+        check.verdict.notes.push_back("the whole route is lifted by " + metres(route.liftMetres) +
+                                      " to clear the terrain by " + check.minimum + " (--raise-loop)");
+        return true;
+    }
+    const std::string refusal = "the route would be lifted by " + metres(route.liftMetres) + " to " + metres(highest) +
+                                " to clear the terrain by " + check.minimum + ", above the height limit of " +
+                                shortMetres(vek::qor::msn::kMaxHeightMetres);
+    for (std::size_t i = 0; i < planned.size(); ++i) route.points[i].place.height = planned[i].place.height;
+    route.liftMetres = 0.0;
+    check.verdict.notes.clear();
+    check.legs = check.measure();
+    check.refuse(refusal, std::move(tooLow));
+    return false;
+}
+
+// Where a level arrival climbs: over the route's last point.
+const std::string& lastPointName(const PlannedRoute& route, const LegClearance& arrival) {
+    return route.points.empty() ? arrival.from : route.points.back().name;
+}
+
+// The way there and back below the minimum: flown level over the highest terrain under it
+// instead. A quadplane's level landing approach, and a winged aircraft's circle where the landing
+// approach starts, rise with the arrival. False (refused) where the arrival so raised leaves no
+// landing.
+bool levelTransitAndArrival(RouteCheck& check) {
+    bool levelled = false;
+    const std::string& minimum = check.minimum;
+    for (const LegClearance& leg : check.legs) {
+        if (!below(leg, check.minimumMetres()) || isGlide(leg)) continue;
+        const bool transit = leg.kind == FlightLegKind::Transit;
+        if (!transit && leg.kind != FlightLegKind::Arrival && leg.kind != FlightLegKind::LandingApproach) continue;
+        const double altitude = altitudeClearing(leg.highestTerrain, check.minimumMetres());
+        std::optional<double>& levelAt = transit ? check.route.transitAltitude : check.route.arrivalAltitude;
+        levelAt = std::max(levelAt.value_or(altitude), altitude);
+        levelled = true;
+        const std::string level = "a mission flies it level at " + metres(altitude) + " or higher, " + minimum +
+                                  " above its highest terrain (" + metres(leg.highestTerrain) + "), ";
+        check.verdict.notes.push_back(
+            legLabel(leg) + ": " + leastText(leg) + ": below the minimum of " + minimum + "; " + level +
+            (transit
+                 ? "climbing over the origin and descending over " + leg.to
+                 : "climbing over " + lastPointName(check.route, leg) + " and descending only over the destination"));
+    }
+    if (!levelled) return true;
+    try {
+        check.legs = check.measure();
+    } catch (const std::invalid_argument& error) {
+        // Higher over the destination, a fixed-wing aircraft's glide may no longer fit.
+        check.verdict.refusal = std::string("the arrival flown level leaves no landing: ") + error.what();
+        return false;
+    }
+    return true;
+}
+
+// The last look at the flight as it will be flown: anything still below the minimum, voids under
+// it, terrain the raster does not cover and legs sampled coarser than its cells.
+void judgeFlight(RouteCheck& check) {
+    std::vector<std::string> belowLines;
+    std::vector<std::string> voidLines;
+    for (const LegClearance& leg : check.legs) {
+        // Each leg's ends are a route point's or another leg's: nothing is left below the minimum.
+        if (below(leg, check.minimumMetres())) {
+            belowLines.push_back(legLabel(leg) + ": " + (isGlide(leg) ? glideText(leg) : leastText(leg)));
+        }
+        if (leg.holeMetres > 0.0) voidLines.push_back(voidText(leg));
+        if (!leg.covered()) check.verdict.notes.push_back(coverageNote(leg));
+        if (leg.cappedSpacingMetres) {
+            check.verdict.notes.push_back(legLabel(leg) + ": sampled every " +
+                                          format("%.3f m", *leg.cappedSpacingMetres) +
+                                          ", coarser than the raster's cells allow for a leg this long: terrain "
+                                          "narrower than that may lie between the samples");
+        }
+    }
+    if (!belowLines.empty()) {
+        check.verdict.refusal = "the flight cannot be made to clear the terrain by the minimum of " + check.minimum;
+    } else if (!voidLines.empty() && !check.rules.acceptVoids) {
+        check.verdict.refusal =
+            "the terrain under the flight is unknown in places inside the raster's coverage (no-data cells with "
+            "known terrain around them), where it may be higher than any known; --accept-voids flies it as planned";
+    }
+    if (!check.verdict.safe()) {
+        check.verdict.refusalDetails.insert(check.verdict.refusalDetails.end(), belowLines.begin(), belowLines.end());
+        if (!check.rules.acceptVoids) {
+            check.verdict.refusalDetails.insert(check.verdict.refusalDetails.end(), voidLines.begin(), voidLines.end());
+        }
+    }
+    check.route.legs = std::move(check.legs);
+    const std::vector<std::string> points = measureClearance(check.route, check.terrain, check.minimumMetres());
+    check.verdict.notes.insert(check.verdict.notes.end(), points.begin(), points.end());
 }
 
 }  // namespace
 
-TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& terrain, double minClearanceMetres,
-                                    bool raiseLoop) {
-    TerrainVerdict verdict;
-    const std::string minimum = shortMetres(minClearanceMetres);
+TerrainVerdict makeRouteTerrainSafe(PlannedRoute& route, const TerrainModel& terrain, const TerrainRules& rules) {
+    RouteCheck check{route, terrain, rules, shortMetres(rules.minClearanceMetres), {}, {}};
     route.transitAltitude.reset();
     route.arrivalAltitude.reset();
     route.liftMetres = 0.0;
     route.legs.clear();
 
-    std::vector<LegClearance> legs;
     try {
-        legs = measureFlightOf(route, terrain, minClearanceMetres);
+        check.legs = check.measure();
     } catch (const std::invalid_argument& error) {
         // The mission writer refuses the same flight with the same reason.
-        verdict.notes = measureClearance(route, terrain, minClearanceMetres);
-        verdict.notes.push_back(std::string("the legs of the flight are not measured: ") + error.what());
-        return verdict;
+        check.verdict.notes = measureClearance(route, terrain, rules.minClearanceMetres);
+        check.verdict.notes.push_back(std::string("the legs of the flight are not measured: ") + error.what());
+        return check.verdict;
     }
+
+    const std::vector<HeightOffTheTerrain> off = heightsOffTheTerrain(route, terrain, rules);
+    for (const HeightOffTheTerrain& height : off) check.verdict.notes.push_back(height.line);
+    const auto fireOff = std::find_if(off.begin(), off.end(), [](const HeightOffTheTerrain& h) { return h.fire; });
 
     // The route's own points and legs: flown where the pictures are planned, or not at all.
-    double lift = 0.0;
-    std::vector<std::string> tooLow;
-    for (const RoutePoint& point : route.points) {
-        const TerrainSample ground = terrain.sample(point.place.longitude, point.place.latitude);
-        if (ground.status != TerrainSample::Status::Ok) continue;
-        const double clearance = point.place.height - ground.height;
-        if (clearance >= minClearanceMetres) continue;
-        lift = std::max(lift, minClearanceMetres - clearance);
-        tooLow.push_back("point " + std::to_string(point.index) + " \"" + point.name + "\" at " +
-                         metres(point.place.height) + " over terrain " + metres(ground.height) + ": clearance " +
-                         metres(clearance));
-    }
-    for (const LegClearance& leg : legs) {
-        if (leg.kind != FlightLegKind::Route || !below(leg, minClearanceMetres)) continue;
-        lift = std::max(lift, minClearanceMetres - *leg.leastClearance);
-        tooLow.push_back(legLabel(leg) + ": " + leastText(leg));
-    }
-    if (lift > 0.0) {
-        const double needed = roundedUpToCentimetre(lift);
-        if (!raiseLoop) {
-            verdict.refusal = "the route does not clear the terrain by the minimum of " + minimum +
-                              "; --raise-loop would lift it by " + metres(needed);
-            verdict.refusalDetails = std::move(tooLow);
-            route.legs = std::move(legs);
-            measureClearance(route, terrain, minClearanceMetres);
-            return verdict;
+    ShortOfMinimum shortfall = routeShortOfMinimum(check);
+    if (shortfall.lift > 0.0) {
+        const double needed = roundedUpToCentimetre(shortfall.lift);
+        const std::string refusal = "the route does not clear the terrain by the minimum of " + check.minimum;
+        // The route is planned from the fire's height: with that one wrong, a lift would only
+        // hide it, and the camera would still point at the stated height.
+        if (fireOff != off.end()) {
+            return check.refuse(refusal + "; " + fireOff->line +
+                                    ", and the route is planned from it: state the fire's ground height, or give "
+                                    "the fire without one to take the terrain's",
+                                std::move(shortfall.lines));
         }
-        for (std::string& line : tooLow) verdict.notes.push_back(line + ": below the minimum of " + minimum);
-        const std::vector<RoutePoint> planned = route.points;
-        for (double raised = needed;; raised += kCentimetre) {
-            for (std::size_t i = 0; i < planned.size(); ++i) {
-                route.points[i].place.height = planned[i].place.height + raised;
-            }
-            route.liftMetres = raised;
-            legs = measureFlightOf(route, terrain, minClearanceMetres);
-            const bool clear = std::none_of(legs.begin(), legs.end(), [&](const LegClearance& leg) {
-                return leg.kind == FlightLegKind::Route && below(leg, minClearanceMetres);
-            });
-            if (clear || raised >= needed + kMostLiftRetries * kCentimetre) break;
+        if (!rules.raiseLoop) {
+            return check.refuse(refusal + "; --raise-loop would lift it by " + metres(needed),
+                                std::move(shortfall.lines));
         }
-        double highest = 0.0;
-        for (const RoutePoint& point : route.points) highest = std::max(highest, point.place.height);
-        if (!(highest <= vek::qor::msn::kMaxHeightMetres)) {
-            verdict.refusal = "the route would be lifted by " + metres(route.liftMetres) + " to " + metres(highest) +
-                              " to clear the terrain by " + minimum + ", above the height limit of " +
-                              shortMetres(vek::qor::msn::kMaxHeightMetres);
-            for (std::size_t i = 0; i < planned.size(); ++i) route.points[i].place.height = planned[i].place.height;
-            route.liftMetres = 0.0;
-            verdict.refusalDetails = std::move(tooLow);
-            verdict.notes.clear();
-            route.legs = measureFlightOf(route, terrain, minClearanceMetres);
-            measureClearance(route, terrain, minClearanceMetres);
-            return verdict;
-        }
-        verdict.notes.push_back("the whole route is lifted by " + metres(route.liftMetres) +
-                                " to clear the terrain by " + minimum + " (--raise-loop)");
+        if (!liftRoute(check, needed, shortfall.lines)) return check.verdict;
     }
-
-    // The way there and back: level over the highest terrain under it instead. A quadplane's
-    // level landing approach rises with the arrival.
-    bool levelled = false;
-    for (const LegClearance& leg : legs) {
-        if (!below(leg, minClearanceMetres) || isGlide(leg)) continue;
-        const bool transit = leg.kind == FlightLegKind::Transit;
-        if (!transit && leg.kind != FlightLegKind::Arrival && leg.kind != FlightLegKind::LandingApproach) continue;
-        const double altitude = altitudeClearing(leg.highestTerrain, minClearanceMetres);
-        std::optional<double>& levelAt = transit ? route.transitAltitude : route.arrivalAltitude;
-        levelAt = std::max(levelAt.value_or(altitude), altitude);
-        levelled = true;
-        const std::string level = "a mission flies it level at " + metres(altitude) + " or higher, " + minimum +
-                                  " above its highest terrain (" + metres(leg.highestTerrain) + "), ";
-        verdict.notes.push_back(legLabel(leg) + ": " + leastText(leg) + ": below the minimum of " + minimum + "; " +
-                                level +
-                                (transit ? "climbing over the origin and descending over " + leg.to
-                                         : "climbing over " + leg.from + " and descending only over the destination"));
-    }
-    if (levelled) {
-        try {
-            legs = measureFlightOf(route, terrain, minClearanceMetres);
-        } catch (const std::invalid_argument& error) {
-            // Higher over the destination, a fixed-wing aircraft's glide may no longer fit.
-            verdict.refusal = std::string("the arrival flown level leaves no landing: ") + error.what();
-            return verdict;
-        }
-    }
-
-    for (const LegClearance& leg : legs) {
-        // Each leg's ends are a route point's or another leg's: nothing is left below the minimum.
-        if (below(leg, minClearanceMetres)) {
-            verdict.refusal = "the flight cannot be made to clear the terrain by the minimum of " + minimum;
-            verdict.refusalDetails.push_back(legLabel(leg) + ": " + (isGlide(leg) ? glideText(leg) : leastText(leg)));
-        }
-        if (!leg.covered()) verdict.notes.push_back(coverageNote(leg));
-        if (leg.cappedSpacingMetres) {
-            verdict.notes.push_back(legLabel(leg) + ": sampled every " + format("%.3f m", *leg.cappedSpacingMetres) +
-                                    ", coarser than the raster's cells allow for a leg this long: terrain narrower "
-                                    "than that may lie between the samples");
-        }
-    }
-    route.legs = std::move(legs);
-    const std::vector<std::string> points = measureClearance(route, terrain, minClearanceMetres);
-    verdict.notes.insert(verdict.notes.end(), points.begin(), points.end());
-    return verdict;
+    if (!levelTransitAndArrival(check)) return check.verdict;
+    judgeFlight(check);
+    return check.verdict;
 }
 
 }  // namespace firepoint::tools

@@ -177,6 +177,8 @@ FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order,
         if (k + 1 < order.size()) {
             mission.plan.destination().position() = grid(fires[static_cast<std::size_t>(order[k + 1])].alone.fire);
         }
+        // From the second fire on the aircraft starts over the previous closing point, in the air.
+        chained.originAirborne = k > 0;
         PlannedFire planned = planFire(mission, chained, messages);
         // A landing at the next fire is no part of the sortie: it flies on to that fire.
         const bool landingNotFlown = planned.refusal == PlanningRefusal::NoLanding && k + 1 < order.size();
