@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,90 @@ TEST(LegTerrain, MeasuresStraightUpLegsAtTheEndThatCounts) {
     EXPECT_EQ(legs[1].from, "origin");
     EXPECT_EQ(legs[1].to, "fireCor");
     EXPECT_EQ(legs[2].from, "fireCor");
+}
+
+// A leg changes height evenly from its start to its end: a hill near the low end of a sloping leg
+// is met at the height flown there, not at the one flown at the other end. Read backwards, the
+// descending transit once crossed such a hill 24 m over it with no word.
+TEST(LegTerrain, MeetsAHillNearTheLowEndOfASlopingLeg) {
+    const double west = -120.70;
+    const double north = 38.75;
+    const double cell = 0.001;
+    // The route point at (-120.66, 38.73), the base 3.5 km west of it; a hill of 350 m from 200 to
+    // 400 m west of the point, across the way.
+    const MissionPlace point{38.73, -120.66, 400.0};
+    const MissionPlace base{38.73, -120.70 + 0.0005, 900.0};
+    const TerrainModel terrain(writeRaster("sloping", 4326, west, north, cell, 60, 40, [&](int column, int row) {
+        const double longitude = west + (column + 0.5) * cell;
+        const double latitude = north - (row + 0.5) * cell;
+        const bool onHill = longitude > -120.6646 && longitude < -120.6623 && std::fabs(latitude - 38.73) < 0.002;
+        return onHill ? 350.0 : 100.0;
+    }));
+    // Taken off to 1050 m over the base, down to 400 m at the point (the transit), back up to
+    // 1050 m over the base (the arrival).
+    const FlightPath path = flightOver(base, point, 150.0);
+    const std::vector<LegClearance> legs = measureFlight(path, terrain);
+    int sloping = 0;
+    for (const LegClearance& leg : legs) {
+        if (leg.kind != FlightLegKind::Transit && leg.kind != FlightLegKind::Arrival) continue;
+        SCOPED_TRACE(leg.role);
+        ++sloping;
+        ASSERT_NE(leg.start.height, leg.end.height);
+        ASSERT_TRUE(leg.leastClearance);
+        EXPECT_EQ(leg.terrainAtLeast, 350.0);
+        const double fromPoint =
+            leg.kind == FlightLegKind::Transit ? leg.lengthMetres - leg.leastAtMetres : leg.leastAtMetres;
+        EXPECT_GT(fromPoint, 150.0);
+        EXPECT_LT(fromPoint, 450.0);
+        const double f = leg.leastAtMetres / leg.lengthMetres;
+        EXPECT_NEAR(*leg.leastClearance, (1 - f) * leg.start.height + f * leg.end.height - 350.0, 1e-6);
+        // About 65 m above the hill; read from the other end, some 600 m.
+        EXPECT_LT(*leg.leastClearance, 150.0);
+    }
+    EXPECT_EQ(sloping, 2);
+}
+
+// No-data cells with known terrain on both sides along a leg are a void in the raster, measured
+// between the known samples around it; no-data that runs to the raster's edge is its edge.
+TEST(LegTerrain, TellsAVoidFromTheRastersEdge) {
+    const double west = -120.70;
+    const double north = 38.75;
+    const double cell = 0.001;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<double(int, int)> height;
+        bool isVoid;
+    };
+    const Case cases[] = {
+        // Columns 25-29 (-120.675 .. -120.670) void across every row.
+        {"void across the leg", [&](int column, int) { return column >= 25 && column < 30 ? nan : 100.0; }, true},
+        // Columns 50 and on, the raster's east part, no-data: the leg runs out into it.
+        {"no-data to the east edge", [&](int column, int) { return column >= 50 ? nan : 100.0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerrainModel terrain(
+            writeRaster(std::string("void-") + std::to_string(&c - cases), 4326, west, north, cell, 60, 40, c.height));
+        const MissionPlace home{38.73, -120.69, 100.0};
+        const MissionPlace point{38.73, -120.6450, 250.0};  // in the east part
+        const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 150.0), terrain);
+        const LegClearance* transit = nullptr;
+        for (const LegClearance& leg : legs) {
+            if (leg.kind == FlightLegKind::Transit) transit = &leg;
+        }
+        ASSERT_NE(transit, nullptr);
+        EXPECT_TRUE(transit->onNoData);
+        EXPECT_FALSE(transit->outsideTerrain);
+        if (c.isVoid) {
+            // Five cells of 87 m, and the half cell on either side the bilinear heights need.
+            EXPECT_GT(transit->holeMetres, 5 * 86.9);
+            EXPECT_LT(transit->holeMetres, 7 * 86.9);
+            EXPECT_NEAR(transit->firstHoleAtMetres, 1300.0, 90.0);
+        } else {
+            EXPECT_EQ(transit->holeMetres, 0.0);
+        }
+    }
 }
 
 }  // namespace

@@ -78,8 +78,12 @@ bool isGlide(const LegClearance& leg) {
     return leg.kind == FlightLegKind::LandingApproach && leg.end.height < leg.start.height;
 }
 
+// What a glide's margin may lack and still be clear: at the touchdown it is the terrain's height
+// less the destination's, two numbers that agree only to their rounding there.
+constexpr double kGlideRoundingMetres = 0.001;
+
 bool below(const LegClearance& leg, double minimum) {
-    if (isGlide(leg)) return leg.leastGlideMargin && !(*leg.leastGlideMargin >= 0.0);
+    if (isGlide(leg)) return leg.leastGlideMargin && !(*leg.leastGlideMargin >= -kGlideRoundingMetres);
     // A clearance that is not a number is no clearance: below any minimum.
     return leg.leastClearance && !(*leg.leastClearance >= minimum);
 }
