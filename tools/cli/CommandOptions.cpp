@@ -213,9 +213,8 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
             "); a route that does not clear the terrain with the fire's height further off is not lifted "
             "(with --dem)",
         keepNumber(given.heightToleranceMetres,
-                   {{kFiniteNumber, number},
-                    {CLI::Range(0.0, kMaxMinClearanceMetres),
-                     "a tolerance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"}})});
+                   NumberRule{0.0, kMaxMinClearanceMetres, false,
+                              "a tolerance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"})});
     rows.push_back(OptionRow{
         "--sorties", "",
         "with --fires: fly many fires per flight, from the template's origin (the base) to its destination, each "
