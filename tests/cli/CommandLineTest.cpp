@@ -283,6 +283,27 @@ TEST(CommandLine, HelpNamesWhatTheParserAndTheFireReaderTake) {
     EXPECT_EQ(nearlyAll.status, 0) << nearlyAll.err;
 }
 
+// Every format that holds many routes is named where a user is sent to choose one: in the help and
+// in the refusals of a MAVLink mission for many routes or many sorties.
+TEST(CommandLine, EveryFormatThatWorksIsNamedInTheHelpAndTheUsageMessages) {
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    const Captured help = runInProcess({"--help"});
+    const Captured manyRoutes = runInProcess({"--fires", "f.csv", "--mission", mission, "-o", "all.plan"});
+    const Captured manySorties =
+        runInProcess({"--fires", "f.csv", "--mission", mission, "--sorties", "-o", "all.waypoints"});
+    ASSERT_EQ(manyRoutes.status, 2);
+    ASSERT_EQ(manySorties.status, 2);
+    for (const char* extension : {".geojson", ".kml", ".gpx", ".gpkg", ".csv", ".fgb"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_TRUE(contains(help.out, std::string(extension) + " ") ||
+                    contains(help.out, std::string(extension) + ","))
+            << help.out;
+        EXPECT_TRUE(contains(manyRoutes.err, extension)) << manyRoutes.err;
+        EXPECT_TRUE(contains(manySorties.err, extension)) << manySorties.err;
+    }
+    EXPECT_TRUE(contains(help.out, ".plan (ground-station plan file)")) << help.out;
+}
+
 // The battery a fire is planned with: --endurance over the vehicle's "endurance", which holds
 // where the command line gives none.
 TEST(CommandLine, EnduranceOnTheCommandLineOverridesTheVehicles) {

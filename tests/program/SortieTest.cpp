@@ -358,7 +358,9 @@ TEST_F(Sorties, UsageAndBatteryErrorsStopBeforeAnyOutput) {
     const Case cases[] = {
         {"a mission without the sortie's number", {"-o", (scratch_ / "out/one.plan").string()}, "{sortieId}"},
         {"missions named by fire", {"-o", (scratch_ / "out/{fireId}.plan").string()}, "not {fireId}"},
-        {"a vector file named by sortie", {"-o", (scratch_ / "out/{sortieId}.geojson").string()}, ".plan, .waypoints"},
+        {"a vector file named by sortie",
+         {"-o", (scratch_ / "out/{sortieId}.geojson").string()},
+         ".plan or .waypoints"},
         {"the number in the folder", {"-o", (scratch_ / "{sortieId}/a.plan").string()}, "not in their folder"},
         {"a negative hold", {"--closing-hold", "-5", "-o", missions}, "seconds from 0 to 65535"},
         {"no battery", {"--endurance", "0", "-o", missions}, "minutes of flight from 1 to 1440"},

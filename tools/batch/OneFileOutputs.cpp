@@ -16,7 +16,7 @@ OneFileOutputs::OneFileOutputs(const std::string& output, RouteFormat format, bo
     } else {
         log_ = std::make_unique<RunLog>(outputs_.add(runLogPath(output)));
     }
-    if (format == RouteFormat::Csv) {
+    if (traitsOf(format).typesAndReferenceBeside) {
         for (const std::string& note : writeCsvSidecars(output, withClearance, columns, outputs_))
             say("warning: " + note);
     }

@@ -135,11 +135,11 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
     std::vector<OptionRow> rows;
     rows.push_back(
         OptionRow{"-o,--output", "FILE",
-                  "also write the route to FILE, in the format of its extension:\n.geojson or .json (RFC 7946 "
-                  "GeoJSON), .kml, .gpx, .gpkg,\n.csv (the points, with X, Y, Z columns),\nor a MAVLink mission "
-                  "to fly: .plan (ground-station plan file), .waypoints (QGC WPL 110 list); one route each, so "
-                  "with --fires only as one mission per fire: {fireId} in FILE stands for each fire's id (-o "
-                  "'missions/{fireId}.plan');\n\"-\" writes the GeoJSON to standard output instead of the table",
+                  "also write the route to FILE, in the format of its extension:\n" + routeFormatsHelp(true) +
+                      ",\nor a MAVLink mission to fly: " + routeFormatsHelp(false) +
+                      "; one route each, so with --fires only as one mission per fire: {fireId} in FILE stands for "
+                      "each fire's id (-o 'missions/{fireId}.plan');\n\"-\" writes the GeoJSON to standard output "
+                      "instead of the table",
                   keepText(options.output)});
     rows.push_back(
         OptionRow{"--svg", "FILE", "draw a preview of the route as SVG (not with --fires)", keepText(options.svg)});
@@ -396,12 +396,12 @@ void checkSortieOptions(CommandOptions& options) {
     if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerSortie) {
         throw UsageError(
             "a MAVLink mission holds one sortie; write one per sortie with {sortieId} in the name (-o "
-            "'sorties/{sortieId}.plan'), or every sortie to .geojson, .gpkg, .csv, .kml or .gpx");
+            "'sorties/{sortieId}.plan'), or every sortie to " +
+            routeExtensionsText(true));
     }
     if (options.outputPerSortie && (!options.outputFormat || formatHoldsManyRoutes(*options.outputFormat))) {
-        throw UsageError(
-            "{sortieId} names one MAVLink mission per sortie (.plan, .waypoints); the other formats hold every "
-            "sortie in one file, so name it without {sortieId}");
+        throw UsageError("{sortieId} names one MAVLink mission per sortie (" + routeExtensionsText(false) +
+                         "); the other formats hold every sortie in one file, so name it without {sortieId}");
     }
     if (options.outputPerSortie && placeholderInFolder(*options.output, kSortieIdPlaceholder)) {
         throw UsageError("{sortieId} goes in the missions' file name, not in their folder, which takes index.csv");
@@ -430,14 +430,12 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
     }
     options.outputPerFire = options.output->find(kFireIdPlaceholder) != std::string::npos;
     if (options.outputFormat && !formatHoldsManyRoutes(*options.outputFormat) && !options.outputPerFire) {
-        throw UsageError(
-            "a MAVLink mission holds one route; write the routes of --fires to .geojson, .gpkg, "
-            ".csv, .kml or .gpx, or one mission per fire with {fireId} in the name");
+        throw UsageError("a MAVLink mission holds one route; write the routes of --fires to " +
+                         routeExtensionsText(true) + ", or one mission per fire with {fireId} in the name");
     }
     if (options.outputPerFire && (!options.outputFormat || formatHoldsManyRoutes(*options.outputFormat))) {
-        throw UsageError(
-            "{fireId} names one MAVLink mission per fire (.plan, .waypoints); the other formats "
-            "hold every route in one file, so name it without {fireId}");
+        throw UsageError("{fireId} names one MAVLink mission per fire (" + routeExtensionsText(false) +
+                         "); the other formats hold every route in one file, so name it without {fireId}");
     }
     if (options.outputPerFire && placeholderInFolder(*options.output, kFireIdPlaceholder)) {
         throw UsageError(

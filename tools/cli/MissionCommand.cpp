@@ -165,7 +165,7 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
     try {
         if (options.outputFormat) {
             writeRoute(route, *options.outputFormat, outputs.add(*options.output).workPath());
-            if (*options.outputFormat == RouteFormat::Csv)
+            if (traitsOf(*options.outputFormat).typesAndReferenceBeside)
                 for (const std::string& note :
                      writeCsvSidecars(*options.output, route.measuredAgainstTerrain, {}, outputs))
                     std::fprintf(streams.err, "%s: warning: %s\n", program, note.c_str());

@@ -42,10 +42,6 @@ std::vector<std::string> routeColumns(bool withClearance, const std::vector<Extr
     return names;
 }
 
-// A leg's own attributes, in the order `RouteWriter` creates them.
-const std::vector<std::string> kLegColumns = {"leg",       "kind",        "fromPoint", "toPoint",  "length",
-                                              "clearance", "clearanceAt", "terrain",   "noTerrain"};
-
 struct StatementCloser {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -159,8 +155,8 @@ void GeoPackageBatchWriter::readLayout(bool withClearance, const std::vector<Ext
     const std::vector<std::string> legs = columnsOf(kTableNames[tableIndex(GeoPackageTable::Legs)]);
     layout.withLegs = !legs.empty();
     if (layout.withLegs) {
-        std::vector<std::string> own(kLegColumns);
-        own.insert(own.begin(), {"fid", kGeometryColumn});
+        std::vector<std::string> own{"fid", kGeometryColumn};
+        for (const LegAttribute& attribute : legAttributes()) own.push_back(attribute.field.name);
         if (legs.size() < own.size() || !std::equal(own.begin(), own.end(), legs.begin())) throw unexpected("legs");
         // The extra fields the legs kept, by name: one named like a leg's own attribute stays out.
         std::size_t from = 0;

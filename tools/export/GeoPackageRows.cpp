@@ -174,9 +174,6 @@ private:
     GeoPackageRows& rows_;
 };
 
-// A leg's own: leg, kind, fromPoint, toPoint, length, clearance, clearanceAt, terrain, noTerrain.
-constexpr std::size_t kLegColumns = 9;
-
 }  // namespace
 
 void GeoPackageExtent::include(const GeoPackageExtent& other) {
@@ -198,7 +195,7 @@ void GeoPackageRows::clear() {
 }
 
 std::size_t GeoPackageLayout::valuesPerRow(GeoPackageTable table) const {
-    if (table == GeoPackageTable::Legs) return 1 + kLegColumns + legExtras.size();
+    if (table == GeoPackageTable::Legs) return 1 + legAttributes().size() + legExtras.size();
     return 1 + routeAttributes(withClearance).size() + extraFields.size();
 }
 
@@ -237,21 +234,7 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
             const GeoPackageExtent extent = extentOf(pieces);
             row.startRow(GeoPackageTable::Legs, extent);
             row.linesGeometry(pieces, extent);
-            row.integer(static_cast<long long>(i));
-            row.text(leg.role);
-            row.text(leg.from);
-            row.text(leg.to);
-            row.real(leg.lengthMetres);
-            if (leg.leastClearance) {
-                row.real(*leg.leastClearance);
-                row.real(leg.leastAtMetres);
-                row.real(leg.terrainAtLeast);
-            } else {
-                row.null();
-                row.null();
-                row.null();
-            }
-            row.real(leg.uncoveredMetres);
+            for (const LegAttribute& attribute : legAttributes()) row.extra(attribute.ofLeg(leg, i));
             for (const std::size_t at : layout_.legExtras) row.extra(extras[at]);
         }
     }

@@ -86,7 +86,31 @@ std::vector<RouteAttribute> attributeTable(bool withClearance) {
     return table;
 }
 
+// A value of the leg's least clearance, null where it has none.
+template <typename Value>
+ExtraValue ofLeastClearance(const LegClearance& leg, Value value) {
+    return leg.leastClearance ? valueOf(value) : ExtraValue();
+}
+
 }  // namespace
+
+const std::vector<LegAttribute>& legAttributes() {
+    static const std::vector<LegAttribute> table = {
+        {{"leg", Kind::Integer},
+         [](const LegClearance&, std::size_t number) { return valueOf(static_cast<long long>(number)); }},
+        {{"kind", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.role); }},
+        {{"fromPoint", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.from); }},
+        {{"toPoint", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.to); }},
+        {{"length", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.lengthMetres); }},
+        {{"clearance", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.leastClearance); }},
+        {{"clearanceAt", Kind::Real},
+         [](const LegClearance& leg, std::size_t) { return ofLeastClearance(leg, leg.leastAtMetres); }},
+        {{"terrain", Kind::Real},
+         [](const LegClearance& leg, std::size_t) { return ofLeastClearance(leg, leg.terrainAtLeast); }},
+        {{"noTerrain", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.uncoveredMetres); }},
+    };
+    return table;
+}
 
 const std::vector<RouteAttribute>& routeAttributes(bool withClearance) {
     static const std::vector<RouteAttribute> without = attributeTable(false);

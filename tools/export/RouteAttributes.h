@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "export/RouteExport.h"
@@ -27,5 +28,19 @@ struct RouteAttribute {
 /// then with `withClearance` "clearance" (a point's height above the terrain, the line's least
 /// clearance of its legs, `routeLineClearance`). A value the route does not have is null.
 const std::vector<RouteAttribute>& routeAttributes(bool withClearance);
+
+/// One attribute of every leg in a table of the legs as flown (a GeoPackage's "legs"): its name
+/// and kind and its value for the leg that is `number`th in flight order.
+struct LegAttribute {
+    ExtraField field;
+    text::ExtraValue (*ofLeg)(const LegClearance& leg, std::size_t number);
+};
+
+/// The legs' attributes in the order their table holds them: "leg" (its number in flight order),
+/// "kind", "fromPoint", "toPoint", "length" (metres along the ground), "clearance" (the least),
+/// "clearanceAt" (metres along the leg), "terrain" (the terrain's height there), "noTerrain"
+/// (metres of the leg without terrain heights); the three of the least clearance null where no
+/// sample has a terrain height. Every writer of legs and the check of a legs table loop over it.
+const std::vector<LegAttribute>& legAttributes();
 
 }  // namespace firepoint::tools

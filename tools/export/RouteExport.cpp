@@ -36,31 +36,6 @@
 namespace firepoint::tools {
 namespace {
 
-struct FormatInfo {
-    RouteFormat format;
-    const char* extension;
-    const char* driver;
-};
-
-constexpr FormatInfo kFormats[] = {
-    {RouteFormat::GeoJson, ".geojson", "GeoJSON"},
-    {RouteFormat::GeoJson, ".json", "GeoJSON"},
-    {RouteFormat::Kml, ".kml", "KML"},
-    {RouteFormat::Gpx, ".gpx", "GPX"},
-    {RouteFormat::GeoPackage, ".gpkg", "GPKG"},
-    {RouteFormat::MavlinkPlan, ".plan", nullptr},
-    {RouteFormat::MavlinkWaypoints, ".waypoints", nullptr},
-    {RouteFormat::Csv, ".csv", "CSV"},
-    {RouteFormat::FlatGeobuf, ".fgb", "FlatGeobuf"},
-};
-
-const char* driverName(RouteFormat format) {
-    for (const FormatInfo& info : kFormats) {
-        if (info.format == format && info.driver != nullptr) return info.driver;
-    }
-    return "GeoJSON";
-}
-
 // The most columns a table of this SQLite may have (SQLITE_MAX_COLUMN as the library was built;
 // 2000 unless changed), asked of the library that GDAL's GeoPackage driver uses too.
 std::size_t sqliteColumnLimit() {
@@ -89,9 +64,17 @@ void addField(OGRLayer& layer, const char* name, OGRFieldType type, OGRFieldSubT
     if (layer.CreateField(&field) != OGRERR_NONE) failWith(std::string("cannot create field ") + name);
 }
 
-constexpr char kClearanceField[] = "clearance";
 constexpr char kLegsLayer[] = "legs";
-constexpr char kLegField[] = "leg";
+
+// The fields of the legs' own attributes.
+const std::vector<ExtraField>& legOwnFields() {
+    static const std::vector<ExtraField> fields = [] {
+        std::vector<ExtraField> own;
+        for (const LegAttribute& attribute : legAttributes()) own.push_back(attribute.field);
+        return own;
+    }();
+    return fields;
+}
 
 void addFields(OGRLayer& layer, const std::vector<ExtraField>& fields) {
     for (const ExtraField& extra : fields) {
@@ -128,10 +111,6 @@ void setReal(OGRFeature& feature, int index, double value) {
     }
 }
 
-void setReal(OGRFeature& feature, const char* name, double value) {
-    setReal(feature, feature.GetFieldIndex(name), value);
-}
-
 void setValues(OGRFeature& feature, const std::vector<int>& at, const std::vector<ExtraField>& fields,
                const std::vector<text::ExtraValue>& values) {
     using Kind = text::ExtraValue::Kind;
@@ -164,11 +143,12 @@ class RouteWriter::Impl {
 public:
     Impl(RouteFormat format, const std::string& gdalPath, bool withClearance, std::vector<ExtraField> extraFields,
          bool wholeFlight)
-            : withClearance_(withClearance),
+            : traits_(traitsOf(format)),
+              withClearance_(withClearance),
               wholeFlight_(wholeFlight),
               attributes_(routeAttributes(withClearance)),
               extraFields_(std::move(extraFields)) {
-        if (!formatHoldsManyRoutes(format)) {
+        if (!traits_.holdsManyRoutes) {
             throw std::runtime_error("a MAVLink mission holds one route; write routes to a vector format");
         }
         for (const RouteAttribute& attribute : attributes_) fields_.push_back(attribute.field);
@@ -180,105 +160,21 @@ public:
             }
             fields_.push_back(extra);
         }
-        xmlText_ = format == RouteFormat::Kml || format == RouteFormat::Gpx;
         if (format == RouteFormat::Kml) {
             kmlPath_ = gdalPath;
             beyondInt32_.assign(fields_.size(), false);
         }
-        // Lines across the antimeridian are cut there, so that a layer's extent is the route's and
-        // not the whole globe; GPX lists points, whose viewers draw the way between them.
-        splitsAtAntimeridian_ =
-            format == RouteFormat::GeoJson || format == RouteFormat::Kml ||
-            (wholeFlight && (format == RouteFormat::GeoPackage || format == RouteFormat::FlatGeobuf));
-        multiLines_ = wholeFlight && format == RouteFormat::GeoPackage;
-        pointsOnly_ = format == RouteFormat::Csv;
-
-        if (format == RouteFormat::GeoPackage) refuseMoreColumnsThanSqliteHolds(gdalPath);
-
-        const char* name = driverName(format);
-        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
-        // Registering rewrites GDAL's process-wide tables: only once, not on every thread that
-        // renders routes.
-        if (driver == nullptr) {
-            GDALAllRegister();
-            driver = GetGDALDriverManager()->GetDriverByName(name);
-        }
-        if (driver == nullptr) throw std::runtime_error(std::string("this GDAL has no ") + name + " driver");
-        driverName_ = name;
+        splitsAtAntimeridian_ = traits_.antimeridian == AntimeridianCut::Always ||
+                                (wholeFlight && traits_.antimeridian == AntimeridianCut::WithWholeFlight);
+        multiLines_ = wholeFlight && traits_.layers == FormatLayers::Tables;
+        driverName_ = traits_.driver;
         for (std::size_t i = attributes_.size(); i < fields_.size(); ++i) {
             fields_[i].name = textFor(fields_[i].name, fields_[i].name, true);
             extraFields_[i - attributes_.size()].name = fields_[i].name;
         }
-
-        CPLStringList datasetOptions;
-        CPLStringList layerOptions;
-        if (format == RouteFormat::Gpx) datasetOptions.SetNameValue("GPX_USE_EXTENSIONS", "YES");
-        // Heights are above mean sea level; without a mode, viewers clamp the route to the ground.
-        if (format == RouteFormat::Kml) datasetOptions.SetNameValue("AltitudeMode", "absolute");
-        if (format == RouteFormat::GeoJson) layerOptions.SetNameValue("RFC7946", "YES");
-        // Streamed as written, in the routes' order: GDAL's spatial index would sort every feature
-        // by place at the end and hold an entry for each in memory until then.
-        if (format == RouteFormat::FlatGeobuf) layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
-        if (format == RouteFormat::Csv) {
-            layerOptions.SetNameValue("GEOMETRY", "AS_XYZ");
-            // Quotes only where the text needs them: numbers of integer fields stay bare.
-            layerOptions.SetNameValue("STRING_QUOTING", "IF_NEEDED");
-        }
-
-        // SQLite checks every write of its own; the other drivers' writes are checked here.
-        std::string openPath = gdalPath;
-        if (format != RouteFormat::GeoPackage && CheckedFileWrites::canCheck(gdalPath)) {
-            checks_ = std::make_unique<CheckedFileWrites>(gdalPath);
-            openPath = checks_->gdalPath();
-        }
-        shownPath_ = OutputFile::shownName(gdalPath);
-
-        CPLErrorReset();
-        driver_ = driver;
-        openPath_ = openPath;
-        path_ = gdalPath;
-        flatGeobuf_ = format == RouteFormat::FlatGeobuf;
-        dataset_.reset(driver->Create(openPath.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
-        if (!dataset_) failWith("cannot create " + std::string(name) + " output");
-
-        wgs84_.SetWellKnownGeogCS("WGS84");
-        wgs84_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        layerOptions_ = layerOptions;
-
-        if (format == RouteFormat::GeoJson) {
-            points_ = &createLayer("route", wkbUnknown);
-            lines_ = points_;
-            if (wholeFlight) flights_ = points_;
-        } else if (format == RouteFormat::FlatGeobuf) {
-            // A FlatGeobuf file is one layer; points and lines share it, with their heights.
-            points_ = &createLayer("route", wkbSetZ(wkbUnknown));
-            lines_ = points_;
-            if (wholeFlight) flights_ = points_;
-        } else if (format == RouteFormat::Csv) {
-            // One table, one geometry kind: a line has no place among X, Y and Z columns.
-            points_ = &createLayer("waypoints", wkbPoint25D);
-        } else if (format == RouteFormat::GeoPackage) {
-            // Tables take rows in any order: each line follows its points, and no line waits in
-            // memory for the end of a long list.
-            points_ = &createLayer("waypoints", wkbPoint25D);
-            // A table holds one kind of geometry: a line cut at the antimeridian is two pieces.
-            lines_ = &createLayer("route", wholeFlight ? wkbMultiLineString25D : wkbLineString25D);
-            if (wholeFlight) flights_ = &createLayer(kFlightLayer, wkbMultiLineString25D);
-        } else {
-            // KML and GPX write their layers one after the other: the lines' layer comes when
-            // every point is written.
-            points_ = &createLayer("waypoints", wkbPoint25D);
-            holdLines_ = true;
-        }
-        // A table of its own holds every leg as flown; the other formats have no place for one.
-        if (format == RouteFormat::GeoPackage && withClearance_) createLegsLayer();
-        // GDAL makes a GeoPackage's tables when their first row comes, and readers list them in
-        // the order they were made: made now, they come as created whatever the rows' order.
-        if (format == RouteFormat::GeoPackage) {
-            for (OGRLayer* layer : {points_, lines_, flights_, legs_}) {
-                if (layer != nullptr && layer->SyncToDisk() != OGRERR_NONE) failWith("cannot create GPKG output");
-            }
-        }
+        if (format == RouteFormat::GeoPackage) refuseMoreColumnsThanSqliteHolds(gdalPath);
+        openDataset(gdalPath);
+        createLayers();
         pointFields_ = fieldIndices(*points_->GetLayerDefn(), fields_);
         pointEle_ = points_->GetLayerDefn()->GetFieldIndex("ele");
         if (lines_ != nullptr) lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
@@ -360,7 +256,7 @@ public:
         inTransaction_ = false;
         // Most drivers write their file on closing; a failure then is the write's failure.
         CPLErrorReset();
-        const bool emptyFlatGeobuf = flatGeobuf_ && !anyFeature_;
+        const bool emptyFlatGeobuf = traits_.format == RouteFormat::FlatGeobuf && !anyFeature_;
         dataset_.reset();
         if (CPLGetLastErrorType() == CE_Failure) failWith("cannot finish " + driverName_ + " output");
         // GDAL streams a FlatGeobuf file's header with its first feature, and leaves a file
@@ -391,6 +287,78 @@ public:
     }
 
 private:
+    // The format's driver and its file, written through the checks of its writes.
+    void openDataset(const std::string& gdalPath) {
+        const char* name = traits_.driver;
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
+        // Registering rewrites GDAL's process-wide tables: only once, not on every thread that
+        // renders routes.
+        if (driver == nullptr) {
+            GDALAllRegister();
+            driver = GetGDALDriverManager()->GetDriverByName(name);
+        }
+        if (driver == nullptr) throw std::runtime_error(std::string("this GDAL has no ") + name + " driver");
+        CPLStringList datasetOptions;
+        for (const FormatOption& option : traits_.datasetOptions)
+            datasetOptions.SetNameValue(option.name, option.value);
+        for (const FormatOption& option : traits_.layerOptions) layerOptions_.SetNameValue(option.name, option.value);
+
+        // The other drivers' writes are checked here.
+        openPath_ = gdalPath;
+        if (!traits_.checksOwnWrites && CheckedFileWrites::canCheck(gdalPath)) {
+            checks_ = std::make_unique<CheckedFileWrites>(gdalPath);
+            openPath_ = checks_->gdalPath();
+        }
+        shownPath_ = OutputFile::shownName(gdalPath);
+
+        CPLErrorReset();
+        driver_ = driver;
+        path_ = gdalPath;
+        dataset_.reset(driver->Create(openPath_.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
+        if (!dataset_) failWith("cannot create " + std::string(name) + " output");
+        wgs84_.SetWellKnownGeogCS("WGS84");
+        wgs84_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    }
+
+    // The layers of the format's layout.
+    void createLayers() {
+        switch (traits_.layers) {
+            case FormatLayers::OneCollection:
+                points_ = &createLayer("route", wkbUnknown);
+                lines_ = points_;
+                if (wholeFlight_) flights_ = points_;
+                break;
+            case FormatLayers::OneLayerWithHeights:
+                points_ = &createLayer("route", wkbSetZ(wkbUnknown));
+                lines_ = points_;
+                if (wholeFlight_) flights_ = points_;
+                break;
+            case FormatLayers::PointsOnly: points_ = &createLayer("waypoints", wkbPoint25D); break;
+            case FormatLayers::Tables:
+                // Each line follows its points, and no line waits in memory for the end of a long
+                // list.
+                points_ = &createLayer("waypoints", wkbPoint25D);
+                // A table holds one kind of geometry: a line cut at the antimeridian is two pieces.
+                lines_ = &createLayer("route", wholeFlight_ ? wkbMultiLineString25D : wkbLineString25D);
+                if (wholeFlight_) flights_ = &createLayer(kFlightLayer, wkbMultiLineString25D);
+                // A table of its own holds every leg as flown; the other formats have no place for
+                // one.
+                if (withClearance_) createLegsLayer();
+                // GDAL makes a GeoPackage's tables when their first row comes, and readers list
+                // them in the order they were made: made now, they come as created whatever the
+                // rows' order.
+                for (OGRLayer* layer : {points_, lines_, flights_, legs_}) {
+                    if (layer != nullptr && layer->SyncToDisk() != OGRERR_NONE) failWith("cannot create GPKG output");
+                }
+                break;
+            case FormatLayers::PointsThenLines:
+                points_ = &createLayer("waypoints", wkbPoint25D);
+                holdLines_ = true;
+                break;
+            case FormatLayers::MissionItems: throw std::logic_error("a MAVLink mission has no layers");
+        }
+    }
+
     void addLine(const HeldLines::Line& line) {
         if (holdLines_) {
             heldLines_.hold(line);
@@ -447,8 +415,10 @@ private:
         for (const RoutePoint& point : route.points) {
             for (std::size_t i = 0; i < attributes_.size(); ++i) {
                 const RouteAttribute& attribute = attributes_[i];
-                values[i] = fitted(
-                    pointsOnly_ && attribute.rowsTakeLineValue ? attribute.ofLine(route) : attribute.ofPoint(point), i);
+                values[i] = fitted(traits_.layers == FormatLayers::PointsOnly && attribute.rowsTakeLineValue
+                                       ? attribute.ofLine(route)
+                                       : attribute.ofPoint(point),
+                                   i);
             }
             OGRFeature feature(points_->GetLayerDefn());
             noteIntegerRanges(values);
@@ -465,15 +435,8 @@ private:
         legs_ = dataset_->CreateLayer(kLegsLayer, &wgs84_, multiLines_ ? wkbMultiLineString25D : wkbLineString25D,
                                       layerOptions_.List());
         if (legs_ == nullptr) failWith(std::string("cannot create layer ") + kLegsLayer);
-        addField(*legs_, kLegField, OFTInteger);
-        addField(*legs_, "kind", OFTString);
-        addField(*legs_, "fromPoint", OFTString);
-        addField(*legs_, "toPoint", OFTString);
-        addField(*legs_, "length", OFTReal);
-        addField(*legs_, kClearanceField, OFTReal);
-        addField(*legs_, "clearanceAt", OFTReal);
-        addField(*legs_, "terrain", OFTReal);
-        addField(*legs_, "noTerrain", OFTReal);
+        addFields(*legs_, legOwnFields());
+        legFields_ = fieldIndices(*legs_->GetLayerDefn(), legOwnFields());
         const int ownFields = legs_->GetLayerDefn()->GetFieldCount();
         // The routes' extra attributes (a fire's id) link each leg to its route; one named like a
         // leg's own attribute stays on the points and lines only.
@@ -500,22 +463,9 @@ private:
         for (std::size_t i = 0; i < route.legs.size(); ++i) {
             const LegClearance& leg = route.legs[i];
             OGRFeature feature(legs_->GetLayerDefn());
-            feature.SetField(kLegField, static_cast<int>(i));
-            feature.SetField("kind", leg.role.c_str());
-            feature.SetField("fromPoint", leg.from.c_str());
-            feature.SetField("toPoint", leg.to.c_str());
-            setReal(feature, "length", leg.lengthMetres);
-            const int clearance = feature.GetFieldIndex(kClearanceField);
-            if (leg.leastClearance) {
-                setReal(feature, clearance, *leg.leastClearance);
-                setReal(feature, "clearanceAt", leg.leastAtMetres);
-                setReal(feature, "terrain", leg.terrainAtLeast);
-            } else {
-                feature.SetFieldNull(clearance);
-                feature.SetFieldNull(feature.GetFieldIndex("clearanceAt"));
-                feature.SetFieldNull(feature.GetFieldIndex("terrain"));
-            }
-            setReal(feature, "noTerrain", leg.uncoveredMetres);
+            std::vector<text::ExtraValue> own;
+            for (const LegAttribute& attribute : legAttributes()) own.push_back(attribute.ofLeg(leg, i));
+            setValues(feature, legFields_, legOwnFields(), own);
             setValues(feature, legExtraAt_, legExtraFields_, values);
             // A leg across the antimeridian is cut there as the lines are, in a table of
             // MultiLineStrings.
@@ -568,7 +518,7 @@ private:
     // KML and GPX are XML: text it cannot hold is replaced, with one warning for each attribute:
     // for its name (`isName`) or for the first of its values.
     std::string textFor(const std::string& text, const std::string& field, bool isName) {
-        if (!xmlText_) return text;
+        if (traits_.xmlNaming == XmlNaming::None) return text;
         bool replaced = false;
         std::string safe = xmlText(text, &replaced);
         if (replaced && warnedFields_.insert((isName ? "name:" : "value:") + field).second) {
@@ -583,19 +533,17 @@ private:
         return safe;
     }
 
+    const RouteFormatTraits& traits_;
     bool withClearance_;
     bool wholeFlight_;
     const std::vector<RouteAttribute>& attributes_;
     std::vector<ExtraField> extraFields_;
     /// The route's attributes, then the extra fields: every feature's fields in order.
     std::vector<ExtraField> fields_;
-    bool xmlText_ = false;
     // The KML file to put in KML 2.2's order when it is complete; empty for other formats.
     std::string kmlPath_;
     std::vector<bool> beyondInt32_;
     bool splitsAtAntimeridian_ = false;
-    // A table of points without a line (CSV).
-    bool pointsOnly_ = false;
     // Lines always as MultiLineStrings, so that a table holds one kind of geometry.
     bool multiLines_ = false;
     std::set<std::string> warnedFields_;
@@ -604,7 +552,6 @@ private:
     GDALDriver* driver_ = nullptr;
     std::string openPath_;
     std::string path_;
-    bool flatGeobuf_ = false;
     bool anyFeature_ = false;
     std::unique_ptr<CheckedFileWrites> checks_;
     // The layers may keep the reference system: it outlives the dataset.
@@ -615,6 +562,7 @@ private:
     OGRLayer* lines_ = nullptr;
     OGRLayer* flights_ = nullptr;
     OGRLayer* legs_ = nullptr;
+    std::vector<int> legFields_;  // the legs' own attributes in the legs layer
     std::vector<ExtraField> legExtraFields_;
     std::vector<std::size_t> legExtraIndices_;  // in the routes' extra fields
     std::vector<int> legExtraAt_;               // in the legs layer
@@ -652,28 +600,6 @@ void RouteWriter::addLine(const PlannedRoute& flight, const std::vector<GeoPosit
 void RouteWriter::finish() {
     const GdalMessageSubject about(shownPath_);
     impl_->finish();
-}
-
-std::optional<RouteFormat> routeFormatForPath(const std::string& path) {
-    for (const FormatInfo& info : kFormats) {
-        if (path.size() > std::strlen(info.extension) && endsWithIgnoringAsciiCase(path, info.extension)) {
-            return info.format;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string knownRouteExtensions() {
-    std::string known;
-    for (const FormatInfo& info : kFormats) {
-        known += known.empty() ? "" : ", ";
-        known += info.extension;
-    }
-    return known;
-}
-
-bool formatHoldsManyRoutes(RouteFormat format) {
-    return format != RouteFormat::MavlinkPlan && format != RouteFormat::MavlinkWaypoints;
 }
 
 const std::vector<std::string>& routeFieldNames() {

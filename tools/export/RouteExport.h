@@ -5,31 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "export/RouteFormats.h"
 #include "route/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
 
 namespace firepoint::tools {
-
-/// The vector formats a route is exported to, chosen by the file's extension.
-enum class RouteFormat {
-    GeoJson,           // .geojson, .json: RFC 7946, one collection of the points and the line
-    Kml,               // .kml: a "waypoints" folder and a "route" folder
-    Gpx,               // .gpx: waypoints and one route; the attributes as extensions
-    GeoPackage,        // .gpkg: a "waypoints" table and a "route" table
-    MavlinkPlan,       // .plan: a MAVLink ground station's JSON plan file
-    MavlinkWaypoints,  // .waypoints: the MAVLink plain-text waypoint list (QGC WPL 110)
-    Csv,               // .csv: the points only, their position in X, Y, Z columns
-    FlatGeobuf,        // .fgb: one layer of the points and the lines, streamed in the routes' order
-};
-
-/// The format for `path`'s extension (any letter case), or none for an unknown one.
-std::optional<RouteFormat> routeFormatForPath(const std::string& path);
-
-/// The extensions `routeFormatForPath` knows, for messages: ".geojson, .json, ...".
-std::string knownRouteExtensions();
-
-/// Whether one file of `format` can hold many routes (the MAVLink missions hold one flight).
-bool formatHoldsManyRoutes(RouteFormat format);
 
 /// The names of the route's attributes (`routeAttributes`), the clearance last.
 const std::vector<std::string>& routeFieldNames();

@@ -26,7 +26,7 @@ bool isXmlNameCharacter(char c) {
 
 // GDAL's GPX writer reads a '_' in a name as a namespace's end when the value is XML itself
 // ("_b" with "<i>x</i>" is written <:b>), so a name made here holds none: '-' stands in.
-std::string gpxName(const std::string& name) {
+std::string xmlElementName(const std::string& name) {
     std::string fitted;
     for (const char c : name) {
         if (isXmlNameCharacter(c)) {
@@ -44,7 +44,7 @@ std::string gpxName(const std::string& name) {
     return fitted;
 }
 
-std::string kmlName(const std::string& name) {
+std::string xmlAttributeText(const std::string& name) {
     std::string fitted = name;
     for (char& c : fitted) {
         const auto byte = static_cast<unsigned char>(c);
@@ -58,18 +58,20 @@ std::string kmlName(const std::string& name) {
 FittedFields fitFieldNames(RouteFormat format, const std::vector<ExtraField>& fields) {
     FittedFields result;
     result.fields = fields;
-    if (format != RouteFormat::Gpx && format != RouteFormat::Kml) return result;
-    const char* const formatName = format == RouteFormat::Gpx ? "GPX" : "KML";
-    const char* const why = format == RouteFormat::Gpx ? "a GPX attribute is an XML element, named by an XML name"
-                                                       : "a KML attribute's name is XML text";
+    const RouteFormatTraits& traits = traitsOf(format);
+    if (traits.xmlNaming == XmlNaming::None) return result;
+    const bool elements = traits.xmlNaming == XmlNaming::ElementNames;
+    const std::string formatName = traits.driver;
+    const std::string why = elements ? "a " + formatName + " attribute is an XML element, named by an XML name"
+                                     : "a " + formatName + " attribute's name is XML text";
     std::vector<std::string> taken;
     for (const ExtraField& field : fields) taken.push_back(lowered(field.name));
     for (ExtraField& field : result.fields) {
-        const std::string fitted = format == RouteFormat::Gpx ? gpxName(field.name) : kmlName(field.name);
+        const std::string fitted = elements ? xmlElementName(field.name) : xmlAttributeText(field.name);
         if (fitted == field.name) continue;
         std::string unique = fitted;
         for (int suffix = 2; std::find(taken.begin(), taken.end(), lowered(unique)) != taken.end(); ++suffix) {
-            unique = fitted + (format == RouteFormat::Gpx ? "-" : "_") + std::to_string(suffix);
+            unique = fitted + (elements ? "-" : "_") + std::to_string(suffix);
         }
         taken.push_back(lowered(unique));
         result.renames.push_back("column \"" + printableText(field.name) + "\" is written to " + formatName + " as \"" +

@@ -37,7 +37,7 @@ constexpr char kGeoJsonSeparator[] = ",\n";
 }  // namespace
 
 bool formatJoinsText(RouteFormat format) {
-    return format == RouteFormat::GeoJson || format == RouteFormat::Csv;
+    return traitsOf(format).joinsText;
 }
 
 RouteTextFrame routeTextFrame(RouteFormat format, bool withClearance, const std::vector<ExtraField>& extraFields) {
