@@ -291,6 +291,13 @@ TEST_F(HostileInput, FileNamesAreShownWithTheirControlCharactersEscaped) {
         {"an output in a folder that is not there",
          {kMission, "-o", "@/no\a/x.geojson"},
          "cannot write @/no\\x07/x.geojson"},
+        {"a batch's summary naming its messages' log",
+         {"--fires", "@/fires.csv", "--mission", "@/template.json", "--fire-height", "600", "-o", "@/r\x1b[1m.geojson"},
+         "messages to @/r\\x1b[1m.geojson.log"},
+        {"a sortie summary naming its output",
+         {"--fires", "@/fires.csv", "--mission", "@/template.json", "--fire-height", "600", "--sorties", "--endurance",
+          "90", "-o", "@/s\x1b[1m.geojson"},
+         "written to @/s\\x1b[1m.geojson"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +309,7 @@ TEST_F(HostileInput, FileNamesAreShownWithTheirControlCharactersEscaped) {
         const Outcome outcome = runProgram(kProgram, arguments, {}, scratch_);
         std::string shown = c.shown;
         if (const auto at = shown.find('@'); at != std::string::npos) shown.replace(at, 1, scratch_.string());
-        EXPECT_NE(outcome.err.find(shown), std::string::npos) << outcome.err;
+        EXPECT_NE((outcome.err + outcome.out).find(shown), std::string::npos) << outcome.err << outcome.out;
         for (const char byte : outcome.err + outcome.out) {
             EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\n') << "raw byte " << int(byte);
         }

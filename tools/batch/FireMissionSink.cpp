@@ -92,7 +92,7 @@ void FireMissionSink::abandon(const BatchCounts& counts, const SayLine& say) noe
 }
 
 std::string FireMissionSink::wholeListPlace() const {
-    return "every one in " + folder_.indexPath();
+    return "every one in " + printableText(folder_.indexPath());
 }
 
 void FireMissionSink::summarize(const BatchCounts& counts, std::FILE* out) const {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/PrintableText.h"
 #include "files/OutputFile.h"
 #include "fires/FireIds.h"
 
@@ -174,8 +175,8 @@ std::string movedAsideText(const MissionFolder::Finished& finished) {
     for (std::size_t i = 0; i < finished.movedAside.size() && i < namesShown; ++i)
         names += (i == 0 ? "" : ", ") + finished.movedAside[i];
     if (finished.movedAside.size() > namesShown) names += ", ...";
-    return "moved " + std::to_string(finished.movedAside.size()) + " missions this run did not plan (" + names +
-           ") aside into " + finished.asideFolder;
+    return printableText("moved " + std::to_string(finished.movedAside.size()) + " missions this run did not plan (" +
+                         names + ") aside into " + finished.asideFolder);
 }
 
 }  // namespace firepoint::tools

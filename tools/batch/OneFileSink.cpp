@@ -53,14 +53,15 @@ void OneFileSink::abandon(const BatchCounts& counts, const SayLine& say) noexcep
 }
 
 std::string OneFileSink::wholeListPlace() const {
-    return outputs_.log() ? "every one in " + outputs_.log()->path() : "the whole list is not kept";
+    return outputs_.log() ? "every one in " + printableText(outputs_.log()->path()) : "the whole list is not kept";
 }
 
 void OneFileSink::summarize(const BatchCounts& counts, std::FILE* out) const {
     if (outputs_.toStandardOutput()) return;
     const std::string told =
         counts.warnings == 0 ? std::string() : "; " + std::to_string(counts.warnings) + " warnings";
-    const std::string messagesTo = outputs_.log() ? ", messages to " + outputs_.log()->path() : std::string();
+    const std::string messagesTo =
+        outputs_.log() ? ", messages to " + printableText(outputs_.log()->path()) : std::string();
     std::fprintf(out, "%zu of %zu fires planned, %zu not%s; routes written to %s%s\n", counts.planned,
                  counts.planned + counts.notPlanned, counts.notPlanned, told.c_str(), printableText(output_).c_str(),
                  messagesTo.c_str());

@@ -200,7 +200,7 @@ void SortieSink::abandon(const BatchCounts& counts, const SayLine& say) noexcept
 }
 
 std::string SortieSink::wholeListPlace() const {
-    if (file_ && file_->log() != nullptr) return "every one in " + file_->log()->path();
+    if (file_ && file_->log() != nullptr) return "every one in " + printableText(file_->log()->path());
     return "the whole list is not kept";
 }
 
@@ -223,7 +223,7 @@ void SortieSink::summarize(const BatchCounts& counts, std::FILE* out) const {
                  "each closing point; written to %s\n",
                  plan_.sorties.size(), firesFlown, counts.planned + counts.notPlanned, plan_.leftOut.size(),
                  notPlanned.c_str(), durationText(plan_.totalSeconds).c_str(), plan_.totalSeconds,
-                 settings_.closingHoldSeconds, settings_.output.c_str());
+                 settings_.closingHoldSeconds, printableText(settings_.output).c_str());
 }
 
 }  // namespace firepoint::tools

@@ -229,7 +229,7 @@ private:
         sink_.keep(line);
         if (!summary.record(kind)) return;
         progress_.clear();
-        std::fprintf(err_, "%s: %s\n", kProgram, line.c_str());
+        std::fprintf(err_, "%s: %s\n", kProgram, printableText(line).c_str());
     }
 
     const CommandOptions& options_;
@@ -269,9 +269,10 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     }
 
     Progress progress(fires->count(), err);
+    // Every line as a terminal may show it, whatever of the input or the output names it quotes.
     const SayLine say = [&](const std::string& line) {
         progress.clear();
-        std::fprintf(err, "%s: %s\n", kProgram, line.c_str());
+        std::fprintf(err, "%s: %s\n", kProgram, printableText(line).c_str());
     };
     std::unique_ptr<BatchSink> sink;
     try {
