@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -453,6 +454,40 @@ TEST_F(FireBatch, MissionFolderIsMadeIndexedAndHoldsOnlyThisRunsMissions) {
     EXPECT_TRUE(contains(stricter.err, "moved 2 missions this run did not plan (1.plan, 6.plan) aside into " +
                                            (folder / aside).string()))
         << stricter.err;
+}
+
+// A file named as this second's folder for earlier missions keeps its name; the missions go to
+// the next free one, and the run ends as it would have.
+TEST_F(FireBatch, AFileNamedAsTheSupersededFolderIsPassedOver) {
+    const fs::path folder = scratch_ / "missions";
+    const std::string pattern = (folder / "{fireId}.plan").string();
+    ASSERT_EQ(plan({"--fires", file("six.csv", kHotspots), "-o", pattern, "--fire-height", "12.5"}).status, 1);
+    // Every second the next run may take, so that it meets one whenever it ends.
+    std::vector<std::string> planted;
+    for (std::time_t second = std::time(nullptr), last = second + 30; second <= last; ++second) {
+        std::tm utc{};
+        gmtime_r(&second, &utc);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "superseded-%Y%m%dT%H%M%SZ", &utc);
+        writeFile(folder / stamp, "an operator's notes");
+        planted.emplace_back(stamp);
+    }
+    std::string fewer = kHotspots;
+    fewer.erase(fewer.find("2026-08-03,h,38.7000"));
+    const Outcome second = plan({"--fires", file("five.csv", fewer), "-o", pattern, "--fire-height", "12.5"});
+    EXPECT_EQ(second.status, 1) << second.err;
+    std::string aside;
+    for (const std::string& name : filesIn(folder)) {
+        if (name.rfind("superseded-", 0) == 0 && fs::is_directory(folder / name)) aside = name;
+    }
+    ASSERT_FALSE(aside.empty()) << second.err;
+    EXPECT_EQ(aside.substr(aside.size() - 2), "-2");
+    EXPECT_EQ(filesIn(folder / aside), std::vector<std::string>{"6.plan"});
+    EXPECT_TRUE(
+        contains(second.err, "moved 1 missions this run did not plan (6.plan) aside into " + (folder / aside).string()))
+        << second.err;
+    for (const std::string& name : planted) EXPECT_EQ(readFile(folder / name), "an operator's notes") << name;
+    EXPECT_TRUE(contains(readFile(folder / "index.csv"), "\n5,5,5.plan,planned,"));
 }
 
 TEST_F(FireBatch, WarningsOfOneKindAreCountedAfterTheFirstFewAndLoggedWhole) {

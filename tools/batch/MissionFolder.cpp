@@ -132,7 +132,11 @@ void MissionFolder::addIndexRow(const std::vector<std::string>& cells) {
 }
 
 MissionFolder::Finished MissionFolder::finish() {
-    index_->commit();
+    // Once in place the index stays: a second finish, after moving aside failed, only tries that again.
+    if (!indexInPlace_) {
+        index_->commit();
+        indexInPlace_ = true;
+    }
     Finished finished;
     const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
     std::vector<fs::path> stale;
@@ -150,10 +154,17 @@ MissionFolder::Finished MissionFolder::finish() {
     if (stale.empty()) return finished;
     std::sort(stale.begin(), stale.end());
 
-    fs::path aside = folder / ("superseded-" + utcStamp());
-    for (int attempt = 2; !fs::create_directory(aside, error); ++attempt) {
-        if (error) throw std::runtime_error("cannot make the folder " + aside.string() + ": " + error.message());
-        aside = folder / ("superseded-" + utcStamp() + "-" + std::to_string(attempt));
+    // The first free name of this second's: whatever already has a name (a folder of an earlier
+    // run in the same second, a file someone named so) keeps it.
+    const std::string stamp = utcStamp();
+    fs::path aside = folder / ("superseded-" + stamp);
+    for (int attempt = 2;; ++attempt) {
+        if (fs::create_directory(aside, error) && !error) break;
+        if (error && error != std::errc::file_exists) {
+            throw std::runtime_error("cannot make the folder " + aside.string() + ": " + error.message());
+        }
+        error.clear();
+        aside = folder / ("superseded-" + stamp + "-" + std::to_string(attempt));
     }
     finished.asideFolder = folder_.empty() ? aside.filename().string() : aside.string();
     for (const fs::path& mission : stale) {

@@ -88,6 +88,7 @@ private:
     std::string placeholder_;
     std::string indexPath_;
     std::unique_ptr<CsvTable> index_;
+    bool indexInPlace_ = false;
     // The file names of the missions written.
     std::set<std::string> written_;
     std::vector<std::string> inputs_;
