@@ -390,6 +390,28 @@ TEST_F(Sorties, UsageAndBatteryErrorsStopBeforeAnyOutput) {
     EXPECT_FALSE(fs::exists(scratch_ / "out"));
 }
 
+// A missions' folder that is a file is told before any fire is planned, for sorties as for
+// missions per fire.
+TEST_F(Sorties, AMissionFolderThatIsAFileStopsTheRunBeforePlanning) {
+    writeFile(scratch_ / "afile", "an operator's notes\n");
+    // A fire that planning would name, had it begun.
+    writeFile(scratch_ / "fires.csv", std::string(kFires) + "f,-120.6,north,600\n");
+    for (const char* pattern : {"afile/{sortieId}.plan", "afile/{fireId}.plan"}) {
+        SCOPED_TRACE(pattern);
+        std::vector<std::string> arguments{"--fires",   (scratch_ / "fires.csv").string(),
+                                           "--mission", (scratch_ / "base.json").string(),
+                                           "-o",        (scratch_ / pattern).string()};
+        if (std::string(pattern).find("sortieId") != std::string::npos) arguments.emplace_back("--sorties");
+        const Outcome run = runProgram(kProgram, arguments, {}, scratch_);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("cannot make the folder " + (scratch_ / "afile").string() + ": Not a directory"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("row "), std::string::npos) << "a fire was planned first: " << run.err;
+        EXPECT_EQ(readFile(scratch_ / "afile"), "an operator's notes\n");
+    }
+}
+
 // Sorties go to their folder by the rules of every batch's missions: an earlier run's sorties
 // that this run did not write are moved aside, not left beside the new ones to be flown.
 TEST_F(Sorties, AnEarlierRunsSortiesThisRunDidNotWriteAreMovedAside) {
