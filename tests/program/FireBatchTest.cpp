@@ -492,7 +492,7 @@ TEST_F(FireBatch, AFileNamedAsTheSupersededFolderIsPassedOver) {
 
 TEST_F(FireBatch, WarningsOfOneKindAreCountedAfterTheFirstFewAndLoggedWhole) {
     std::ostringstream csv;
-    csv << "id,lon,lat\n";
+    csv << "n,lon,lat\n";
     for (int i = 0; i < 40; ++i) csv << i << "," << -120.6 - 0.001 * i << "," << (i % 4 == 0 ? "x" : "95") << "\n";
     const fs::path output = scratch_ / "routes.csv";
     const Outcome run = plan({"--fires", file("bad.csv", csv.str()), "-o", output.string(), "--fire-height", "1"});

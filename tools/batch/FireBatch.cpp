@@ -9,6 +9,8 @@
 
 #include "batch/FireRing.h"
 #include "common/CaseFolding.h"
+#include "common/PrintableText.h"
+#include "export/ReaderFieldNames.h"
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
@@ -141,25 +143,32 @@ private:
 
 }  // namespace
 
-FireFields describeFireFields(const std::vector<FireColumn>& columns, Kind idKind) {
+FireFields describeFireFields(const std::vector<FireColumn>& columns, Kind idKind,
+                              const std::vector<std::string>& outputFields) {
     FireFields result;
     result.fields.push_back({kFireIdField, idKind == Kind::Integer64 ? Kind::Integer64 : Kind::String});
-    std::vector<std::string> taken = routeFieldNames();
-    taken.emplace_back(kFireIdField);
-    // A GeoPackage table's own columns: a fire's "fid" would become the row's id (two fires with
-    // one value, a failed batch), its "geom" a second geometry column the table cannot have.
-    taken.emplace_back("fid");
-    taken.emplace_back("geom");
-    const auto isTaken = [&](const std::string& name) {
-        return std::any_of(taken.begin(), taken.end(),
-                           [&](const std::string& t) { return equalsIgnoringAsciiCase(t, name); });
+    // Each name a fire's column cannot have, and why.
+    std::vector<std::pair<std::string, std::string>> taken;
+    for (const std::string& name : routeFieldNames()) taken.emplace_back(name, "the route's own field");
+    for (const std::string& name : outputFields) taken.emplace_back(name, "this output's own field");
+    taken.emplace_back(kFireIdField, "the route's own field");
+    for (const ReaderFieldName& reserved : kReaderFieldNames) taken.emplace_back(reserved.name, reserved.meaning);
+    const auto takenAs = [&](const std::string& name) -> const std::string* {
+        for (const auto& [t, why] : taken) {
+            if (equalsIgnoringAsciiCase(t, name)) return &why;
+        }
+        return nullptr;
     };
     for (const FireColumn& column : columns) {
         std::string name = column.name;
-        if (isTaken(name)) name = kRenamedPrefix + column.name;
-        for (int suffix = 2; isTaken(name); ++suffix)
-            name = kRenamedPrefix + column.name + "_" + std::to_string(suffix);
-        taken.push_back(name);
+        if (const std::string* why = takenAs(name)) {
+            name = kRenamedPrefix + column.name;
+            for (int suffix = 2; takenAs(name); ++suffix)
+                name = kRenamedPrefix + column.name + "_" + std::to_string(suffix);
+            result.renames.push_back("column \"" + printableText(column.name) + "\" is written as \"" +
+                                     printableText(name) + "\" (" + *why + ")");
+        }
+        taken.emplace_back(name, "the name another column is written as");
         result.fields.push_back({name, storedKind(column.kind)});
         result.columns.push_back(column.name);
     }

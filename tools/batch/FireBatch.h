@@ -43,15 +43,21 @@ struct BatchSettings {
 
 /// The attributes every point of a fire's route carries: "fireId" (the fire's id, of `idKind`),
 /// then the source's own columns in their order, each with a kind that holds all its values.
-/// A column named like a route attribute is renamed "fire_" + its name.
+/// A column named like a route attribute, like one of `outputFields` (an output's own, such as
+/// a sortie's "sortieId" and "order") or like a name readers give a meaning
+/// (`kReaderFieldNames`), in any letter case, is renamed "fire_" + its name (with "_2" and on
+/// where that is taken too), and said in `renames`.
 struct FireFields {
     std::vector<ExtraField> fields;
     /// For each field after "fireId", the source column it comes from.
     std::vector<std::string> columns;
+    /// One line for each renamed column, with why, to be said once.
+    std::vector<std::string> renames;
 };
 
 FireFields describeFireFields(const std::vector<FireColumn>& columns,
-                              vek::qor::qnt::Property::Kind idKind = vek::qor::qnt::Property::Kind::Integer64);
+                              vek::qor::qnt::Property::Kind idKind = vek::qor::qnt::Property::Kind::Integer64,
+                              const std::vector<std::string>& outputFields = {});
 
 /// Columns that would override a target property but differ from its name in letter case only,
 /// and so are kept as plain attributes; one warning line each.

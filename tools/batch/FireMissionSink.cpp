@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/PrintableText.h"
+#include "fires/FireMerge.h"
 #include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
@@ -35,17 +36,19 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-const std::vector<std::string>& FireMissionSink::indexColumns() {
-    static const std::vector<std::string> columns{"fireId", "row",        "file",      "status",
-                                                  "reason", "flightTime", "clearance", "warnings"};
+std::vector<std::string> FireMissionSink::indexColumns(bool merged) {
+    std::vector<std::string> columns{"fireId", "row",        "file",      "status",
+                                     "reason", "flightTime", "clearance", "warnings"};
+    if (merged) columns.emplace_back("memberRows");
     return columns;
 }
 
 FireMissionSink::FireMissionSink(const std::string& pattern, RouteFormat format, std::vector<std::string> inputs,
-                                 bool textIds)
+                                 bool textIds, bool merged)
         : pattern_(pattern),
           format_(format),
-          folder_(pattern, kFireIdPlaceholder, indexColumns(), std::move(inputs), textIds) {}
+          merged_(merged),
+          folder_(pattern, kFireIdPlaceholder, indexColumns(merged), std::move(inputs), textIds) {}
 
 std::string FireMissionSink::refusalOf(const FireRecord& fire) const {
     if (folder_.isInputFor(fire.id)) {
@@ -61,13 +64,17 @@ void FireMissionSink::add(const FireOutcome& outcome) {
     const FireRecord& fire = *outcome.fire;
     const PlannedRoute& route = *outcome.route;
     folder_.write(fire.id, [&](const std::string& workPath) { writeRoute(route, format_, workPath); });
-    folder_.addIndexRow({fire.id, std::to_string(fire.row), folder_.fileNameFor(fire.id), "planned", "",
-                         secondsText(route.flightSeconds), metresText(routeLineClearance(route)),
-                         joined(outcome.notes)});
+    addIndexRow(fire, {fire.id, std::to_string(fire.row), folder_.fileNameFor(fire.id), "planned", "",
+                       secondsText(route.flightSeconds), metresText(routeLineClearance(route)), joined(outcome.notes)});
 }
 
 void FireMissionSink::refuse(const FireRecord& fire, const std::string& reason) {
-    folder_.addIndexRow({fire.id, std::to_string(fire.row), "", "not planned", reason, "", "", ""});
+    addIndexRow(fire, {fire.id, std::to_string(fire.row), "", "not planned", reason, "", "", ""});
+}
+
+void FireMissionSink::addIndexRow(const FireRecord& fire, std::vector<std::string> cells) {
+    if (merged_) cells.push_back(memberRowsText(fire.memberRows));
+    folder_.addIndexRow(cells);
 }
 
 void FireMissionSink::commit(const SayLine& say) {

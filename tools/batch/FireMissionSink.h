@@ -15,14 +15,15 @@ namespace firepoint::tools {
 /// mission is in place as soon as it is written, so a run that stops keeps those it wrote.
 class FireMissionSink : public BatchSink {
 public:
-    /// The columns of the index.
-    static const std::vector<std::string>& indexColumns();
+    /// The columns of the index; with `merged`, a last one, "memberRows": the rows of the
+    /// detections merged into the fire.
+    static std::vector<std::string> indexColumns(bool merged = false);
 
     /// `inputs`: the files the run reads; `textIds`: the fires' ids are text (see
-    /// `MissionFolder`). Throws `std::runtime_error` when an input is the index, or the folder or
-    /// the index cannot be made.
+    /// `MissionFolder`); `merged`: the list's detections are merged into fires. Throws
+    /// `std::runtime_error` when an input is the index, or the folder or the index cannot be made.
     FireMissionSink(const std::string& pattern, RouteFormat format, std::vector<std::string> inputs,
-                    bool textIds = false);
+                    bool textIds = false, bool merged = false);
 
     std::string refusalOf(const FireRecord& fire) const override;
     void add(const FireOutcome& outcome) override;
@@ -33,8 +34,11 @@ public:
     void summarize(const BatchCounts& counts, std::FILE* out) const override;
 
 private:
+    void addIndexRow(const FireRecord& fire, std::vector<std::string> cells);
+
     std::string pattern_;
     RouteFormat format_;
+    bool merged_;
     MissionFolder folder_;
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/PrintableText.h"
+#include "fires/FireMerge.h"
 #include "flight/FlightTime.h"
 #include "mavlink/MavlinkMission.h"
 #include "messages/GdalMessages.h"
@@ -18,9 +19,16 @@ namespace {
 using vek::qor::qnt::Property;
 
 // One row per sortie, then one per fire that none flies, in the columns of a fire list's own
-// index where they mean the same.
-const std::vector<std::string> kIndexColumns{"sortieId", "fireIds",    "file",          "status",
-                                             "reason",   "flightTime", "batteryMargin", "closingHold"};
+// index where they mean the same; of a merged list, each fire's member rows too.
+std::vector<std::string> indexColumns(bool merged) {
+    std::vector<std::string> columns{"sortieId", "fireIds",    "file",          "status",
+                                     "reason",   "flightTime", "batteryMargin", "closingHold"};
+    if (merged) columns.emplace_back("memberRows");
+    return columns;
+}
+
+// A sortie's fires' member rows in flying order, a fire's apart from the next by " | ".
+constexpr char kFireSeparator[] = " | ";
 
 std::string numberText(double value) {
     char text[32];
@@ -54,8 +62,8 @@ SortieSink::SortieSink(SortieOutput output, const MissionFile& mission, const Fi
         : settings_(std::move(output)), mission_(mission), fields_(fields), replan_(replan), out_(out), err_(err) {
     if (!settings_.planning.enduranceMinutes) throw std::logic_error("sorties planned without a battery");
     if (settings_.missionPerSortie) {
-        missions_ =
-            std::make_unique<MissionFolder>(settings_.output, kSortieIdPlaceholder, kIndexColumns, settings_.inputs);
+        missions_ = std::make_unique<MissionFolder>(settings_.output, kSortieIdPlaceholder,
+                                                    indexColumns(settings_.merged), settings_.inputs);
         const std::string input = missions_->inputNamedAsMission();
         if (!input.empty()) {
             throw std::runtime_error(input +
@@ -84,7 +92,7 @@ void SortieSink::add(const FireOutcome& outcome) {
 }
 
 void SortieSink::refuse(const FireRecord& fire, const std::string& reason) {
-    refused_.push_back(RefusedFire{fire.id, fire.row, reason});
+    refused_.push_back(RefusedFire{fire.id, fire.memberRows, fire.row, reason});
 }
 
 FlownPlan SortieSink::flyPlan() const {
@@ -141,8 +149,23 @@ void SortieSink::writeMissions() {
                                              : formatWaypointList(sortie.items, sortie.home));
             },
             &sortieMissions);
-        missions_->addIndexRow({number, fireIdsOf(sortie, ";"), missions_->fileNameFor(number), "flown", "",
-                                secondsText(sortie.flightSeconds), secondsText(limit - sortie.flightSeconds), hold});
+        std::vector<std::string> row{number,
+                                     fireIdsOf(sortie, ";"),
+                                     missions_->fileNameFor(number),
+                                     "flown",
+                                     "",
+                                     secondsText(sortie.flightSeconds),
+                                     secondsText(limit - sortie.flightSeconds),
+                                     hold};
+        if (settings_.merged) {
+            std::string members;
+            for (const int fire : sortie.order) {
+                members += (members.empty() ? "" : kFireSeparator) +
+                           memberRowsText(fires_[static_cast<std::size_t>(fire)].fire.memberRows);
+            }
+            row.push_back(members);
+        }
+        missions_->addIndexRow(row);
     }
     // The fires that no sortie flies in the list's order, whether left out or not planned.
     std::vector<std::pair<std::size_t, std::vector<std::string>>> unflown;
@@ -151,9 +174,11 @@ void SortieSink::writeMissions() {
         unflown.push_back({fire.row,
                            {"", fire.id, "", "left out", out.reason,
                             out.aloneSeconds ? secondsText(*out.aloneSeconds) : std::string(), "", hold}});
+        if (settings_.merged) unflown.back().second.push_back(memberRowsText(fire.memberRows));
     }
     for (const RefusedFire& fire : refused_) {
         unflown.push_back({fire.row, {"", fire.id, "", "not planned", fire.reason, "", "", ""}});
+        if (settings_.merged) unflown.back().second.push_back(memberRowsText(fire.memberRows));
     }
     std::stable_sort(unflown.begin(), unflown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& row : unflown) missions_->addIndexRow(row.second);

@@ -34,6 +34,8 @@ struct SortieOutput {
     /// The files the run reads, never written over; the list's name for messages.
     std::vector<std::string> inputs;
     std::string fireList;
+    /// The list's detections are merged into fires: the index gains "memberRows".
+    bool merged = false;
 };
 
 /// A batch's planned fires gathered, grouped and ordered into sorties from the template's origin
@@ -78,6 +80,7 @@ private:
     std::vector<SortieFire> fires_;
     struct RefusedFire {
         std::string id;
+        std::vector<std::size_t> memberRows;
         std::size_t row;
         std::string reason;
     };

@@ -143,6 +143,23 @@ std::unique_ptr<FireReader> openFireList(const CommandOptions& options, std::FIL
                      kProgram, printableText(fireList).c_str());
         return nullptr;
     }
+    try {
+        // Ids first, so that a merged fire keeps its placing detection's.
+        if (options.idColumn) fires->takeIdsFrom(*options.idColumn);
+        if (options.mergeWithinMetres) {
+            const FireMerging& merging = fires->mergeWithin(*options.mergeWithinMetres, options.threads);
+            std::fprintf(err, "%s: %s: merged %zu detections closer than %g m into %zu fires, %s\n", kProgram,
+                         printableText(fireList).c_str(), merging.detections, *options.mergeWithinMetres, merging.fires,
+                         merging.placing == FirePlacing::GreatestFrp
+                             ? "each standing at its detection with the greatest frp"
+                             : "each standing at its detections' centroid (the list has no frp column of numbers)");
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
+        return nullptr;
+    }
+    for (const std::string& notice : fires->notices())
+        std::fprintf(err, "%s: %s: %s\n", kProgram, printableText(fireList).c_str(), notice.c_str());
     return fires;
 }
 
@@ -150,7 +167,9 @@ std::unique_ptr<FireReader> openFireList(const CommandOptions& options, std::FIL
 std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const MissionFile& mission,
                                     const BatchSettings& settings, const FireFields& fields,
                                     vek::qor::msn::PlannerDriver& driver, const Streams& streams, const SayLine& say,
-                                    bool textIds) {
+                                    const FireReader& fires) {
+    const bool textIds = fires.idKind() == vek::qor::qnt::Property::Kind::String;
+    const bool merged = options.mergeWithinMetres.has_value();
     std::vector<std::string> inputs{*options.fires, *options.missionTemplate};
     if (options.dem) inputs.push_back(*options.dem);
     const RouteFormat format = options.outputFormat.value_or(RouteFormat::GeoJson);
@@ -165,11 +184,12 @@ std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const Mission
         sorties.planning = settings.planning;
         sorties.inputs = std::move(inputs);
         sorties.fireList = *options.fires;
+        sorties.merged = merged;
         return std::make_unique<SortieSink>(std::move(sorties), mission, fields, driver.pfnReplan, streams.out,
                                             streams.err, say);
     }
     if (options.outputPerFire)
-        return std::make_unique<FireMissionSink>(*options.output, format, std::move(inputs), textIds);
+        return std::make_unique<FireMissionSink>(*options.output, format, std::move(inputs), textIds, merged);
     return std::make_unique<OneFileSink>(*options.output, format, options.dem.has_value(), fields, *options.fires,
                                          streams.out, say);
 }
@@ -255,7 +275,15 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     const bool emptyKnown = fires->count() && *fires->count() == 0;
     if (emptyKnown) warnEmpty();
 
-    const FireFields fields = describeFireFields(fires->columns(), fires->idKind());
+    // A sortie file's own fields come before the fire's.
+    const FireFields fields = describeFireFields(
+        fires->columns(), fires->idKind(),
+        options.sorties ? std::vector<std::string>{"sortieId", "order"} : std::vector<std::string>{});
+    // Missions carry no fire attributes; every other output says once what it renamed.
+    if (!options.outputPerFire && !options.outputPerSortie) {
+        for (const std::string& rename : fields.renames)
+            std::fprintf(err, "%s: %s: %s\n", kProgram, printableText(*options.fires).c_str(), rename.c_str());
+    }
     BatchSettings settings;
     settings.threads = options.threads;
     settings.terrainPath = options.dem.value_or(std::string());
@@ -276,8 +304,7 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     };
     std::unique_ptr<BatchSink> sink;
     try {
-        sink = makeSink(options, *mission, settings, fields, driver, streams, say,
-                        fires->idKind() == vek::qor::qnt::Property::Kind::String);
+        sink = makeSink(options, *mission, settings, fields, driver, streams, say, *fires);
     } catch (const std::exception& error) {
         std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
         return kExitError;

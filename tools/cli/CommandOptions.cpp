@@ -6,6 +6,7 @@
 #include "cli/HelpText.h"
 #include "cli/OptionNumber.h"
 #include "common/PrintableText.h"
+#include "fires/DetectionGroups.h"
 #include "fires/FireReader.h"
 #include "vek/qor/msn/FirepointDriver.h"
 #include "vek/qor/msn/FirepointLoopCheck.h"
@@ -231,6 +232,20 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                              keepNumber(options.closingHoldSeconds,
                                         NumberRule{0.0, kMostClosingHoldSeconds, true,
                                                    "whole seconds from 0 to " + limitText(kMostClosingHoldSeconds)})});
+    rows.push_back(OptionRow{
+        "--merge-within", "METRES",
+        "with --fires: detections closer than METRES to each other, link by link, are one fire (single linkage "
+        "on the ellipsoid), standing at its detection with the greatest \"frp\" (else at their centroid), with "
+        "the attributes \"detections\", \"firstAcquired\" and \"lastAcquired\" (from acq_date and acq_time), "
+        "\"greatestFrp\" and \"memberRows\"",
+        keepNumber(options.mergeWithinMetres,
+                   NumberRule{std::nextafter(0.0, 1.0), kMaxMergeMetres, false,
+                              "a distance above 0 and up to " + limitText(kMaxMergeMetres) + " metres"})});
+    rows.push_back(OptionRow{"--id-column", "NAME",
+                             "with --fires: each fire's id from the list's column NAME (text or number), in "
+                             "{fireId} file names (made fit for them), outputs and indexes; an empty or repeated "
+                             "id is refused naming its rows (default: the fire's row or feature id)",
+                             keepText(options.idColumn)});
     rows.push_back(
         OptionRow{"--plugin", "PATH",
                   "the planner module to load (default: $FIREPOINT_PLUGIN, else the module installed or built "
@@ -448,6 +463,8 @@ void checkMissionOptions(const GivenOptions& given, CommandOptions& options) {
     if (options.missionTemplate) throw UsageError("--mission is the template of --fires; give --fires too");
     if (given.sorties || options.closingHoldSeconds) throw UsageError("--sorties and --closing-hold are for --fires");
     if (given.threads) throw UsageError("--threads is for --fires");
+    if (options.mergeWithinMetres || options.idColumn)
+        throw UsageError("--merge-within and --id-column are for --fires");
     if (given.operands.empty()) throw UsageError("no mission file given");
     if (given.operands.size() > 1) {
         throw UsageError("one mission file at a time, not " + std::to_string(given.operands.size()));

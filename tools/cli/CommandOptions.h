@@ -59,6 +59,10 @@ struct CommandOptions {
     bool outputPerSortie = false;
     /// Seconds held at each fire's closing point in a sortie (else the planner's own).
     std::optional<double> closingHoldSeconds;
+    /// With a fire list: detections closer than this (metres) are merged into one fire.
+    std::optional<double> mergeWithinMetres;
+    /// With a fire list: the column its fires' ids come from (else their feature ids).
+    std::optional<std::string> idColumn;
 };
 
 /// Most planning threads that are taken for a machine rather than a typing mistake.

@@ -126,8 +126,7 @@ public:
         }
         fire.warnings.insert(fire.warnings.end(), std::make_move_iterator(warnings.begin()),
                              std::make_move_iterator(warnings.end()));
-        std::string rows;
-        for (const std::size_t row : memberRows) rows += (rows.empty() ? "" : ";") + std::to_string(row);
+        const std::string rows = memberRowsText(memberRows);
         fire.memberRows = std::move(memberRows);
         fire.attributes.emplace_back(names_.detections, Property(static_cast<int>(group.size())));
         if (date_) {
@@ -201,6 +200,12 @@ private:
 };
 
 }  // namespace
+
+std::string memberRowsText(const std::vector<std::size_t>& rows) {
+    std::string text;
+    for (const std::size_t row : rows) text += (text.empty() ? "" : ";") + std::to_string(row);
+    return text;
+}
 
 std::vector<FireRecord> mergeDetections(std::vector<FireRecord> detections, const std::vector<FireColumn>& columns,
                                         double metres, unsigned threads, FireMerging& merging) {

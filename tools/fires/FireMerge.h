@@ -34,6 +34,9 @@ struct FireMerging {
     std::vector<std::string> notes;
 };
 
+/// A merged fire's member rows as its attribute and the indexes write them: "3;4;17".
+std::string memberRowsText(const std::vector<std::size_t>& rows);
+
 /// Merges detections closer than `metres` to each other, by single linkage on the ellipsoid
 /// (`groupDetections`), into fires, in the order of their first detection. A fire of several
 /// detections is placed by `FirePlacing` (its height that detection's; a centroid's the mean
