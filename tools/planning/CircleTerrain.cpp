@@ -143,6 +143,14 @@ LegClearance measureCircle(const CircleFlown& circle, const std::string& name, c
         }
     }
     result.highestTerrain = highest.value_or(0.0);
+    // Metres along the chords stated as metres along the circle flown.
+    const double arc = 2.0 * kPi * circle.radiusMetres / result.lengthMetres;
+    result.lengthMetres *= arc;
+    result.leastAtMetres *= arc;
+    result.firstUncoveredAtMetres *= arc;
+    result.uncoveredMetres *= arc;
+    noDataMetres *= arc;
+    firstNoDataAt *= arc;
     // A circle has no ends: no-data anywhere on one that meets known terrain is a void in it.
     if (result.leastClearance && noDataMetres > 0.0) {
         result.holeMetres = noDataMetres;
