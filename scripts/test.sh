@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: the plain build, then the whole suite again under
-# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer. Any failure or
-# sanitizer report fails the run.
+# Builds the project and runs every test: the plain build with the whole suite (Valgrind and the
+# simulator flights included), then the suite again without those under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, then the libFuzzer targets built with
+# clang (bounded runs and the kept regressions). Any failure or sanitizer report fails the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

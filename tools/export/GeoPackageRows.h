@@ -11,7 +11,9 @@
 
 namespace firepoint::tools {
 
-/// The tables of a GeoPackage of routes, as a `RouteWriter` with `wholeFlight` makes them.
+/// The tables of a GeoPackage of routes that a `RouteWriter` with `wholeFlight` makes: "waypoints",
+/// "route", "flight" and, measured against terrain, "legs", created in that order (the order
+/// readers list them in); numbered here in the order a route's rows are made.
 enum class GeoPackageTable : std::uint8_t { Waypoints, Route, Legs, Flight };
 constexpr std::size_t kGeoPackageTables = 4;
 

@@ -26,10 +26,8 @@ struct ExtraField {
 /// the extra fields. A point's clearance is its height above the terrain, a line's the least of
 /// its legs' (`routeLineClearance`); null where the terrain has no height. With clearances a
 /// GeoPackage also gets a table "legs": every leg as a mission flies it, from stop to stop at the
-/// heights flown, with "leg" (its number in flight order), "kind", "fromPoint", "toPoint",
-/// "length" (metres along the ground), "clearance" (the least), "clearanceAt" (metres along the
-/// leg), "terrain" (the terrain's height there), "noTerrain" (metres of the leg without terrain
-/// heights) and the extra fields whose names differ from these. Formats with separate point
+/// heights flown, with the legs' attributes (`legAttributes`) and the extra fields whose names
+/// differ from theirs. Formats with separate point
 /// and line layers get all the points first and the lines in the same order at `finish`, as GPX
 /// demands. Every failure throws `std::runtime_error` with GDAL's reason.
 class RouteWriter {
