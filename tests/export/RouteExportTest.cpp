@@ -228,8 +228,19 @@ TEST_F(RouteExport, FilesHoldTheTableOfRouteAttributes) {
     EXPECT_EQ(attributes[8].ofLine(route).real, 600.0);
     EXPECT_EQ(attributes[6].ofPoint(point).string, "VL;IR");
     EXPECT_EQ(attributes[9].ofPoint(point).real, 88.25);
-    EXPECT_EQ(attributes[7].ofPoint(point).real, 42.5);
+    // Times to the second, as the table and the indexes give them.
+    EXPECT_EQ(attributes[7].ofPoint(point).real, 43.0);
     EXPECT_EQ(attributes[4].ofPoint(point).real, 25.5);
+    // A clearance over a 32-bit raster's height carries its binary noise: reported to the
+    // centimetre, 30 m reads 30, never 30.0000244140625; a shortfall is kept short.
+    point.clearance = 762.0 - static_cast<double>(731.99997f);
+    EXPECT_EQ(attributes[9].ofPoint(point).real, 30.0);
+    point.clearance = 29.996;
+    EXPECT_EQ(attributes[9].ofPoint(point).real, 29.99);
+    // One width for every integer the route itself gives.
+    for (const RouteAttribute& attribute : attributes) {
+        if (attribute.field.kind == Property::Kind::Integer) ADD_FAILURE() << attribute.field.name << " is 32-bit";
+    }
 }
 
 // KML 2.2 wants every schema before the first folder, and readers take a field declared "string"

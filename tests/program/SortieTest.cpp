@@ -137,7 +137,10 @@ TEST_F(Sorties, EveryReachableFireFliesOnceInASortieWithinTheBatteryFromTheBaseA
         ++sorties;
         SCOPED_TRACE("sortie " + row.at("sortieId"));
         EXPECT_EQ(row.at("status"), "flown");
-        EXPECT_EQ(row.at("closingHold"), "60.0");
+        // Whole seconds, as the fire list's index and the table give them.
+        EXPECT_EQ(row.at("closingHold"), "60");
+        EXPECT_EQ(row.at("flightTime").find_first_not_of("0123456789"), std::string::npos) << row.at("flightTime");
+        EXPECT_EQ(row.at("batteryMargin").find_first_not_of("0123456789"), std::string::npos);
         const double seconds = std::stod(row.at("flightTime"));
         EXPECT_LE(seconds, kUsableSeconds);
         EXPECT_NEAR(std::stod(row.at("batteryMargin")), kUsableSeconds - seconds, 0.11);
@@ -507,7 +510,8 @@ TEST_F(Sorties, ASortieCsvHasItsColumnTypesReferenceSystemAndLog) {
     const std::vector<std::string> typeList = split(types, ',');
     ASSERT_EQ(typeList.size(), columns.size()) << header << "\n" << types;
     const auto sortieId = std::find(columns.begin(), columns.end(), "sortieId") - columns.begin();
-    EXPECT_EQ(typeList.at(static_cast<std::size_t>(sortieId)), "Integer");
+    EXPECT_EQ(typeList.at(static_cast<std::size_t>(sortieId)), "Integer64")
+        << "one width with fireId and the route's own integers";
     EXPECT_EQ(typeList.front(), "CoordX");
     EXPECT_NE(readFile(scratch_ / "sorties.prj").find("WGS 84"), std::string::npos);
     EXPECT_NE(readFile(scratch_ / "sorties.csv.log").find("row 9 (fireId 9): not flown"), std::string::npos);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "ReportedFigures.h"
 #include "ScratchFolderTest.h"
 #include "VectorFileReader.h"
 
@@ -190,7 +191,7 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
             } else {
                 ASSERT_TRUE(point.hasClearance);
                 const double expected = point.height - terrainAt(point.longitude, point.latitude);
-                EXPECT_NEAR(point.clearance, expected, 1e-3);
+                firepoint::tools::testing::expectReportedClearance(point.clearance, expected, 1e-3);
                 EXPECT_GT(expected, 100.0);
                 EXPECT_FALSE(contains(messages, named + "clearance ")) << messages;
             }
@@ -217,12 +218,13 @@ TEST_F(TerrainClearance, BatchTakesFireHeightsFromTheTerrainAndMeasuresEveryPoin
     for (const RoutePointBack& point : routes.at(1)) {
         SCOPED_TRACE(point.name);
         const double terrain = terrainAt(point.longitude, point.latitude);
+        // Heights printed to the nearest centimetre, the clearance rounded down to one: a value
+        // right on a rounding edge is left alone.
+        const double hundredths = (point.height - terrain) * 100.0;
+        if (std::fabs(hundredths - std::round(hundredths)) < 0.02) continue;
         char expected[160];
         std::snprintf(expected, sizeof expected, "point %d \"%s\" at %.2f m over terrain %.2f m: clearance %.2f m",
-                      point.index, point.name.c_str(), point.height, terrain, point.height - terrain);
-        // Printed to the centimetre: a value right on a rounding edge is left alone.
-        const double hundredths = (point.height - terrain) * 100.0;
-        if (std::fabs(hundredths - std::round(hundredths) - 0.5) < 0.01) continue;
+                      point.index, point.name.c_str(), point.height, terrain, std::floor(hundredths) / 100.0);
         EXPECT_EQ(contains(line, expected), point.height - terrain < 145.0) << line << "\n" << expected;
         named += point.height - terrain < 145.0 ? 1 : 0;
     }

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramRunner.h"
+#include "ReportedFigures.h"
 #include "ScratchFolderTest.h"
 #include "TestRaster.h"
 #include "VectorFileReader.h"
@@ -310,7 +311,7 @@ void expectLegsAgreeWithGdal(const GeoPackageRoute& route, const GdalTerrain& te
         positionAlong(leg, longitude, latitude);
         const std::optional<double> ground = terrain.at(longitude, latitude);
         if (!ground) continue;
-        EXPECT_NEAR(leg.terrain, *ground, kGdalAgreement);
+        firepoint::tools::testing::expectReportedMetres(leg.terrain, *ground, kGdalAgreement);
         const double f = leg.length > 0.0 ? leg.clearanceAt / leg.length : 0.0;
         double flown = (1 - f) * leg.startHeight + f * leg.endHeight;
         // Straight up: the take-off and the landing are measured at their top, the others at their foot.
@@ -318,7 +319,7 @@ void expectLegsAgreeWithGdal(const GeoPackageRoute& route, const GdalTerrain& te
             flown = leg.kind == "take-off" || leg.kind == "landing" ? std::max(leg.startHeight, leg.endHeight)
                                                                     : std::min(leg.startHeight, leg.endHeight);
         }
-        EXPECT_NEAR(*leg.clearance, flown - *ground, kGdalAgreement);
+        firepoint::tools::testing::expectReportedClearance(*leg.clearance, flown - *ground, kGdalAgreement);
     }
 }
 
@@ -528,12 +529,12 @@ TEST_F(TerrainLegs, SlopeUnderTheLoopNamesItsUphillSide) {
         double longitude = 0.0;
         double latitude = 0.0;
         positionAlong(leg, longitude, latitude);
-        EXPECT_NEAR(*leg.clearance, kRouteHeight - plane(longitude), 1e-6);
-        EXPECT_GE(*leg.clearance, leastOfLoop - 1e-6);
+        firepoint::tools::testing::expectReportedClearance(*leg.clearance, kRouteHeight - plane(longitude), 1e-6);
+        EXPECT_GE(*leg.clearance, leastOfLoop - 0.01 - 1e-6);
         EXPECT_NEAR(longitude, std::max(leg.startLongitude, leg.endLongitude), 1e-9);
     }
     ASSERT_TRUE(route.lineClearance);
-    EXPECT_NEAR(*route.lineClearance, leastOfLoop, 1e-6);
+    firepoint::tools::testing::expectReportedClearance(*route.lineClearance, leastOfLoop, 1e-6);
 
     // 140 m: the east side does not clear (122.4 m), the rest does.
     const Outcome refused = run({mission_, "--dem", dem, "--min-clearance", "140"});

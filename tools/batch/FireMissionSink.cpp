@@ -7,6 +7,7 @@
 #include "common/PrintableText.h"
 #include "fires/FireMerge.h"
 #include "route/PlannedRoute.h"
+#include "route/ReportedNumbers.h"
 
 namespace firepoint::tools {
 namespace {
@@ -14,14 +15,14 @@ namespace {
 std::string secondsText(const std::optional<double>& seconds) {
     if (!seconds) return std::string();
     char text[32];
-    std::snprintf(text, sizeof text, "%.0f", *seconds);
+    std::snprintf(text, sizeof text, "%.0f", reportedSeconds(*seconds));
     return text;
 }
 
 std::string metresText(const std::optional<double>& metres) {
     if (!metres) return std::string();
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", *metres);
+    std::snprintf(text, sizeof text, "%.2f", reportedClearance(*metres));
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "flight/FlightTime.h"
 #include "mavlink/MavlinkMission.h"
 #include "messages/GdalMessages.h"
+#include "route/ReportedNumbers.h"
 #include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
@@ -38,7 +39,7 @@ std::string numberText(double value) {
 
 std::string secondsText(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::snprintf(text, sizeof text, "%.0f", reportedSeconds(seconds));
     return text;
 }
 
@@ -49,7 +50,7 @@ std::string fireLabel(const std::string& list, const FireRecord& fire) {
 // The attributes of a sortie file after the route's own: which sortie, the place in it, the
 // fire's fields.
 std::vector<ExtraField> sortieColumns(const FireFields& fields) {
-    std::vector<ExtraField> columns = {{"sortieId", Property::Kind::Integer}, {"order", Property::Kind::Integer}};
+    std::vector<ExtraField> columns = {{"sortieId", Property::Kind::Integer64}, {"order", Property::Kind::Integer64}};
     columns.insert(columns.end(), fields.fields.begin(), fields.fields.end());
     return columns;
 }

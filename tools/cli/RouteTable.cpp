@@ -62,7 +62,7 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
         if (leg.leastClearance) {
             std::fprintf(stream, "%9s  %9.1f  %12.7f  %11.7f  %8s  %8s  ", clearanceText(*leg.leastClearance).c_str(),
                          leg.leastAtMetres, leg.leastAt.longitude, leg.leastAt.latitude,
-                         clearanceText(leg.leastAt.height).c_str(), clearanceText(leg.terrainAtLeast).c_str());
+                         heightText(leg.leastAt.height).c_str(), heightText(leg.terrainAtLeast).c_str());
         } else {
             std::fprintf(stream, "%9s  %9s  %12s  %11s  %8s  %8s  ", "-", "-", "-", "-", "-", "-");
         }
@@ -70,12 +70,12 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
     }
     if (route.liftMetres > 0.0) {
         std::fprintf(stream, "route lifted: %s m above the planned height, to clear the terrain (--raise-loop)\n",
-                     clearanceText(route.liftMetres).c_str());
+                     heightText(route.liftMetres).c_str());
     }
     if (route.transitAltitude)
-        std::fprintf(stream, "transit flown level: at %s m or higher\n", clearanceText(*route.transitAltitude).c_str());
+        std::fprintf(stream, "transit flown level: at %s m or higher\n", heightText(*route.transitAltitude).c_str());
     if (route.arrivalAltitude)
-        std::fprintf(stream, "arrival flown level: at %s m or higher\n", clearanceText(*route.arrivalAltitude).c_str());
+        std::fprintf(stream, "arrival flown level: at %s m or higher\n", heightText(*route.arrivalAltitude).c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "flightpath/FlightPath.h"
+#include "route/ReportedNumbers.h"
 #include "route/RouteMission.h"
 
 namespace firepoint::tools {
@@ -57,7 +58,7 @@ std::vector<text::ExtraValue> flightLineValues(const PlannedRoute& route,
             text::ExtraValue value;
             if (clearance) {
                 value.kind = text::ExtraValue::Kind::Real;
-                value.real = *clearance;
+                value.real = reportedClearance(*clearance);
             }
             values.push_back(value);
         } else {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "route/ReportedNumbers.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -39,6 +40,10 @@ ExtraValue valueOf(const std::optional<Value>& value) {
     return value ? valueOf(*value) : ExtraValue();
 }
 
+std::optional<double> reported(const std::optional<double>& value, double (*figure)(double)) {
+    return value ? std::optional<double>(figure(*value)) : std::nullopt;
+}
+
 ExtraValue noPointValue(const RoutePoint&) {
     return {};
 }
@@ -49,7 +54,7 @@ ExtraValue noLineValue(const PlannedRoute&) {
 
 std::vector<RouteAttribute> attributeTable(bool withClearance) {
     std::vector<RouteAttribute> table = {
-        {{"index", Kind::Integer},
+        {{"index", Kind::Integer64},
          [](const RoutePoint& point) { return valueOf(static_cast<long long>(point.index)); },
          noLineValue},
         {{"name", Kind::String},
@@ -71,17 +76,19 @@ std::vector<RouteAttribute> attributeTable(bool withClearance) {
          [](const RoutePoint& point) { return valueOf(point.photoType); },
          noLineValue},
         {{"arrivalTime", Kind::Real},
-         [](const RoutePoint& point) { return valueOf(point.arrivalSeconds); },
+         [](const RoutePoint& point) { return valueOf(reported(point.arrivalSeconds, reportedSeconds)); },
          noLineValue},
         {{"flightTime", Kind::Real},
          noPointValue,
-         [](const PlannedRoute& route) { return valueOf(route.flightSeconds); },
+         [](const PlannedRoute& route) { return valueOf(reported(route.flightSeconds, reportedSeconds)); },
          true},
     };
     if (withClearance) {
         table.push_back({{"clearance", Kind::Real},
-                         [](const RoutePoint& point) { return valueOf(point.clearance); },
-                         [](const PlannedRoute& route) { return valueOf(routeLineClearance(route)); }});
+                         [](const RoutePoint& point) { return valueOf(reported(point.clearance, reportedClearance)); },
+                         [](const PlannedRoute& route) {
+                             return valueOf(reported(routeLineClearance(route), reportedClearance));
+                         }});
     }
     return table;
 }
@@ -96,17 +103,20 @@ ExtraValue ofLeastClearance(const LegClearance& leg, Value value) {
 
 const std::vector<LegAttribute>& legAttributes() {
     static const std::vector<LegAttribute> table = {
-        {{"leg", Kind::Integer},
+        {{"leg", Kind::Integer64},
          [](const LegClearance&, std::size_t number) { return valueOf(static_cast<long long>(number)); }},
         {{"kind", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.role); }},
         {{"fromPoint", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.from); }},
         {{"toPoint", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.to); }},
         {{"length", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.lengthMetres); }},
-        {{"clearance", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.leastClearance); }},
+        {{"clearance", Kind::Real},
+         [](const LegClearance& leg, std::size_t) { return valueOf(reported(leg.leastClearance, reportedClearance)); }},
         {{"clearanceAt", Kind::Real},
          [](const LegClearance& leg, std::size_t) { return ofLeastClearance(leg, leg.leastAtMetres); }},
         {{"terrain", Kind::Real},
-         [](const LegClearance& leg, std::size_t) { return ofLeastClearance(leg, leg.terrainAtLeast); }},
+         [](const LegClearance& leg, std::size_t) {
+             return ofLeastClearance(leg, reportedMetres(leg.terrainAtLeast));
+         }},
         {{"noTerrain", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.uncoveredMetres); }},
     };
     return table;

@@ -43,7 +43,7 @@ std::string format(const char* pattern, double value) {
 }
 
 std::string metres(double value) {
-    return clearanceText(value) + " m";
+    return heightText(value) + " m";
 }
 std::string shortMetres(double value) {
     return format("%g m", value);
@@ -67,7 +67,7 @@ std::string legLabel(const LegClearance& leg) {
 
 // "least clearance 12.30 m at 4210.0 m along it (-120.68, 38.70), flown at 702.30 m over terrain 690.00 m"
 std::string leastText(const LegClearance& leg) {
-    std::string text = "least clearance " + metres(*leg.leastClearance);
+    std::string text = "least clearance " + clearanceText(*leg.leastClearance) + " m";
     if (!isVertical(leg.kind)) text += " at " + format("%.1f m", leg.leastAtMetres) + " along it";
     return text + " " + place(leg.leastAt) + ", flown at " + metres(leg.leastAt.height) + " over terrain " +
            metres(leg.terrainAtLeast);
@@ -192,7 +192,7 @@ ShortOfMinimum routeShortOfMinimum(const RouteCheck& check) {
         shortfall.lift = std::max(shortfall.lift, minimum - clearance);
         shortfall.lines.push_back("point " + std::to_string(point.index) + " \"" + point.name + "\" at " +
                                   metres(point.place.height) + " over terrain " + metres(ground.height) +
-                                  ": clearance " + metres(clearance));
+                                  ": clearance " + clearanceText(clearance) + " m");
     }
     for (const LegClearance& leg : check.legs) {
         if (leg.kind != FlightLegKind::Route || !below(leg, minimum)) continue;

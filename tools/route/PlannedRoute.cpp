@@ -1,5 +1,7 @@
 #include "route/PlannedRoute.h"
 
+#include "route/ReportedNumbers.h"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -128,7 +130,13 @@ const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route) {
 
 std::string clearanceText(double metres) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.2f", metres);
+    std::snprintf(text, sizeof text, "%.2f", reportedClearance(metres));
+    return text;
+}
+
+std::string heightText(double metres) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", reportedMetres(metres));
     return text;
 }
 

@@ -106,9 +106,12 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, std::vector<vek::qor
 /// null: no file format and no autopilot takes such a point.
 const RoutePoint* firstPointWithoutFinitePlace(const PlannedRoute& route);
 
-/// A clearance (or a height beside one) as every message and the table show it: metres to the
-/// centimetre, as lifts are rounded ("12.30").
+/// A clearance as every message and the table show it, and the files hold it: metres to the
+/// centimetre, rounded down (`reportedClearance`, "12.30").
 std::string clearanceText(double metres);
+
+/// A height or an altitude beside a clearance: metres to the centimetre ("612.70").
+std::string heightText(double metres);
 
 /// Throws `std::runtime_error` "point "<name>" has no finite position" for the first such point
 /// of `route`: what every writer says of a route it cannot write.
