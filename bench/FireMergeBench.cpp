@@ -74,19 +74,21 @@ BENCHMARK(BM_GroupMillionDetections)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The fires of a million detections with a list's columns, on all cores: the grouping and the
-// records they become (placed at their hottest pixel, with counts, times and member rows).
+// The fires of a million detections of a list's columns, on all cores: the grouping and the
+// fires they become (placed at their hottest pixel, with counts, times and member rows), from
+// the detections as merging keeps them while the list is in hand.
 void BM_MergeMillionDetections(benchmark::State& state) {
+    using firepoint::tools::Detection;
     using firepoint::tools::FireRecord;
     using vek::qor::qnt::Property;
     const std::vector<DetectionPlace>& places = detections(false);
-    const std::vector<firepoint::tools::FireColumn> columns = {{"acq_date", Property::Kind::String},
-                                                               {"acq_time", Property::Kind::String},
-                                                               {"frp", Property::Kind::Real},
-                                                               {"satellite", Property::Kind::String}};
-    std::vector<FireRecord> list(places.size());
+    const firepoint::tools::FireMergeColumns columns({{"acq_date", Property::Kind::String},
+                                                      {"acq_time", Property::Kind::String},
+                                                      {"frp", Property::Kind::Real},
+                                                      {"satellite", Property::Kind::String}});
+    std::vector<Detection> list(places.size());
     for (std::size_t i = 0; i < places.size(); ++i) {
-        FireRecord& fire = list[i];
+        FireRecord fire;
         fire.id = std::to_string(i);
         fire.row = i + 1;
         fire.latitude = places[i].latitude;
@@ -95,12 +97,13 @@ void BM_MergeMillionDetections(benchmark::State& state) {
                            {"acq_time", Property(std::to_string(100 + i % 2300))},
                            {"frp", Property(0.5 + static_cast<double>(i % 400) * 0.25)},
                            {"satellite", Property("N")}};
+        list[i] = columns.detectionOf(std::move(fire));
     }
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::size_t fires = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<FireRecord> detections = list;
+        std::vector<Detection> detections = list;
         state.ResumeTiming();
         firepoint::tools::FireMerging merging;
         fires =

@@ -67,6 +67,13 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
          "--threads wants a whole number from 1 to 1024, not 010"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--threads", "0x10"},
          "--threads wants a whole number from 1 to 1024, not 0x10"},
+        // Merging within nothing merges nothing; beyond 100 km a "fire" is a region.
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--merge-within", "0"},
+         "--merge-within wants a distance above 0 and up to 100000 metres, not 0"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--merge-within", "100000.5"},
+         "--merge-within wants a distance above 0 and up to 100000 metres, not 100000.5"},
+        {{mission, "--merge-within", "750"}, "--merge-within and --id-column are for --fires"},
+        {{mission, "--id-column", "incident"}, "--merge-within and --id-column are for --fires"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--dem", "d.tif", "--min-clearance", "ten"},
          "--min-clearance wants a clearance from 0 to 10000 metres, not ten"},
         {{mission, "--dem", "d.tif", "--min-clearance", "nan"},

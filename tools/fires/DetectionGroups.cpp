@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "fires/SharedWork.h"
+
 namespace firepoint::tools {
 namespace {
 
@@ -46,31 +48,6 @@ struct Column {
 
 bool before(const Column& column, std::int64_t cx, std::int64_t cy) {
     return column.cx < cx || (column.cx == cx && column.cy < cy);
-}
-
-// Runs `work(begin, end)` over [0, count) in takes of `perTake` on `threads` threads; the first
-// exception is rethrown once all have ended.
-template <typename Work>
-void shareOut(std::size_t count, std::size_t perTake, unsigned threads, const Work& work) {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto run = [&] {
-        try {
-            for (std::size_t begin = next.fetch_add(perTake); begin < count; begin = next.fetch_add(perTake)) {
-                work(begin, std::min(count, begin + perTake));
-            }
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure) failure = std::current_exception();
-            next = count;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned i = 1; i < threads && i * perTake < count; ++i) pool.emplace_back(run);
-    run();
-    for (std::thread& thread : pool) thread.join();
-    if (failure) std::rethrow_exception(failure);
 }
 
 // A detection by its cell, ordered by x, y, z index and then by the detection.
@@ -112,7 +89,7 @@ public:
         const GeographicLib::Geocentric& earth = GeographicLib::Geocentric::WGS84();
         points_.resize(places.size());
         std::vector<Keyed> keyed(places.size());
-        shareOut(places.size(), 4096, threads, [&](std::size_t begin, std::size_t end) {
+        shareWork(places.size(), 4096, threads, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 Cartesian& p = points_[i];
                 earth.Forward(places[i].latitude, places[i].longitude, 0.0, p.x, p.y, p.z);
@@ -274,7 +251,7 @@ std::vector<std::vector<std::size_t>> groupDetections(const std::vector<Detectio
     const CellGrid grid(places, metres, threads);
     std::mutex gather;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
-    shareOut(grid.cells(), kCellsPerTake, threads, [&](std::size_t begin, std::size_t end) {
+    shareWork(grid.cells(), kCellsPerTake, threads, [&](std::size_t begin, std::size_t end) {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> mine;
         CellGrid::Cursors cursors;
         for (std::size_t c = begin; c < end; ++c) grid.linksFrom(static_cast<std::uint32_t>(c), cursors, mine);

@@ -10,6 +10,7 @@
 #include "common/CaseFolding.h"
 #include "fires/AcquisitionTime.h"
 #include "fires/DetectionGroups.h"
+#include "fires/SharedWork.h"
 
 namespace firepoint::tools {
 namespace {
@@ -42,11 +43,6 @@ bool numeric(Kind kind) {
     return kind == Kind::Integer || kind == Kind::Integer64 || kind == Kind::Real;
 }
 
-// The columns the list's merged fires gain, each under a name no list column has.
-struct AddedColumns {
-    std::string detections, firstAcquired, lastAcquired, greatestFrp, memberRows;
-};
-
 std::string freeName(const std::vector<FireColumn>& columns, const char* wanted, FireMerging& merging) {
     std::string name = wanted;
     for (int suffix = 2; columnNamed(columns, name.c_str()) != nullptr; ++suffix) {
@@ -60,146 +56,142 @@ std::string freeName(const std::vector<FireColumn>& columns, const char* wanted,
     return name;
 }
 
-// What the detections of one fire say together.
-struct GroupSummary {
-    std::optional<std::string> first, last;
-    std::optional<double> greatestFrp;
-    std::optional<std::size_t> hottest;  // the member with the greatest frp
-};
-
-class Merger {
-public:
-    Merger(std::vector<FireRecord>& detections, const std::vector<FireColumn>& columns, FireMerging& merging)
-            : detections_(detections) {
-        frp_ = columnNamed(columns, kFrpColumnName);
-        if (frp_ != nullptr && !numeric(frp_->kind)) frp_ = nullptr;
-        date_ = columnNamed(columns, kAcquisitionDateColumnName);
-        time_ = date_ ? columnNamed(columns, kAcquisitionTimeColumnName) : nullptr;
-        merging.placing = frp_ ? FirePlacing::GreatestFrp : FirePlacing::Centroid;
-        names_.detections = freeName(columns, kDetectionsColumn, merging);
-        merging.addedColumns.push_back({names_.detections, Kind::Integer});
-        if (date_) {
-            names_.firstAcquired = freeName(columns, kFirstAcquiredColumn, merging);
-            names_.lastAcquired = freeName(columns, kLastAcquiredColumn, merging);
-            merging.addedColumns.push_back({names_.firstAcquired, Kind::String});
-            merging.addedColumns.push_back({names_.lastAcquired, Kind::String});
-        }
-        if (frp_) {
-            names_.greatestFrp = freeName(columns, kGreatestFrpColumn, merging);
-            merging.addedColumns.push_back({names_.greatestFrp, Kind::Real});
-        }
-        names_.memberRows = freeName(columns, kMemberRowsColumn, merging);
-        merging.addedColumns.push_back({names_.memberRows, Kind::String});
+// Latitude and longitude of the mean of the detections' earth-centred positions: the middle
+// of a group across the antimeridian or about a pole too.
+std::pair<double, double> centroidOf(const std::vector<const Detection*>& group) {
+    const GeographicLib::Geocentric& earth = GeographicLib::Geocentric::WGS84();
+    double sx = 0.0, sy = 0.0, sz = 0.0;
+    for (const Detection* member : group) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        earth.Forward(member->fire.latitude, member->fire.longitude, 0.0, x, y, z);
+        sx += x;
+        sy += y;
+        sz += z;
     }
+    const double n = static_cast<double>(group.size());
+    double latitude = 0.0, longitude = 0.0, height = 0.0;
+    earth.Reverse(sx / n, sy / n, sz / n, latitude, longitude, height);
+    return {latitude, longitude};
+}
 
-    // The fire of the detections `group` (indices, ascending), which it moves from.
-    FireRecord fireOf(const std::vector<std::size_t>& group) const {
-        const GroupSummary summary = summarise(group);
-        const std::size_t placing = summary.hottest.value_or(group.front());
-        const bool centroid = !summary.hottest && group.size() > 1;
-        std::vector<std::string> warnings;
-        for (const std::size_t member : group) {
-            if (member == placing) continue;
-            for (std::string& warning : detections_[member].warnings) {
-                warnings.push_back("detection at row " + std::to_string(detections_[member].row) + ": " +
-                                   std::move(warning));
-            }
-        }
-        std::optional<std::pair<double, double>> middle;
-        std::optional<double> meanHeight;
-        std::string heightNote;
-        if (centroid) {
-            middle = centroidOf(group);
-            meanHeight = meanHeightOf(group);
-            for (const std::size_t member : group) {
-                if (heightNote.empty()) heightNote = detections_[member].heightNote;
-            }
-        }
-        std::vector<std::size_t> memberRows;
-        for (const std::size_t member : group) memberRows.push_back(detections_[member].row);
-        FireRecord fire = std::move(detections_[placing]);
-        if (middle) {
-            fire.latitude = middle->first;
-            fire.longitude = middle->second;
-            fire.height = meanHeight;
-            fire.heightNote = heightNote;
-        }
-        fire.warnings.insert(fire.warnings.end(), std::make_move_iterator(warnings.begin()),
-                             std::make_move_iterator(warnings.end()));
-        const std::string rows = memberRowsText(memberRows);
-        fire.memberRows = std::move(memberRows);
-        fire.attributes.emplace_back(names_.detections, Property(static_cast<int>(group.size())));
-        if (date_) {
-            if (summary.first) fire.attributes.emplace_back(names_.firstAcquired, Property(*summary.first));
-            if (summary.last) fire.attributes.emplace_back(names_.lastAcquired, Property(*summary.last));
-        }
-        if (frp_ && summary.greatestFrp)
-            fire.attributes.emplace_back(names_.greatestFrp, Property(*summary.greatestFrp));
-        fire.attributes.emplace_back(names_.memberRows, Property(rows));
-        return fire;
+std::optional<double> meanHeightOf(const std::vector<const Detection*>& group) {
+    double sum = 0.0;
+    for (const Detection* member : group) {
+        if (!member->fire.height) return std::nullopt;
+        sum += *member->fire.height;
     }
+    return sum / static_cast<double>(group.size());
+}
 
-private:
-    GroupSummary summarise(const std::vector<std::size_t>& group) const {
-        GroupSummary summary;
-        for (const std::size_t member : group) {
-            const FireRecord& detection = detections_[member];
-            if (const Property* frp = valueOf(detection, frp_)) {
-                const double value = frp->getAsDouble();
-                if (std::isfinite(value) && (!summary.greatestFrp || value > *summary.greatestFrp)) {
-                    summary.greatestFrp = value;
-                    summary.hottest = member;
-                }
-            }
-            const Property* date = valueOf(detection, date_);
-            if (date == nullptr) continue;
-            const Property* time = valueOf(detection, time_);
-            const std::string dateText = date->getAsString();
-            const std::string timeText = time ? std::string(time->getAsString()) : std::string();
-            const std::optional<std::string> at =
-                acquisitionTime(dateText, time_ ? std::optional<std::string_view>(timeText) : std::nullopt);
-            if (!at) continue;
-            if (!summary.first || *at < *summary.first) summary.first = at;
-            if (!summary.last || *at > *summary.last) summary.last = at;
-        }
-        return summary;
+// The detection a group's fire stands at: the hottest, where the list has frp values; none for
+// a centroid.
+std::optional<std::size_t> hottestOf(const std::vector<std::size_t>& group, const std::vector<Detection>& detections) {
+    std::optional<std::size_t> hottest;
+    for (const std::size_t member : group) {
+        const std::optional<double>& frp = detections[member].frp;
+        if (frp && (!hottest || *frp > *detections[*hottest].frp)) hottest = member;
     }
+    return hottest;
+}
 
-    // Latitude and longitude of the mean of the detections' earth-centred positions: the middle
-    // of a group across the antimeridian or about a pole too.
-    std::pair<double, double> centroidOf(const std::vector<std::size_t>& group) const {
-        const GeographicLib::Geocentric& earth = GeographicLib::Geocentric::WGS84();
-        double sx = 0.0, sy = 0.0, sz = 0.0;
-        for (const std::size_t member : group) {
-            double x = 0.0, y = 0.0, z = 0.0;
-            earth.Forward(detections_[member].latitude, detections_[member].longitude, 0.0, x, y, z);
-            sx += x;
-            sy += y;
-            sz += z;
+// The fire of the detections `group` (indices, ascending), which it moves from.
+FireRecord fireOf(const std::vector<std::size_t>& group, std::vector<Detection>& detections,
+                  const FireMergeColumns& columns) {
+    std::vector<const Detection*> members;
+    for (const std::size_t member : group) members.push_back(&detections[member]);
+    const std::optional<std::size_t> hottest = hottestOf(group, detections);
+    const std::size_t placing = hottest.value_or(group.front());
+    std::vector<std::string> warnings;
+    for (const std::size_t member : group) {
+        if (member == placing) continue;
+        for (std::string& warning : detections[member].fire.warnings) {
+            warnings.push_back("detection at row " + std::to_string(detections[member].fire.row) + ": " +
+                               std::move(warning));
         }
-        const double n = static_cast<double>(group.size());
-        double latitude = 0.0, longitude = 0.0, height = 0.0;
-        earth.Reverse(sx / n, sy / n, sz / n, latitude, longitude, height);
-        return {latitude, longitude};
     }
-
-    std::optional<double> meanHeightOf(const std::vector<std::size_t>& group) const {
-        double sum = 0.0;
-        for (const std::size_t member : group) {
-            if (!detections_[member].height) return std::nullopt;
-            sum += *detections_[member].height;
+    std::vector<std::pair<std::string, Property>> gained = columns.gainedValues(members);
+    std::vector<std::size_t> memberRows;
+    for (const Detection* member : members) memberRows.push_back(member->fire.row);
+    FireRecord fire = std::move(detections[placing].fire);
+    if (!hottest && group.size() > 1) {
+        const auto [latitude, longitude] = centroidOf(members);
+        fire.latitude = latitude;
+        fire.longitude = longitude;
+        fire.height = meanHeightOf(members);
+        for (const Detection* member : members) {
+            if (fire.heightNote.empty()) fire.heightNote = member->fire.heightNote;
         }
-        return sum / static_cast<double>(group.size());
     }
-
-    std::vector<FireRecord>& detections_;
-    const FireColumn* frp_ = nullptr;
-    const FireColumn* date_ = nullptr;
-    const FireColumn* time_ = nullptr;
-    AddedColumns names_;
-};
+    fire.warnings.insert(fire.warnings.end(), std::make_move_iterator(warnings.begin()),
+                         std::make_move_iterator(warnings.end()));
+    fire.memberRows = std::move(memberRows);
+    fire.attributes = std::move(gained);
+    return fire;
+}
 
 }  // namespace
+
+FireMergeColumns::FireMergeColumns(const std::vector<FireColumn>& columns) {
+    frp_ = columnNamed(columns, kFrpColumnName);
+    if (frp_ != nullptr && !numeric(frp_->kind)) frp_ = nullptr;
+    date_ = columnNamed(columns, kAcquisitionDateColumnName);
+    time_ = date_ ? columnNamed(columns, kAcquisitionTimeColumnName) : nullptr;
+    shape_.placing = frp_ ? FirePlacing::GreatestFrp : FirePlacing::Centroid;
+    detections_ = freeName(columns, kDetectionsColumn, shape_);
+    shape_.addedColumns.push_back({detections_, Kind::Integer});
+    if (date_) {
+        firstAcquired_ = freeName(columns, kFirstAcquiredColumn, shape_);
+        lastAcquired_ = freeName(columns, kLastAcquiredColumn, shape_);
+        shape_.addedColumns.push_back({firstAcquired_, Kind::String});
+        shape_.addedColumns.push_back({lastAcquired_, Kind::String});
+    }
+    if (frp_) {
+        greatestFrp_ = freeName(columns, kGreatestFrpColumn, shape_);
+        shape_.addedColumns.push_back({greatestFrp_, Kind::Real});
+    }
+    memberRows_ = freeName(columns, kMemberRowsColumn, shape_);
+    shape_.addedColumns.push_back({memberRows_, Kind::String});
+}
+
+Detection FireMergeColumns::detectionOf(FireRecord fire) const {
+    Detection detection;
+    if (const Property* frp = valueOf(fire, frp_)) {
+        const double value = frp->getAsDouble();
+        if (std::isfinite(value)) detection.frp = value;
+    }
+    if (const Property* date = valueOf(fire, date_)) {
+        const Property* time = valueOf(fire, time_);
+        const std::string dateText = date->getAsString();
+        const std::string timeText = time ? std::string(time->getAsString()) : std::string();
+        detection.acquired =
+            acquisitionTime(dateText, time_ ? std::optional<std::string_view>(timeText) : std::nullopt);
+    }
+    fire.attributes.clear();
+    fire.attributes.shrink_to_fit();
+    detection.fire = std::move(fire);
+    return detection;
+}
+
+std::vector<std::pair<std::string, Property>> FireMergeColumns::gainedValues(
+    const std::vector<const Detection*>& group) const {
+    std::optional<std::string> first, last;
+    std::optional<double> greatestFrp;
+    std::vector<std::size_t> rows;
+    for (const Detection* member : group) {
+        rows.push_back(member->fire.row);
+        if (member->frp && (!greatestFrp || *member->frp > *greatestFrp)) greatestFrp = member->frp;
+        if (!member->acquired) continue;
+        if (!first || *member->acquired < *first) first = member->acquired;
+        if (!last || *member->acquired > *last) last = member->acquired;
+    }
+    std::vector<std::pair<std::string, Property>> values;
+    values.emplace_back(detections_, Property(static_cast<int>(group.size())));
+    if (date_ && first) values.emplace_back(firstAcquired_, Property(*first));
+    if (date_ && last) values.emplace_back(lastAcquired_, Property(*last));
+    if (frp_ && greatestFrp) values.emplace_back(greatestFrp_, Property(*greatestFrp));
+    values.emplace_back(memberRows_, Property(memberRowsText(rows)));
+    return values;
+}
 
 std::string memberRowsText(const std::vector<std::size_t>& rows) {
     std::string text;
@@ -207,15 +199,15 @@ std::string memberRowsText(const std::vector<std::size_t>& rows) {
     return text;
 }
 
-std::vector<FireRecord> mergeDetections(std::vector<FireRecord> detections, const std::vector<FireColumn>& columns,
+std::vector<FireRecord> mergeDetections(std::vector<Detection> detections, const FireMergeColumns& columns,
                                         double metres, unsigned threads, FireMerging& merging) {
-    merging = FireMerging();
+    merging = columns.shape();
     merging.detections = detections.size();
     std::vector<DetectionPlace> places;
     std::vector<std::size_t> placed;
     for (std::size_t i = 0; i < detections.size(); ++i) {
-        if (!detections[i].problem.empty()) continue;
-        places.push_back({detections[i].latitude, detections[i].longitude});
+        if (!detections[i].fire.problem.empty()) continue;
+        places.push_back({detections[i].fire.latitude, detections[i].fire.longitude});
         placed.push_back(i);
     }
     std::vector<std::vector<std::size_t>> groups = groupDetections(places, metres, threads);
@@ -233,10 +225,11 @@ std::vector<FireRecord> mergeDetections(std::vector<FireRecord> detections, cons
         }
     }
     std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
-    const Merger merger(detections, columns, merging);
-    std::vector<FireRecord> fires;
-    fires.reserve(groups.size());
-    for (const std::vector<std::size_t>& group : groups) fires.push_back(merger.fireOf(group));
+    // Each fire is made of its own detections alone: the groups share out over the threads.
+    std::vector<FireRecord> fires(groups.size());
+    shareWork(groups.size(), 1024, std::max(threads, 1u), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) fires[g] = fireOf(groups[g], detections, columns);
+    });
     merging.fires = fires.size();
     return fires;
 }

@@ -22,6 +22,7 @@
 #include "fires/CsvTypeFile.h"
 #include "fires/DetectionGroups.h"
 #include "fires/FireIds.h"
+#include "fires/SharedWork.h"
 #include "inputs/UntrustedInput.h"
 #include "messages/GdalCapture.h"
 #include "messages/GdalReason.h"
@@ -592,42 +593,69 @@ const FireMerging& FireReader::mergeWithin(double metres, unsigned threads) {
         throw std::invalid_argument(std::string("a merging distance of ") + text);
     }
     threads = std::max(threads, 1u);
-    std::vector<std::unique_ptr<RecordMaker>> makers;
-    for (unsigned i = 0; i < threads; ++i) makers.push_back(std::make_unique<RecordMaker>(*this));
-    std::vector<FireRecord> detections;
+    const FireMergeColumns merge(columns_);
+    std::vector<Detection> detections;
     if (count_) detections.reserve(*count_);
-    // Read on this thread, made on all: a batch of features at a time.
-    std::vector<FireFeature> batch(kMergeReadPerThread * threads);
-    for (bool more = true; more;) {
-        std::size_t got = 0;
-        while (got < batch.size() && (more = next(batch[got]))) ++got;
-        const std::size_t from = detections.size();
-        detections.resize(from + got);
-        const std::size_t share = (got + threads - 1) / threads;
-        std::vector<std::thread> pool;
-        std::vector<std::exception_ptr> failures(threads);
-        for (unsigned t = 0; t < threads && t * share < got; ++t) {
-            pool.emplace_back([&, t] {
-                try {
-                    for (std::size_t i = t * share; i < std::min(got, (t + 1) * share); ++i) {
-                        detections[from + i] = makers[t]->make(batch[i]);
-                    }
-                } catch (...) {
-                    failures[t] = std::current_exception();
-                }
+    {
+        std::vector<std::unique_ptr<RecordMaker>> makers;
+        for (unsigned i = 0; i < threads; ++i) makers.push_back(std::make_unique<RecordMaker>(*this));
+        // Read on this thread, made on all, a batch of features at a time.
+        std::vector<FireFeature> batch(kMergeReadPerThread * threads);
+        for (bool more = true; more;) {
+            std::size_t got = 0;
+            while (got < batch.size() && (more = next(batch[got]))) ++got;
+            const std::size_t from = detections.size();
+            detections.resize(from + got);
+            const std::size_t share = (got + threads - 1) / threads;
+            shareWork(got, std::max<std::size_t>(share, 1), threads, [&](std::size_t begin, std::size_t end) {
+                RecordMaker& maker = *makers[begin / std::max<std::size_t>(share, 1)];
+                for (std::size_t i = begin; i < end; ++i)
+                    detections[from + i] = merge.detectionOf(maker.make(batch[i]));
             });
         }
-        for (std::thread& thread : pool) thread.join();
-        for (const std::exception_ptr& failure : failures) {
-            if (failure) std::rethrow_exception(failure);
-        }
     }
-    makers.clear();
-    merged_ = mergeDetections(std::move(detections), columns_, metres, threads, merging_);
+    std::vector<FireRecord> fires = mergeDetections(std::move(detections), merge, metres, threads, merging_);
+    takePlacingAttributes(fires);
+    merged_ = std::move(fires);
     columns_.insert(columns_.end(), merging_.addedColumns.begin(), merging_.addedColumns.end());
     notices_.insert(notices_.end(), merging_.notes.begin(), merging_.notes.end());
     count_ = merged_->size();
     return merging_;
+}
+
+void FireReader::takePlacingAttributes(std::vector<FireRecord>& fires) {
+    // A second reading of the list, in which only the placing detections become records: a
+    // list's attributes take many times the memory of the rest of a detection.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> fireOfRow(rowsRead_ + 1, kNone);
+    for (std::size_t f = 0; f < fires.size(); ++f) fireOfRow[fires[f].row] = f;
+    const std::size_t rowsFirst = rowsRead_;
+    for (Layer& layer : layers_) {
+        layer.layer->ResetReading();
+        layer.read = 0;
+    }
+    nextLayer_ = 0;
+    rowsRead_ = 0;
+    RecordMaker maker(*this);
+    for (FireFeature feature; next(feature);) {
+        const std::size_t f = feature.row < fireOfRow.size() ? fireOfRow[feature.row] : kNone;
+        if (f == kNone) continue;
+        FireRecord again = maker.make(feature);
+        FireRecord& fire = fires[f];
+        if (again.id != fire.id || again.problem != fire.problem) {
+            failRead("changed while it was read: row " + std::to_string(feature.row) +
+                         " is not the fire its first reading found there",
+                     feature.row - 1);
+        }
+        again.attributes.insert(again.attributes.end(), std::make_move_iterator(fire.attributes.begin()),
+                                std::make_move_iterator(fire.attributes.end()));
+        fire.attributes = std::move(again.attributes);
+    }
+    if (rowsRead_ != rowsFirst) {
+        failRead("changed while it was read: its second reading found " + std::to_string(rowsRead_) +
+                     " fires, its first " + std::to_string(rowsFirst),
+                 rowsRead_);
+    }
 }
 
 std::string FireReader::swallowedLines(const OGRFeature& feature, const Layer& layer) {

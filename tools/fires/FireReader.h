@@ -100,7 +100,10 @@ public:
 
     /// Reads every fire now, on `threads`, and merges detections closer than `metres` into fires
     /// (`mergeDetections`); `next` then gives the merged fires, `columns` ends with the columns
-    /// they gain and `count` is theirs. Call before the first `next`, after `takeIdsFrom`.
+    /// they gain and `count` is theirs. The list is read twice: once for every detection without
+    /// its attributes, then for the attributes of the detections the fires stand at; a list that
+    /// differs between the two readings is its damage. Call before the first `next`, after
+    /// `takeIdsFrom`.
     /// Throws `std::invalid_argument` for a distance outside (0, kMaxMergeMetres], and what
     /// `next` throws.
     const FireMerging& mergeWithin(double metres, unsigned threads);
@@ -141,6 +144,8 @@ private:
     void addColumnsOf(const Layer& layer, std::vector<vek::qor::qnt::Property::Kind>& kinds);
 
     void noteGpxVertices();
+    // The merged fires' attributes from their placing detections, read again.
+    void takePlacingAttributes(std::vector<FireRecord>& fires);
     std::string idOf(OGRFeature& feature, const Layer& layer, std::size_t row) const;
 
     [[noreturn]] void failRead(const std::string& what, std::size_t rowsRead) const;
