@@ -66,6 +66,8 @@ TEST(FireIds, AnEmptyDuplicateOrCollidingIdIsRefusedByItsRows) {
         {{"Fire", "FIRE"},
          "ids: rows 1 and 2 have ids \"Fire\" and \"FIRE\", which name one file where letter case is not told apart"},
         {{std::string(121, 'x')}, "ids: row 1 has an id of 121 bytes, more than 120"},
+        {{"A1", "A;2"}, "ids: row 2 has the id \"A;2\", which holds a \";\" (the indexes' separator of ids)"},
+        {{"A\tB"}, "ids: row 1 has the id \"A\\x09B\", which holds a control character"},
         {{"", "", "", "", "", "", ""},
          "ids: row 1 has no id; row 2 has no id; row 3 has no id; row 4 has no id; row 5 has no id; and 2 more"},
     };

@@ -247,6 +247,22 @@ TEST(FireMerge, WithoutFrpAFireStandsAtItsDetectionsCentroid) {
     EXPECT_EQ(attribute(fires[0], "greatestFrp"), nullptr);
 }
 
+TEST(FireMerge, AMergedFireKeepsItsPlacingDetectionsIdFromTheIdColumn) {
+    FireReader reader(writeText("merge-ids.csv",
+                                "pixel,latitude,longitude,frp\n"
+                                "VIIRS-17,38.72410,-120.65320,5.2\n"
+                                "VIIRS-18,38.72700,-120.65100,21.7\n"
+                                "VIIRS-19,38.64370,-120.67230,3.1\n"),
+                      1);
+    reader.takeIdsFrom("pixel");
+    reader.mergeWithin(750.0, 2);
+    const std::vector<FireRecord> fires = readAll(reader);
+    ASSERT_EQ(fires.size(), 2u);
+    EXPECT_EQ(fires[0].id, "VIIRS-18");
+    EXPECT_EQ(text(attribute(fires[0], "pixel")), "VIIRS-18");
+    EXPECT_EQ(fires[1].id, "VIIRS-19");
+}
+
 TEST(FireMerge, ADistanceOutOfRangeIsRefusedBeforeTheListIsRead) {
     FireReader reader(writeText("merge-range.csv", kDetections), 1);
     EXPECT_THROW(reader.mergeWithin(0.0, 1), std::invalid_argument);

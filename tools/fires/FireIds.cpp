@@ -59,6 +59,13 @@ void checkFireIds(const std::vector<std::string>& ids, const std::string& what) 
             fault("row " + row + " has no id");
             continue;
         }
+        if (const auto bad = std::find_if(id.begin(), id.end(),
+                                          [](char c) { return c == ';' || (c >= 0 && c < ' ') || c == '\x7f'; });
+            bad != id.end()) {
+            fault("row " + row + " has the id \"" + printableText(id) + "\", which holds " +
+                  (*bad == ';' ? std::string("a \";\" (the indexes' separator of ids)") : "a control character"));
+            continue;
+        }
         if (id.size() > kMaxFireIdBytes) {
             fault("row " + row + " has an id of " + std::to_string(id.size()) + " bytes, more than " +
                   std::to_string(kMaxFireIdBytes));

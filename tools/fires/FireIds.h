@@ -25,7 +25,9 @@ public:
 };
 
 /// Checks the ids a list's column gives its fires, `ids[i]` the id of row `i + 1`: none empty
-/// (or blank) or longer than `kMaxFireIdBytes`, and no two the same, or naming one file as
+/// (or blank) or longer than `kMaxFireIdBytes`, none holding a `;` (which a sortie index puts
+/// between the ids of a sortie's fires) or a control character, and no two the same, or naming
+/// one file as
 /// `fireIdFileName` makes them, in any letter case (a folder of missions is copied to file
 /// systems that ignore it). Throws `FireIdsRefused` with `what` ("cannot take fire ids from
 /// column \"name\" of list.csv") and the first few faults by row, and how many there are.
