@@ -108,7 +108,8 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
          "--closing-hold wants whole seconds from 0 to 65535, not 1e5"},
         {{mission, "--fire-height", "1e\x1b[2J"}, "--fire-height wants a height within +-20000 metres, not 1e\\x1b[2J"},
         {{mission, "--reserve", "100"}, "--reserve wants a percentage from 0 to less than 100, not 100"},
-        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--svg", "r.svg"}, "--svg draws one route"},
+        {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--svg", "f.csv"},
+         "--svg f.csv is --fires, which it would overwrite"},
         // Outputs that would overwrite each other or what they are made from.
         {{mission, "-o", "/tmp/route.kml", "--svg", "/tmp/../tmp/route.kml"}, "-o and --svg name the same file"},
         {{mission, "-o", mission}, "-o " + mission + " is the mission, which it would overwrite"},

@@ -120,7 +120,8 @@ protected:
 };
 
 TEST_F(Sorties, EveryReachableFireFliesOnceInASortieWithinTheBatteryFromTheBaseAndBack) {
-    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties/{sortieId}.plan").string()});
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties/{sortieId}.plan").string(), "--svg",
+                              (scratch_ / "sorties.svg").string()});
     ASSERT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("row 9 (fireId 9): not flown: no sortie reaches it and returns"), std::string::npos)
         << run.err;
@@ -189,6 +190,21 @@ TEST_F(Sorties, EveryReachableFireFliesOnceInASortieWithinTheBatteryFromTheBaseA
     EXPECT_GE(sorties, 2u) << "the battery should not carry all eight fires at once";
     EXPECT_NE(run.out.find(std::to_string(sorties) + " sorties fly 8 of 9 fires, 1 left out"), std::string::npos)
         << run.out;
+
+    // The overview: every fire by what became of it, each sortie's flight in a line of its own.
+    const std::string svg = readFile(scratch_ / "sorties.svg");
+    EXPECT_NE(svg.find("9 fires, 8 flown in " + std::to_string(sorties) + " sorties, 1 left out, 0 not planned"),
+              std::string::npos);
+    const std::size_t group = svg.find("<g id=\"sorties\">");
+    ASSERT_NE(group, std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = svg.find("<polyline", group); at < svg.find("</g>", group);
+         at = svg.find("<polyline", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, sorties);
+    for (std::size_t s = 1; s <= sorties; ++s)
+        EXPECT_NE(svg.find(">sortie " + std::to_string(s) + "<"), std::string::npos);
+    EXPECT_NE(svg.find("left out (no sortie reaches it) 1"), std::string::npos);
 }
 
 // The planner picks each fire's entry from the flight around it: the route a sortie flies is the

@@ -7,6 +7,7 @@
 
 #include "batch/FireBatch.h"
 #include "fires/FireList.h"
+#include "preview/BatchOverview.h"
 
 namespace firepoint::tools {
 
@@ -66,6 +67,11 @@ public:
     /// Fires planned that the outputs do not fly (sorties leave out what none reaches); they
     /// count like fires not planned for the exit status.
     virtual std::size_t leftOut() const { return 0; }
+
+    /// After a commit, what the sink made of the fires for the batch's overview picture: a
+    /// sortie sink marks each fire flown or left out and adds every sortie's flight; the others
+    /// leave `overview` as the batch made it.
+    virtual void describe(BatchOverview& overview) const { (void)overview; }
 };
 
 }  // namespace firepoint::tools

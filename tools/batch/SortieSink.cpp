@@ -210,6 +210,20 @@ void SortieSink::writeOneFile() {
     file_->commit();
 }
 
+void SortieSink::describe(BatchOverview& overview) const {
+    for (OverviewFire& fire : overview.fires) {
+        if (fire.status == FireStatus::Planned) fire.status = FireStatus::Flown;
+    }
+    for (const LeftOutFire& out : plan_.leftOut) {
+        for (OverviewFire& fire : overview.fires) {
+            if (fire.id == fires_[out.fire].fire.id) fire.status = FireStatus::LeftOut;
+        }
+    }
+    for (std::size_t s = 0; s < plan_.sorties.size(); ++s) {
+        overview.flights.push_back(OverviewFlight{"sortie " + std::to_string(s + 1), plan_.sorties[s].flightLine});
+    }
+}
+
 void SortieSink::abandon(const BatchCounts& counts, const SayLine& say) noexcept {
     if (file_ && file_->toStandardOutput()) return;
     try {

@@ -60,6 +60,7 @@ public:
     std::string wholeListPlace() const override;
     void summarize(const BatchCounts& counts, std::FILE* out) const override;
     std::size_t leftOut() const override { return plan_.leftOut.size(); }
+    void describe(BatchOverview& overview) const override;
 
 private:
     // The usable flight time of one battery, in seconds.

@@ -23,10 +23,12 @@
 #include "cli/MessageSummary.h"
 #include "common/PrintableText.h"
 #include "export/RouteExport.h"
+#include "files/OutputFile.h"
 #include "fires/FireList.h"
 #include "fires/FireReader.h"
 #include "inputs/UntrustedInput.h"
 #include "mission/MissionFile.h"
+#include "preview/BatchOverview.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -223,14 +225,23 @@ public:
             }
             tell(refusals_, messageKind(problem, names()), place + ": not planned: " + problem);
             sink_.refuse(*outcome.fire, problem);
+            see(*outcome.fire, FireStatus::NotPlanned);
         } else {
             ++counts_.planned;
             for (const std::string& note : outcome.notes)
                 tell(warnings_, messageKind(note, names()), label + ": warning: " + note);
             sink_.add(outcome);
+            see(*outcome.fire, FireStatus::Planned);
+            if (!overview_.origin) {
+                overview_.origin = outcome.route->origin;
+                overview_.destination = outcome.route->destination;
+            }
         }
         progress_.update(counts_.planned + counts_.notPlanned);
     }
+
+    /// Every fire delivered, with what became of it, for the overview picture.
+    BatchOverview& overview() { return overview_; }
 
     BatchCounts counts() const {
         BatchCounts counts = counts_;
@@ -245,6 +256,11 @@ public:
     }
 
 private:
+    void see(const FireRecord& fire, FireStatus status) {
+        if (!options_.svg || !fire.problem.empty()) return;
+        overview_.fires.push_back(OverviewFire{fire.id, GeoPosition{fire.longitude, fire.latitude, 0.0}, status});
+    }
+
     void tell(MessageSummary& summary, const std::string& kind, const std::string& line) {
         sink_.keep(line);
         if (!summary.record(kind)) return;
@@ -259,7 +275,24 @@ private:
     BatchCounts counts_;
     MessageSummary warnings_;
     MessageSummary refusals_;
+    BatchOverview overview_;
 };
+
+// The batch's overview picture, written whole or not at all once the outputs are in place.
+bool writeOverview(const CommandOptions& options, BatchOverview& overview, const BatchSink& sink, std::FILE* err) {
+    if (!options.svg) return true;
+    overview.title = std::filesystem::path(*options.fires).filename().string();
+    sink.describe(overview);
+    try {
+        OutputFile file(*options.svg);
+        writeWholeText(file.workPath(), renderBatchOverviewSvg(overview));
+        file.commit();
+    } catch (const std::exception& error) {
+        std::fprintf(err, "%s: %s\n", kProgram, printableText(error.what()).c_str());
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -328,7 +361,9 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         return kExitError;
     }
     delivery.summarize();
+    const bool drawn = writeOverview(options, delivery.overview(), *sink, err);
     sink->summarize(delivery.counts(), streams.out);
+    if (!drawn) return kExitError;
     return delivery.counts().notPlanned + sink->leftOut() == 0 ? kExitPlanned : kExitNotPlanned;
 }
 

@@ -142,8 +142,10 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                       "each fire's id (-o 'missions/{fireId}.plan');\n\"-\" writes the GeoJSON to standard output "
                       "instead of the table",
                   keepText(options.output)});
-    rows.push_back(
-        OptionRow{"--svg", "FILE", "draw a preview of the route as SVG (not with --fires)", keepText(options.svg)});
+    rows.push_back(OptionRow{"--svg", "FILE",
+                             "draw a preview of the route as SVG; with --fires an overview of the batch: every fire by "
+                             "what became of it, each sortie's flight, the base",
+                             keepText(options.svg)});
     rows.push_back(OptionRow{"--fires", "FILE", "plan every fire of FILE (see above); needs --mission and -o",
                              keepText(options.fires)});
     rows.push_back(OptionRow{"--mission", "TEMPLATE.json", "the mission every fire of --fires is planned with",
@@ -433,7 +435,6 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
             "heights every fire is planned with");
     }
     if (!options.output) throw UsageError("--fires needs -o OUT, the file that takes every route");
-    if (options.svg) throw UsageError("--svg draws one route; it does not go with --fires");
     options.sorties = given.sorties;
     if (!options.sorties && options.closingHoldSeconds) {
         throw UsageError("--closing-hold is the hold of the fires of a sortie; give --sorties too");

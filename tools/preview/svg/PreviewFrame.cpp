@@ -21,10 +21,23 @@ double roundLength(double most) {
 
 }  // namespace
 
-PreviewFrame::PreviewFrame(const PlannedRoute& route) : projection_(route.fire) {
-    double west = 0.0, east = 0.0, south = 0.0, north = 0.0;  // the fire is always in the frame
-    for (const RoutePoint& point : route.points) {
-        const LocalMetres m = projection_.metres(point.place);
+namespace {
+
+std::vector<GeoPosition> placesOf(const PlannedRoute& route) {
+    std::vector<GeoPosition> places;
+    places.reserve(route.points.size());
+    for (const RoutePoint& point : route.points) places.push_back(point.place);
+    return places;
+}
+
+}  // namespace
+
+PreviewFrame::PreviewFrame(const PlannedRoute& route) : PreviewFrame(route.fire, placesOf(route)) {}
+
+PreviewFrame::PreviewFrame(const GeoPosition& centre, const std::vector<GeoPosition>& places) : projection_(centre) {
+    double west = 0.0, east = 0.0, south = 0.0, north = 0.0;  // the centre is always in the frame
+    for (const GeoPosition& place : places) {
+        const LocalMetres m = projection_.metres(place);
         west = std::min(west, m.east);
         east = std::max(east, m.east);
         south = std::min(south, m.north);

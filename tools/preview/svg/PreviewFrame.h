@@ -21,6 +21,9 @@ public:
     /// Around `route`'s fire and points, all of which have finite positions.
     explicit PreviewFrame(const PlannedRoute& route);
 
+    /// Around `centre` (where the grid's lines are counted from) and `places`, all finite.
+    PreviewFrame(const GeoPosition& centre, const std::vector<GeoPosition>& places);
+
     /// Where `place` (finite) is on the page; may lie outside the plot.
     Pixel pixel(const GeoPosition& place) const;
 
@@ -28,7 +31,7 @@ public:
     /// inset edge on the line from the fire towards it.
     FramePlace placeOrEdge(const GeoPosition& place) const;
 
-    /// Where the fire is on the page.
+    /// Where the fire (the centre) is on the page.
     Pixel fire() const { return fire_; }
 
     /// The plot's scale (pixels per metre).
