@@ -74,6 +74,30 @@ BENCHMARK(BM_GroupMillionDetections)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Two clumps of half a million detections each, a hair more than the distance apart: a list
+// made to cost every pair of the clumps in distance checks, told apart by the boxes of its cells.
+void BM_GroupTwoClumpsJustApart(benchmark::State& state) {
+    static const std::vector<DetectionPlace> clumps = [] {
+        std::vector<DetectionPlace> places;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> jitter(-1e-7, 1e-7);  // about a centimetre
+        DetectionPlace far;
+        GeographicLib::Geodesic::WGS84().Direct(38.7, -120.6, 90.0, kMergeMetres * 1.001, far.latitude, far.longitude);
+        for (std::size_t i = 0; i < kDetections; ++i) {
+            const DetectionPlace& at = i % 2 == 0 ? DetectionPlace{38.7, -120.6} : far;
+            places.push_back({at.latitude + jitter(random), at.longitude + jitter(random)});
+        }
+        return places;
+    }();
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        groups = firepoint::tools::groupDetections(clumps, kMergeMetres, 1).size();
+        benchmark::DoNotOptimize(groups);
+    }
+    state.counters["fires"] = static_cast<double>(groups);
+}
+BENCHMARK(BM_GroupTwoClumpsJustApart)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The fires of a million detections of a list's columns, on all cores: the grouping and the
 // fires they become (placed at their hottest pixel, with counts, times and member rows), from
 // the detections as merging keeps them while the list is in hand.

@@ -38,7 +38,25 @@ struct Cartesian {
 struct Cell {
     std::int64_t cx, cy, cz;
     std::uint32_t begin, end;  // into the detections sorted by cell
+    // The box its detections span, which two cells' boxes give bounds of every distance between
+    // them by: two clumps just beyond the distance are told apart without a pair of them.
+    Cartesian low, high;
 };
+
+// The least and the greatest squared distance between a point of one box and one of the other.
+std::pair<double, double> squaredDistanceBounds(const Cell& a, const Cell& b) {
+    double least = 0.0, most = 0.0;
+    const auto axis = [&](double aLow, double aHigh, double bLow, double bHigh) {
+        const double gap = std::max({0.0, bLow - aHigh, aLow - bHigh});
+        const double span = std::max(aHigh - bLow, bHigh - aLow);
+        least += gap * gap;
+        most += span * span;
+    };
+    axis(a.low.x, a.high.x, b.low.x, b.high.x);
+    axis(a.low.y, a.high.y, b.low.y, b.high.y);
+    axis(a.low.z, a.high.z, b.low.z, b.high.z);
+    return {least, most};
+}
 
 // The cells of one x and y index, as a range of the cells, which are sorted by x, y, z.
 struct Column {
@@ -105,9 +123,14 @@ public:
             order_[at] = key.detection;
             if (cells_.empty() || cells_.back().cx != key.cx || cells_.back().cy != key.cy ||
                 cells_.back().cz != key.cz) {
-                cells_.push_back({key.cx, key.cy, key.cz, at, at});
+                const Cartesian& p = points_[key.detection];
+                cells_.push_back({key.cx, key.cy, key.cz, at, at, p, p});
             }
-            cells_.back().end = at + 1;
+            Cell& cell = cells_.back();
+            cell.end = at + 1;
+            const Cartesian& p = points_[key.detection];
+            cell.low = {std::min(cell.low.x, p.x), std::min(cell.low.y, p.y), std::min(cell.low.z, p.z)};
+            cell.high = {std::max(cell.high.x, p.x), std::max(cell.high.y, p.y), std::max(cell.high.z, p.z)};
         }
         for (std::uint32_t c = 0; c < cells_.size(); ++c) {
             if (columns_.empty() || columns_.back().cx != cells_[c].cx || columns_.back().cy != cells_[c].cy) {
@@ -197,6 +220,9 @@ private:
     bool linked(const Cell& a, const Cell& b) const {
         const double within = metres_ * metres_;
         const double surely = metres_ * (1.0 - kChordMargin) * metres_ * (1.0 - kChordMargin);
+        const auto [least, most] = squaredDistanceBounds(a, b);
+        if (least >= within) return false;
+        if (most < surely) return true;
         for (std::uint32_t i = a.begin; i < a.end; ++i) {
             const Cartesian& p = points_[order_[i]];
             for (std::uint32_t j = b.begin; j < b.end; ++j) {

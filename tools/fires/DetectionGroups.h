@@ -23,9 +23,11 @@ inline constexpr double kMaxMergeMetres = 100000.0;
 /// places like any other. Each group lists its detections' indices in ascending order; the groups
 /// come in the order of their first detection. `threads` (at least 1) share the search.
 ///
-/// Cost: near-linear in the detections for lists as satellites give them; two dense clumps of
-/// detections just farther apart than `metres` cost the product of their sizes in distance
-/// checks (each a few nanoseconds, a geodesic only within 0.01 % of the distance).
+/// Cost: near-linear in the detections for lists as satellites give them. Two cells are compared
+/// by the boxes their detections span first, so that two dense clumps just farther apart than
+/// `metres` cost no pair of their detections; only detections spread so that neighbouring cells'
+/// boxes come within the distance while none of their pairs do cost the product of their
+/// numbers in distance checks (each a few nanoseconds, a geodesic only within 0.01 % of it).
 /// Throws `std::invalid_argument` for a distance outside its range.
 std::vector<std::vector<std::size_t>> groupDetections(const std::vector<DetectionPlace>& places, double metres,
                                                       unsigned threads);
