@@ -24,6 +24,7 @@ build_packages=(
   libgeographiclib-dev
   libcli11-dev
   liblemon-dev
+  libboost-dev
   nlohmann-json3-dev
 )
 test_packages=(

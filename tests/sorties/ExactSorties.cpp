@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "SortieLists.h"
 #include "sorties/SortiePlanner.h"
 
 namespace firepoint::tools::testing {
@@ -135,6 +136,20 @@ std::vector<ExactComparison> compareOnExactInstances() {
                 c.exact = exactSorties(c.costs, c.limitSeconds);
                 comparisons.push_back(std::move(c));
             }
+        }
+    }
+    // Eight fires of every list shape: a list of this size once took three sorties where two
+    // suffice.
+    for (const ListKind& kind : everyListKind()) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SortieList list = sortieList(kind.shape, 8, kind.longEndurance, seed);
+            ExactComparison c;
+            c.what = list.what;
+            c.costs = std::move(list.costs);
+            c.limitSeconds = list.limitSeconds;
+            c.planned = planSorties(c.costs, c.limitSeconds);
+            c.exact = exactSorties(c.costs, c.limitSeconds);
+            comparisons.push_back(std::move(c));
         }
     }
     return comparisons;

@@ -31,7 +31,8 @@ struct ExactComparison {
 };
 
 /// Instances of 2 to 9 fires, from one fire a sortie to all in one, with the planner's own long
-/// hold and short ones, each planned and solved exactly.
+/// hold and short ones, and of 8 fires of every list shape with both batteries, each planned and
+/// solved exactly.
 std::vector<ExactComparison> compareOnExactInstances();
 
 }  // namespace firepoint::tools::testing

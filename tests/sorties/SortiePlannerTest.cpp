@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExactSorties.h"
+#include "SortieLists.h"
 #include "sorties/SortiePlanner.h"
 #include "sorties/TourSplit.h"
 
@@ -42,7 +43,7 @@ std::string describe(const SortiePlan& plan) {
     return text;
 }
 
-TEST(SortiePlanner, WithinTwoPercentOfTheOptimumOnInstancesSolvedExactly) {
+TEST(SortiePlanner, WithinOnePercentOfTheOptimumOnInstancesSolvedExactly) {
     double worst = 0.0;
     double sum = 0.0;
     const std::vector<testing::ExactComparison> comparisons = testing::compareOnExactInstances();
@@ -51,12 +52,12 @@ TEST(SortiePlanner, WithinTwoPercentOfTheOptimumOnInstancesSolvedExactly) {
         expectSound(c.costs, c.planned, c.limitSeconds);
         expectSound(c.costs, c.exact, c.limitSeconds);
         EXPECT_GE(c.gap(), -1e-9) << "better than the optimum: the exact search missed a plan";
-        EXPECT_LE(c.gap(), 0.02) << c.planned.totalSeconds << " s in " << describe(c.planned)
+        EXPECT_LE(c.gap(), 0.01) << c.planned.totalSeconds << " s in " << describe(c.planned)
                                  << " against the optimum's " << c.exact.totalSeconds << " s in " << describe(c.exact);
         worst = std::max(worst, c.gap());
         sum += c.gap();
     }
-    std::printf("%zu instances of 2 to 9 fires: mean gap %.4f %%, worst %.4f %%\n", comparisons.size(),
+    std::printf("%zu instances of 2 to 9 fires solved exactly: mean gap %.4f %%, worst %.4f %%\n", comparisons.size(),
                 100.0 * sum / static_cast<double>(comparisons.size()), 100.0 * worst);
 }
 
@@ -106,6 +107,45 @@ TEST(TourSplit, CutsWhereTheSumIsLeastNotWhereTheBatteryRunsOut) {
     const std::vector<Sortie> sorties = splitTour(costs, {0, 1, 2, 3}, 860.0);
     EXPECT_EQ(sorties, (std::vector<Sortie>{{0, 1}, {2, 3}}));
     EXPECT_DOUBLE_EQ(totalSeconds(costs, sorties), 210.0 + 810.0);
+}
+
+// Every shape of list, with both batteries: every fire flown once or left out because no sortie
+// reaches it, every sortie within the battery, shorter than the crew's nearest-neighbour plan.
+TEST(SortiePlanner, EveryListShapeIsPlannedSoundlyAndBeatsTheNearestNeighbourPlan) {
+    for (const testing::ListKind& kind : testing::everyListKind()) {
+        const testing::SortieList list = testing::sortieList(kind.shape, 150, kind.longEndurance, 11);
+        SCOPED_TRACE(list.what);
+        const SortiePlan plan = planSorties(list.costs, list.limitSeconds);
+        expectSound(list.costs, plan, list.limitSeconds);
+        const SortiePlan nearest = nearestNeighbourSorties(list.costs, list.limitSeconds);
+        EXPECT_EQ(plan.leftOut, nearest.leftOut);
+        if (!plan.sorties.empty()) {
+            EXPECT_LT(plan.totalSeconds, nearest.totalSeconds);
+        }
+    }
+}
+
+// Enough fires for several regions searched at once: the same sorties on one thread and on
+// four, and the progress told in rising shares up to the whole.
+TEST(SortiePlanner, RegionsSearchedOnManyThreadsGiveTheSortiesOfOne) {
+    const testing::SortieList list = testing::sortieList(testing::ListShape::Line, 700, false, 3);
+    SortieSearchSettings one;
+    one.effort = 0.3;
+    std::vector<double> told;
+    one.progress = [&told](double share) { told.push_back(share); };
+    const SortiePlan alone = planSorties(list.costs, list.limitSeconds, one);
+    expectSound(list.costs, alone, list.limitSeconds);
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.front(), 0.0);
+    EXPECT_DOUBLE_EQ(told.back(), 1.0);
+
+    SortieSearchSettings four = one;
+    four.threads = 4;
+    four.progress = nullptr;
+    const SortiePlan together = planSorties(list.costs, list.limitSeconds, four);
+    EXPECT_EQ(together.sorties, alone.sorties);
+    EXPECT_DOUBLE_EQ(together.totalSeconds, alone.totalSeconds);
 }
 
 TEST(SortiePlanner, BeatsTheNearestNeighbourPlanOnManyFires) {

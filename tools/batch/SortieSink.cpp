@@ -106,7 +106,8 @@ FlownPlan SortieSink::flyPlan() const {
     setup.replan = replan_;
     setup.terrain = terrain.get();
     GdalMessages messages(err_, GdalMessages::PlannerLines::KeepOnly);
-    return flySorties(fires_, mission_, setup, settings_.closingHoldSeconds, limitSeconds(), battery, messages);
+    return flySorties(fires_, mission_, setup, settings_.closingHoldSeconds, limitSeconds(), battery, settings_.search,
+                      messages);
 }
 
 void SortieSink::commit(const SayLine& say) {

@@ -36,6 +36,8 @@ struct SortieOutput {
     std::string fireList;
     /// The list's detections are merged into fires: the index gains "memberRows".
     bool merged = false;
+    /// How the grouping searches: its threads.
+    SortieSearchSettings search;
 };
 
 /// A batch's planned fires gathered, grouped and ordered into sorties from the template's origin

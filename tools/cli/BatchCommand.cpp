@@ -187,6 +187,7 @@ std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const Mission
         sorties.inputs = std::move(inputs);
         sorties.fireList = *options.fires;
         sorties.merged = merged;
+        sorties.search.threads = options.threads;
         return std::make_unique<SortieSink>(std::move(sorties), mission, fields, driver.pfnReplan, streams.out,
                                             streams.err, say);
     }

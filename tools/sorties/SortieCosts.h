@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace firepoint::tools {
@@ -11,6 +12,14 @@ constexpr int kBase = -1;
 /// The fires of one flight in the order they are flown, by index; the base is implied at both
 /// ends.
 using Sortie = std::vector<int>;
+
+/// Where a fire lies on a plane around the base (metres east and north of it): what tells the
+/// search which fires are near each other and which lie in one direction from the base. Not a
+/// flight time: the times are the costs' own.
+struct FirePlace {
+    double east = 0.0;
+    double north = 0.0;
+};
 
 /// The flight times (seconds) that fires are grouped and ordered on. A sortie flies
 /// base -> fire -> ... -> fire -> base; its time is the sum of its legs and of its fires' work.
@@ -24,8 +33,15 @@ struct SortieCosts {
     /// Fire i's own route: from its first point to leaving its closing point, holds included.
     std::vector<double> work;
     /// Row-major fire count x fire count: from leaving fire i's closing point to fire j's first
-    /// point. The diagonal is not read.
+    /// point. The diagonal is not read. Empty when `betweenSeconds` gives the legs instead, as
+    /// it must for thousands of fires (ten thousand make 800 MB of table).
     std::vector<double> between;
+    /// The leg from fire i's closing point to fire j's first point, when `between` is empty.
+    /// Called from several threads at once: it must not change anything.
+    std::function<double(int, int)> betweenSeconds;
+    /// Each fire's place, or empty: then nearness is judged on the legs themselves, which takes
+    /// a time growing with the square of the fires.
+    std::vector<FirePlace> places;
 
     std::size_t fireCount() const noexcept { return work.size(); }
 
@@ -34,6 +50,7 @@ struct SortieCosts {
     double leg(int from, int to) const {
         if (from == kBase) return to == kBase ? 0.0 : outbound[static_cast<std::size_t>(to)];
         if (to == kBase) return inbound[static_cast<std::size_t>(from)];
+        if (between.empty()) return betweenSeconds(from, to);
         return between[static_cast<std::size_t>(from) * fireCount() + static_cast<std::size_t>(to)];
     }
 

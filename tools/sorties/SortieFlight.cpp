@@ -1,10 +1,12 @@
 #include "sorties/SortieFlight.h"
 
+#include <GeographicLib/AzimuthalEquidistant.hpp>
 #include <GeographicLib/Geodesic.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "flight/FlightTime.h"
@@ -31,12 +33,31 @@ std::ptrdiff_t indexOf(const std::vector<MissionItem>& items, int command, bool 
 // Below this a closing point is taken to be at the next route's height: no climb over it.
 constexpr double kClimbToleranceMetres = 0.005;
 
+// A place on the azimuthal equidistant plane around the base, with its height: distances between
+// two such places differ from the geodesic's by less than 1e-4 of the distance within 100 km of
+// the base, and cost a square root instead of a geodesic.
+struct PlanePlace {
+    double east = 0.0;
+    double north = 0.0;
+    double height = 0.0;
+};
+
+PlanePlace onPlane(const GeographicLib::AzimuthalEquidistant& plane, const GeoPosition& base, const GeoPosition& at) {
+    PlanePlace place;
+    double azimuth = 0.0;
+    double scale = 0.0;
+    plane.Forward(base.latitude, base.longitude, at.latitude, at.longitude, place.east, place.north, azimuth, scale);
+    place.height = at.height;
+    return place;
+}
+
 // Seconds from one fire's closing point to the next fire's first point as the flight time counts
 // them: a climb over the closing point to a higher first point, then the leg, the longer of its
 // length at the cruise speed and its descent at the descent rate.
-double legSeconds(const GeoPosition& from, const GeoPosition& to, const FlightSpeeds& speeds) {
-    double metres = 0.0;
-    GeographicLib::Geodesic::WGS84().Inverse(from.latitude, from.longitude, to.latitude, to.longitude, metres);
+double legSeconds(const PlanePlace& from, const PlanePlace& to, const FlightSpeeds& speeds) {
+    const double east = to.east - from.east;
+    const double north = to.north - from.north;
+    const double metres = std::sqrt(east * east + north * north);
     const double rise = to.height - from.height;
     if (rise > kClimbToleranceMetres) return rise / speeds.climb + metres / speeds.cruise;
     return std::max(metres / speeds.cruise, -rise / speeds.descent);
@@ -127,8 +148,26 @@ std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& rou
 
 SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHoldSeconds) {
     SortieCosts costs;
-    const std::size_t n = fires.size();
-    costs.between.assign(n * n, 0.0);
+    if (fires.empty()) return costs;
+    const GeographicLib::AzimuthalEquidistant plane(GeographicLib::Geodesic::WGS84());
+    const GeoPosition& base = fires.front().alone.origin;
+    struct Ends {
+        PlanePlace closing;
+        PlanePlace entry;
+        FlightSpeeds speeds;
+    };
+    auto ends = std::make_shared<std::vector<Ends>>();
+    for (const SortieFire& fire : fires) {
+        const PlannedRoute& alone = fire.alone;
+        ends->push_back({onPlane(plane, base, alone.points.back().place),
+                         onPlane(plane, base, alone.points.front().place), alone.speeds});
+        const PlanePlace centre = onPlane(plane, base, alone.fire);
+        costs.places.push_back({centre.east, centre.north});
+    }
+    costs.betweenSeconds = [ends](int from, int to) {
+        const Ends& leaving = (*ends)[static_cast<std::size_t>(from)];
+        return legSeconds(leaving.closing, (*ends)[static_cast<std::size_t>(to)].entry, leaving.speeds);
+    };
     for (const SortieFire& fire : fires) {
         PlannedRoute route = fire.alone;
         setClosingHold(route, closingHoldSeconds);
@@ -140,14 +179,6 @@ SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHo
         costs.outbound.push_back(reached);
         costs.work.push_back(left - reached);
         costs.inbound.push_back(time.totalSeconds - left);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const PlannedRoute& from = fires[i].alone;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (i == j) continue;
-            costs.between[i * n + j] =
-                legSeconds(from.points.back().place, fires[j].alone.points.front().place, from.speeds);
-        }
     }
     return costs;
 }

@@ -64,7 +64,10 @@ std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& rou
 
 /// The flight times sorties are decided on, from every fire's route planned alone with the
 /// closing hold of `closingHoldSeconds`: take-off to the route, the route, the way home, and
-/// from each closing point to each other fire's first point at the vehicle's speeds.
+/// from each closing point to each other fire's first point at the vehicle's speeds, that leg
+/// measured on the azimuthal equidistant plane around the base (the template's origin) when the
+/// search asks for it; each fire's place on that plane. The times of a sortie as it flies are
+/// estimated again on its mission (`flySortie`).
 SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHoldSeconds);
 
 /// Plans the fires of `order` one after another through the driver entry of `setup`, each with

@@ -33,9 +33,9 @@ std::vector<Sortie> cutAgain(const SortieCosts& costs, const Sortie& order, doub
 
 FlownPlan flySorties(const std::vector<SortieFire>& fires, const MissionFile& missionTemplate,
                      const PlanningSetup& setup, double closingHoldSeconds, double limitSeconds,
-                     const std::string& battery, GdalMessages& messages) {
+                     const std::string& battery, const SortieSearchSettings& search, GdalMessages& messages) {
     const SortieCosts costs = sortieCostsOf(fires, closingHoldSeconds);
-    const SortiePlan plan = planSorties(costs, limitSeconds);
+    const SortiePlan plan = planSorties(costs, limitSeconds, search);
     FlownPlan flown;
     for (const int fire : plan.leftOut) {
         const double alone = costs.aloneSeconds(fire);

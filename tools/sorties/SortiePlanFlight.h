@@ -9,6 +9,7 @@
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
 #include "sorties/SortieFlight.h"
+#include "sorties/SortiePlanner.h"
 
 namespace firepoint::tools {
 
@@ -34,9 +35,9 @@ struct FlownPlan {
 /// comes out over the limit is cut again on a limit smaller by the excess. A fire the planner does
 /// not plan between its neighbours is left out with the planner's reason, one that no sortie can
 /// fly with its time alone; `battery` says what the limit is in such reasons ("32 min 00 s that
-/// 40 min of endurance give with a 20 % reserve").
+/// 40 min of endurance give with a 20 % reserve"). `search` says how the grouping searches.
 FlownPlan flySorties(const std::vector<SortieFire>& fires, const MissionFile& missionTemplate,
                      const PlanningSetup& setup, double closingHoldSeconds, double limitSeconds,
-                     const std::string& battery, GdalMessages& messages);
+                     const std::string& battery, const SortieSearchSettings& search, GdalMessages& messages);
 
 }  // namespace firepoint::tools

@@ -1,12 +1,19 @@
 #include "sorties/SortiePlanner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
+#include <exception>
 #include <limits>
-#include <random>
+#include <thread>
 #include <utility>
 
+#include "sorties/SortieNeighbours.h"
+#include "sorties/SortieRecreate.h"
+#include "sorties/SortieRegions.h"
+#include "sorties/SortieSavings.h"
 #include "sorties/SortieSearch.h"
 #include "sorties/SortieTour.h"
 #include "sorties/TourSplit.h"
@@ -17,11 +24,23 @@ namespace {
 // Below this a change is rounding, not an improvement.
 constexpr double kGainSeconds = 1e-7;
 
-// Rounds of shaking the best plan: about this many fires' worth in all, so that a list of
-// hundreds of fires is planned in a fraction of a second and a short one is searched hard.
-constexpr std::size_t kShakeFires = 2000;
-constexpr std::size_t kLeastShakes = 8;
-constexpr std::size_t kMostShakes = 200;
+// The fires a fire is tried next to: enough that the best neighbour in a sortie of long holds
+// (two or three fires) is among them on clustered lists.
+constexpr std::size_t kNearestFires = 24;
+// LEMON's tours through all fires are a second first plan up to this many fires; its
+// Christofides tour takes a time growing with the cube of the fires.
+constexpr std::size_t kMostTourFires = 200;
+// A region holds about this many fires: its local search costs the square of them.
+constexpr std::size_t kRegionFires = 200;
+// Rounds of the search: each anneals every region from the best plan so far, with the
+// regions' borders moved.
+constexpr std::size_t kRounds = 8;
+// Tries of ruin and recreate per fire over all rounds, and the fewest a region gets each round,
+// so that a short list is searched hard.
+constexpr double kTriesPerFire = 300.0;
+constexpr std::size_t kLeastTries = 1500;
+// The seed of the search's random choices: fixed, so that the same fires give the same sorties.
+constexpr std::uint32_t kSeed = 20261224u;
 
 // The sorties joined into one tour, each next sortie the one whose first fire lies nearest to
 // where the last one ended, so that cutting the tour again can move the cuts between them.
@@ -59,63 +78,100 @@ std::pair<std::vector<int>, std::vector<int>> reachableFires(const SortieCosts& 
 }
 
 // The sorties improved by local search and cut again along their joined tour, as long as the cut
-// gains; their total seconds.
-double improvedAndRecut(const SortieCosts& costs, std::vector<Sortie>& sorties, double limitSeconds) {
+// gains.
+void improvedAndRecut(const SortieCosts& costs, std::vector<Sortie>& sorties, double limitSeconds) {
     for (;;) {
         improveSorties(costs, sorties, limitSeconds);
+        if (sorties.empty()) return;
         std::vector<Sortie> recut = splitTour(costs, joinedTour(costs, sorties), limitSeconds);
-        const double improved = totalSeconds(costs, sorties);
-        if (totalSeconds(costs, recut) >= improved - kGainSeconds) return improved;
+        if (totalSeconds(costs, recut) >= totalSeconds(costs, sorties) - kGainSeconds) return;
         sorties = std::move(recut);
     }
 }
 
-// The tour cut in three places and its four pieces A B C D joined as A C B D: a change no run
-// of 2-opt or single moves undoes at once.
-void doubleBridge(std::vector<int>& tour, std::mt19937& random) {
-    std::uniform_int_distribution<std::size_t> place(1, tour.size() - 1);
-    std::size_t cuts[3] = {place(random), place(random), place(random)};
-    std::sort(std::begin(cuts), std::end(cuts));
-    std::vector<int> shaken(tour.begin(), tour.begin() + static_cast<std::ptrdiff_t>(cuts[0]));
-    shaken.insert(shaken.end(), tour.begin() + static_cast<std::ptrdiff_t>(cuts[1]),
-                  tour.begin() + static_cast<std::ptrdiff_t>(cuts[2]));
-    shaken.insert(shaken.end(), tour.begin() + static_cast<std::ptrdiff_t>(cuts[0]),
-                  tour.begin() + static_cast<std::ptrdiff_t>(cuts[1]));
-    shaken.insert(shaken.end(), tour.begin() + static_cast<std::ptrdiff_t>(cuts[2]), tour.end());
-    tour = std::move(shaken);
+// The first plan: the savings joins, or on a short list the best cut of LEMON's tours where
+// that is shorter.
+std::vector<Sortie> firstSorties(const SortieCosts& costs, const std::vector<std::vector<int>>& nearest,
+                                 const std::vector<int>& reachable, double limitSeconds) {
+    std::vector<Sortie> best = savingsSorties(costs, nearest, reachable, limitSeconds);
+    double bestSeconds = totalSeconds(costs, best);
+    if (reachable.size() > kMostTourFires) return best;
+    for (const std::vector<int>& tour : candidateTours(costs, reachable)) {
+        std::vector<Sortie> sorties = splitTour(costs, tour, limitSeconds);
+        const double seconds = totalSeconds(costs, sorties);
+        if (seconds < bestSeconds - kGainSeconds) {
+            bestSeconds = seconds;
+            best = std::move(sorties);
+        }
+    }
+    return best;
+}
+
+// Runs `task(k)` for every k below `count` on up to `threads` threads, the calling one among
+// them; the first exception a task throws is thrown again here once all have stopped.
+template <typename Task>
+void forEachOnThreads(std::size_t count, unsigned threads, const Task& task) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < count && !failed; k = next++) {
+            try {
+                task(k);
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), count);
+    for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
 
-SortiePlan planSorties(const SortieCosts& costs, double limitSeconds) {
+SortiePlan planSorties(const SortieCosts& costs, double limitSeconds, const SortieSearchSettings& settings) {
     auto [reachable, leftOut] = reachableFires(costs, limitSeconds);
     SortiePlan plan;
     plan.leftOut = std::move(leftOut);
     if (reachable.empty()) return plan;
 
-    double best = std::numeric_limits<double>::infinity();
-    const auto keepIfBetter = [&](std::vector<Sortie>& sorties) {
-        const double seconds = improvedAndRecut(costs, sorties, limitSeconds);
-        if (seconds >= best - kGainSeconds) return;
-        best = seconds;
-        plan.sorties = std::move(sorties);
-    };
-    for (const std::vector<int>& tour : candidateTours(costs, reachable)) {
-        std::vector<Sortie> sorties = splitTour(costs, tour, limitSeconds);
-        keepIfBetter(sorties);
+    const std::vector<std::vector<int>> nearest = nearestFires(costs, kNearestFires);
+    std::vector<Sortie> sorties = firstSorties(costs, nearest, reachable, limitSeconds);
+    const double triesPerRegionFire = std::max(settings.effort, 0.0) * kTriesPerFire / static_cast<double>(kRounds);
+    for (std::size_t round = 0; round < kRounds; ++round) {
+        // Borders a golden share of a region along from the last round's: never the same twice.
+        const double shift = std::fmod(0.618033988749895 * static_cast<double>(round), 1.0);
+        const std::vector<std::vector<std::size_t>> regions = sortieRegions(costs, sorties, kRegionFires, shift);
+        std::vector<std::vector<Sortie>> searched(regions.size());
+        forEachOnThreads(regions.size(), settings.threads, [&](std::size_t r) {
+            std::vector<Sortie>& region = searched[r];
+            std::size_t regionFires = 0;
+            for (const std::size_t s : regions[r]) {
+                region.push_back(sorties[s]);
+                regionFires += sorties[s].size();
+            }
+            const auto tries =
+                std::max(kLeastTries,
+                         static_cast<std::size_t>(std::llround(triesPerRegionFire * static_cast<double>(regionFires))));
+            const auto seed = static_cast<std::uint32_t>(kSeed + 7919u * round + 104729u * r);
+            if (settings.effort > 0.0) ruinAndRecreate(costs, nearest, region, limitSeconds, tries, seed);
+            improvedAndRecut(costs, region, limitSeconds);
+        });
+        sorties.clear();
+        for (std::vector<Sortie>& region : searched) {
+            for (Sortie& sortie : region) sorties.push_back(std::move(sortie));
+        }
+        if (settings.progress) settings.progress(static_cast<double>(round + 1) / static_cast<double>(kRounds));
     }
-    // A tight battery leaves the search at plans where no single move fits: the best plan's
-    // tour is shaken (three cuts, its pieces joined in another order) and searched again. The
-    // generator's seed is fixed, so that the same fires give the same sorties.
-    std::mt19937 random(20261224u);
-    const std::size_t shakes = std::clamp<std::size_t>(kShakeFires / reachable.size(), kLeastShakes, kMostShakes);
-    for (std::size_t round = 0; round < shakes && reachable.size() >= 4; ++round) {
-        std::vector<int> tour = joinedTour(costs, plan.sorties);
-        doubleBridge(tour, random);
-        std::vector<Sortie> sorties = splitTour(costs, tour, limitSeconds);
-        keepIfBetter(sorties);
-    }
-    plan.totalSeconds = best;
+    // The regions' sorties cut again along one tour through them all, where that gains.
+    std::vector<Sortie> recut = splitTour(costs, joinedTour(costs, sorties), limitSeconds);
+    if (totalSeconds(costs, recut) < totalSeconds(costs, sorties) - kGainSeconds) sorties = std::move(recut);
+    plan.sorties = std::move(sorties);
+    plan.totalSeconds = totalSeconds(costs, plan.sorties);
     return plan;
 }
 
