@@ -545,3 +545,107 @@ TEST_F(Sorties, ASortieCsvHasItsColumnTypesReferenceSystemAndLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each fire's points as a sortie flies them: the time of arrival at every point grows along the
+// whole sortie, from fire to fire, each fire's first point reached after the hold at the last
+// one's closing point, and all of them before the landing. Arrival times counted per fire would
+// give every fire after the first the first fire's times, or none.
+TEST_F(Sorties, ArrivalTimesGrowAlongTheWholeSortieFromFireToFire) {
+    constexpr double kHold = 60.0;
+    const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties.geojson").string()});
+    ASSERT_EQ(run.status, 1) << run.err;
+    const firepoint::testing::VectorFileRead back = readVectorFile(scratch_ / "sorties.geojson");
+    ASSERT_TRUE(back.opened);
+    // Arrival times by sortie and order, in the order the points were written; the flight times.
+    std::map<int, std::map<int, std::vector<double>>> arrivals;
+    std::map<int, double> flightTimes;
+    for (const FeatureRead& feature : back.features) {
+        const int sortie = std::stoi(feature.field("sortieId"));
+        const int order = std::stoi(feature.field("order"));
+        if (feature.geometry == wkbPoint) arrivals[sortie][order].push_back(std::stod(feature.field("arrivalTime")));
+        if (feature.geometry == wkbLineString && order == 0)
+            flightTimes[sortie] = std::stod(feature.field("flightTime"));
+    }
+    std::size_t multiFireSorties = 0;
+    for (const auto& [sortie, fires] : arrivals) {
+        SCOPED_TRACE("sortie " + std::to_string(sortie));
+        ASSERT_EQ(flightTimes.count(sortie), 1u);
+        multiFireSorties += fires.size() > 1 ? 1 : 0;
+        double last = 0.0;
+        for (const auto& [order, times] : fires) {
+            SCOPED_TRACE("fire " + std::to_string(order) + " of the sortie");
+            ASSERT_EQ(times.size(), 11u);
+            // The first point is reached after the take-off, or after the previous fire's hold.
+            EXPECT_GT(times.front(), last + (order == 1 ? 0.0 : kHold));
+            for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "point " << i;
+            last = times.back();
+        }
+        EXPECT_LT(last + kHold, flightTimes.at(sortie));
+    }
+    EXPECT_GE(multiFireSorties, 1u) << "no sortie flies two fires: nothing was checked from fire to fire";
+}
+
+// A winged aircraft circles wherever it changes height or holds: over a closing point to climb
+// to the next fire's route, at every hold of the loop, on the landing approach. Every such circle
+// turns the loop's way (a negative radius counter-clockwise), on the climbs between fires and on
+// the approach as on the loop.
+TEST_F(Sorties, EveryCircleOfAWingedSortieTurnsTheLoopsWay) {
+    struct Case {
+        const char* type;
+        bool clockwise;
+    };
+    const Case cases[] = {{"fixedwing", true}, {"fixedwing", false}, {"quadplane", true}, {"quadplane", false}};
+    // The second fire's route lies 160 m above the first's closing point: the aircraft circles up
+    // over that point, between the fires.
+    writeFile(scratch_ / "fires.csv",
+              "name,longitude,latitude,height\na,-120.6700,38.7000,540\nb,-120.6400,38.7050,700\n");
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.type) + (c.clockwise ? ", clockwise" : ", counter-clockwise");
+        SCOPED_TRACE(what);
+        std::string winged = kTemplate;
+        winged.replace(winged.find(R"("endurance": 40)"), 15,
+                       std::string(R"("endurance": 120, "type": ")") + c.type + "\"");
+        if (!c.clockwise) winged.replace(winged.find(R"("rectClockwise": true)"), 21, R"("rectClockwise": false)");
+        writeFile(scratch_ / "base.json", winged);
+        fs::remove_all(scratch_ / "sorties");
+        const Outcome run = plan({"--closing-hold", "60", "-o", (scratch_ / "sorties/{sortieId}.plan").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(readCsv(scratch_ / "sorties/index.csv").size(), 1u) << "both fires in one sortie";
+        const Json items = Json::parse(readFile(scratch_ / "sorties/1.plan"))["mission"]["items"];
+
+        const double sense = c.clockwise ? 1.0 : -1.0;
+        int camerasSet = 0;
+        bool cameraReleased = false;
+        int climbsBetweenFires = 0;
+        int approachCircles = 0;
+        int holds = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const int command = items[i]["command"];
+            const Json& params = items[i]["params"];
+            if (command == 195) {
+                ++camerasSet;
+                cameraReleased = false;
+            }
+            if (command == 197) cameraReleased = true;
+            // LOITER_TIME keeps its radius in param3, LOITER_TO_ALT in param2; LOITER_UNLIM and
+            // LOITER_TURNS in param3.
+            if (command == 19 || command == 17 || command == 18) {
+                ++holds;
+                EXPECT_GT(sense * params[2].get<double>(), 0.0) << "item " << i << ", command " << command;
+            }
+            if (command == 31) {
+                EXPECT_GT(sense * params[1].get<double>(), 0.0) << "item " << i << ", circling to a height";
+                if (camerasSet == 2 && !cameraReleased && items[i - 1]["command"] == 195) ++climbsBetweenFires;
+                if (cameraReleased && camerasSet == 2) ++approachCircles;
+            }
+        }
+        EXPECT_EQ(camerasSet, 2);
+        EXPECT_GE(holds, 2);
+        EXPECT_EQ(climbsBetweenFires, 1) << "no circle up over the first fire's closing point";
+        EXPECT_GE(approachCircles, 1) << "no circle on the landing approach";
+    }
+}
+
+}  // namespace
