@@ -6,8 +6,9 @@
 # a fresh process: the cost per fire on one thread and on all cores beside the planning limit
 # (the geodesy floor of one route over the cores), and peak memory at 10 000, 100 000 and
 # 1 000 000 fires for GeoJSON, CSV and GeoPackage output; and sorties of many fires against the
-# optimum on instances solved exactly, against the nearest-neighbour plan on 200 fires, and
-# their time; and 10 000 fires without heights over an SRTM tile with --dem against the same
+# optimum on instances solved exactly, against a search ten times as long on 200 and 1 000 fires
+# of every list shape, against the nearest-neighbour plan on 200 fires, and their time for 1 000,
+# 4 000 and 10 000 fires; and 10 000 fires without heights over an SRTM tile with --dem against the same
 # fires at a stated height, on one thread and on all.
 #
 # FIREPOINT_BENCH_CORES=n takes n as the machine's core count instead of measuring it.
@@ -390,8 +391,9 @@ if terrain:
                      else "          -")
             print(f"   {label:<19} {t:7d} {wall:8.2f} {wall / 10000 * 1e6:9.1f}  {peak / 2**20:9.1f}    {eff}    {ratio}")
 
-SORTIE_GAP_TARGET = 2.0
+SORTIE_GAP_TARGET = 1.0
 SORTIE_SECONDS_TARGET = 1.0
+SORTIE_TEN_THOUSAND_TARGET = 10.0
 gap = medians.get("BM_SortieGapOnExactInstances/iterations:1")
 if gap:
     print()
@@ -402,8 +404,53 @@ if gap:
           f"(target <= {SORTIE_GAP_TARGET:.0f} %: {verdict})")
     if gap["worst_gap_percent"] > SORTIE_GAP_TARGET:
         missed.append("sortie gap")
+    against_long = []
+    for name, entry in medians.items():
+        match = re.fullmatch(r"BM_SortieGapAgainstLongSearch/(\d+)/(\d+)/iterations:1/real_time", name)
+        if match:
+            against_long.append((int(match.group(1)), int(match.group(2)), entry))
+    if against_long:
+        print("   against the same search run ten times as long, every list shape (default search, all threads):")
+        print("       fires  list                                           sorties  long's   gap %   wall s")
+        for fires, kind, entry in sorted(against_long):
+            seconds = entry["real_time"] / 1000.0
+            print(f"   {fires:9d}  {entry.get('label', str(kind)):<45} {entry['sorties']:7.0f} {entry['long_sorties']:7.0f} "
+                  f"{entry['gap_percent']:7.3f} {seconds:8.2f}")
+        worst = max(e["gap_percent"] for _, _, e in against_long)
+        verdict = "met" if worst <= SORTIE_GAP_TARGET else "MISSED"
+        print(f"   worst gap to the long search: {worst:.3f} % (target <= {SORTIE_GAP_TARGET:.0f} %: {verdict})")
+        if worst > SORTIE_GAP_TARGET:
+            missed.append("sortie gap to the long search")
+    timed = []
+    for name, entry in medians.items():
+        match = re.fullmatch(r"BM_SortiePlanTime/(\d+)/(\d+)/iterations:1/real_time", name)
+        if match:
+            timed.append((int(match.group(2)), int(match.group(1)), entry))
+    if timed:
+        print("   time to group (all threads):")
+        by_kind = {}
+        for kind, fires, entry in sorted(timed):
+            by_kind.setdefault(kind, []).append((fires, entry))
+        for kind, series in by_kind.items():
+            cells = ", ".join(f"{fires} fires {e['real_time'] / 1000.0:.2f} s ({e['sorties']:.0f} sorties)"
+                              for fires, e in series)
+            label = series[0][1].get("label", "").split(",")[0]
+            battery = "long" if "long" in series[0][1].get("label", "") else "short"
+            print(f"     {label}, {battery} battery: {cells}")
+            (n0, e0), (n1, e1) = series[0], series[-1]
+            if n1 > n0:
+                import math
+                exponent = math.log(e1["real_time"] / e0["real_time"]) / math.log(n1 / n0)
+                print(f"       time grows as fires^{exponent:.2f} from {n0} to {n1} (quadratic: 2)")
+            ten = [e for fires, e in series if fires == 10000]
+            if ten:
+                seconds = ten[0]["real_time"] / 1000.0
+                verdict = "met" if seconds <= SORTIE_TEN_THOUSAND_TARGET else "MISSED"
+                print(f"       10000 fires in {seconds:.2f} s (target <= {SORTIE_TEN_THOUSAND_TARGET:.0f} s: {verdict})")
+                if seconds > SORTIE_TEN_THOUSAND_TARGET:
+                    missed.append("10000 fires grouped in time")
     for name, entry in sorted(medians.items()):
-        match = re.fullmatch(r"BM_SortiePlan200/(\d+)", name)
+        match = re.fullmatch(r"BM_SortiePlan200/(\d+)/real_time", name)
         if not match:
             continue
         seconds = entry["real_time"] / 1000.0 if entry["time_unit"] == "ms" else entry["real_time"] / 1e9

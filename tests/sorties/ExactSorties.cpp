@@ -110,7 +110,7 @@ SortieCosts scatteredFires(unsigned seed, int fires, double sideMetres, double w
     return costs;
 }
 
-std::vector<ExactComparison> compareOnExactInstances() {
+std::vector<ExactComparison> compareOnExactInstances(const SortieSearchSettings& settings) {
     struct Kind {
         const char* what;
         double sideMetres;
@@ -132,7 +132,7 @@ std::vector<ExactComparison> compareOnExactInstances() {
                 c.costs =
                     scatteredFires(seed * 97 + static_cast<unsigned>(fires), fires, kind.sideMetres, kind.workSeconds);
                 c.limitSeconds = kind.limitSeconds;
-                c.planned = planSorties(c.costs, c.limitSeconds);
+                c.planned = planSorties(c.costs, c.limitSeconds, settings);
                 c.exact = exactSorties(c.costs, c.limitSeconds);
                 comparisons.push_back(std::move(c));
             }
@@ -147,7 +147,7 @@ std::vector<ExactComparison> compareOnExactInstances() {
             c.what = list.what;
             c.costs = std::move(list.costs);
             c.limitSeconds = list.limitSeconds;
-            c.planned = planSorties(c.costs, c.limitSeconds);
+            c.planned = planSorties(c.costs, c.limitSeconds, settings);
             c.exact = exactSorties(c.costs, c.limitSeconds);
             comparisons.push_back(std::move(c));
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sorties/SortieCosts.h"
+#include "sorties/SortiePlanner.h"
 
 namespace firepoint::tools::testing {
 
@@ -32,7 +33,7 @@ struct ExactComparison {
 
 /// Instances of 2 to 9 fires, from one fire a sortie to all in one, with the planner's own long
 /// hold and short ones, and of 8 fires of every list shape with both batteries, each planned and
-/// solved exactly.
-std::vector<ExactComparison> compareOnExactInstances();
+/// solved exactly; planned with `settings`.
+std::vector<ExactComparison> compareOnExactInstances(const SortieSearchSettings& settings = {});
 
 }  // namespace firepoint::tools::testing

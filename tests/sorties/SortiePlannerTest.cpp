@@ -46,7 +46,11 @@ std::string describe(const SortiePlan& plan) {
 TEST(SortiePlanner, WithinOnePercentOfTheOptimumOnInstancesSolvedExactly) {
     double worst = 0.0;
     double sum = 0.0;
-    const std::vector<testing::ExactComparison> comparisons = testing::compareOnExactInstances();
+    // A tenth of the default search, which the benchmark measures.
+    SortieSearchSettings settings;
+    settings.threads = 4;
+    settings.effort = 0.1;
+    const std::vector<testing::ExactComparison> comparisons = testing::compareOnExactInstances(settings);
     for (const testing::ExactComparison& c : comparisons) {
         SCOPED_TRACE(c.what);
         expectSound(c.costs, c.planned, c.limitSeconds);
@@ -113,9 +117,12 @@ TEST(TourSplit, CutsWhereTheSumIsLeastNotWhereTheBatteryRunsOut) {
 // reaches it, every sortie within the battery, shorter than the crew's nearest-neighbour plan.
 TEST(SortiePlanner, EveryListShapeIsPlannedSoundlyAndBeatsTheNearestNeighbourPlan) {
     for (const testing::ListKind& kind : testing::everyListKind()) {
-        const testing::SortieList list = testing::sortieList(kind.shape, 150, kind.longEndurance, 11);
+        const testing::SortieList list = testing::sortieList(kind.shape, 120, kind.longEndurance, 11);
         SCOPED_TRACE(list.what);
-        const SortiePlan plan = planSorties(list.costs, list.limitSeconds);
+        SortieSearchSettings quick;
+        quick.threads = 4;
+        quick.effort = 0.1;
+        const SortiePlan plan = planSorties(list.costs, list.limitSeconds, quick);
         expectSound(list.costs, plan, list.limitSeconds);
         const SortiePlan nearest = nearestNeighbourSorties(list.costs, list.limitSeconds);
         EXPECT_EQ(plan.leftOut, nearest.leftOut);
@@ -128,9 +135,9 @@ TEST(SortiePlanner, EveryListShapeIsPlannedSoundlyAndBeatsTheNearestNeighbourPla
 // Enough fires for several regions searched at once: the same sorties on one thread and on
 // four, and the progress told in rising shares up to the whole.
 TEST(SortiePlanner, RegionsSearchedOnManyThreadsGiveTheSortiesOfOne) {
-    const testing::SortieList list = testing::sortieList(testing::ListShape::Line, 700, false, 3);
+    const testing::SortieList list = testing::sortieList(testing::ListShape::Line, 450, false, 3);
     SortieSearchSettings one;
-    one.effort = 0.3;
+    one.effort = 0.05;
     std::vector<double> told;
     one.progress = [&told](double share) { told.push_back(share); };
     const SortiePlan alone = planSorties(list.costs, list.limitSeconds, one);
@@ -151,7 +158,10 @@ TEST(SortiePlanner, RegionsSearchedOnManyThreadsGiveTheSortiesOfOne) {
 TEST(SortiePlanner, BeatsTheNearestNeighbourPlanOnManyFires) {
     const SortieCosts costs = scatteredFires(2026, 200, 40000.0, 180.0);
     const double limit = 3 * 3600.0 * 0.8;
-    const SortiePlan plan = planSorties(costs, limit);
+    SortieSearchSettings settings;
+    settings.threads = 4;
+    settings.effort = 0.3;
+    const SortiePlan plan = planSorties(costs, limit, settings);
     const SortiePlan nearest = nearestNeighbourSorties(costs, limit);
     expectSound(costs, plan, limit);
     expectSound(costs, nearest, limit);

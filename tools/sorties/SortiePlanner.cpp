@@ -38,7 +38,13 @@ constexpr std::size_t kRounds = 8;
 // Tries of ruin and recreate per fire over all rounds, and the fewest a region gets each round,
 // so that a short list is searched hard.
 constexpr double kTriesPerFire = 300.0;
-constexpr std::size_t kLeastTries = 1500;
+constexpr double kLeastTries = 300.0;
+// Searches of a round that can run at once, and the most of them one region gets.
+constexpr std::size_t kSearchesAtOnce = 16;
+constexpr std::size_t kMostChains = 8;
+// Below this many fires a round takes less than starting threads and waiting for them on a busy
+// machine: the calling thread searches alone.
+constexpr std::size_t kFewestFiresForThreads = 100;
 // The seed of the search's random choices: fixed, so that the same fires give the same sorties.
 constexpr std::uint32_t kSeed = 20261224u;
 
@@ -141,29 +147,38 @@ SortiePlan planSorties(const SortieCosts& costs, double limitSeconds, const Sort
 
     const std::vector<std::vector<int>> nearest = nearestFires(costs, kNearestFires);
     std::vector<Sortie> sorties = firstSorties(costs, nearest, reachable, limitSeconds);
-    const double triesPerRegionFire = std::max(settings.effort, 0.0) * kTriesPerFire / static_cast<double>(kRounds);
+    const double effort = std::max(settings.effort, 0.0);
     for (std::size_t round = 0; round < kRounds; ++round) {
         // Borders a golden share of a region along from the last round's: never the same twice.
         const double shift = std::fmod(0.618033988749895 * static_cast<double>(round), 1.0);
         const std::vector<std::vector<std::size_t>> regions = sortieRegions(costs, sorties, kRegionFires, shift);
-        std::vector<std::vector<Sortie>> searched(regions.size());
-        forEachOnThreads(regions.size(), settings.threads, [&](std::size_t r) {
-            std::vector<Sortie>& region = searched[r];
+        // A list of few regions has each annealed several times from the same start, the best
+        // kept: cores that would wait search instead. The count depends on the regions alone.
+        const std::size_t chains = std::clamp<std::size_t>(kSearchesAtOnce / regions.size(), 1, kMostChains);
+        std::vector<std::vector<Sortie>> searched(regions.size() * chains);
+        const unsigned threads = reachable.size() < kFewestFiresForThreads ? 1u : settings.threads;
+        forEachOnThreads(searched.size(), threads, [&](std::size_t k) {
+            const std::size_t r = k / chains;
+            std::vector<Sortie>& region = searched[k];
             std::size_t regionFires = 0;
             for (const std::size_t s : regions[r]) {
                 region.push_back(sorties[s]);
                 regionFires += sorties[s].size();
             }
-            const auto tries =
-                std::max(kLeastTries,
-                         static_cast<std::size_t>(std::llround(triesPerRegionFire * static_cast<double>(regionFires))));
-            const auto seed = static_cast<std::uint32_t>(kSeed + 7919u * round + 104729u * r);
-            if (settings.effort > 0.0) ruinAndRecreate(costs, nearest, region, limitSeconds, tries, seed);
+            const auto tries = static_cast<std::size_t>(std::llround(
+                std::max(kLeastTries, kTriesPerFire * static_cast<double>(regionFires) / static_cast<double>(kRounds)) *
+                effort));
+            const auto seed = static_cast<std::uint32_t>(kSeed + 7919u * round + 104729u * k);
+            if (tries > 0) ruinAndRecreate(costs, nearest, region, limitSeconds, tries, seed);
             improvedAndRecut(costs, region, limitSeconds);
         });
         sorties.clear();
-        for (std::vector<Sortie>& region : searched) {
-            for (Sortie& sortie : region) sorties.push_back(std::move(sortie));
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+            std::size_t best = r * chains;
+            for (std::size_t k = best + 1; k < (r + 1) * chains; ++k) {
+                if (totalSeconds(costs, searched[k]) < totalSeconds(costs, searched[best]) - kGainSeconds) best = k;
+            }
+            for (Sortie& sortie : searched[best]) sorties.push_back(std::move(sortie));
         }
         if (settings.progress) settings.progress(static_cast<double>(round + 1) / static_cast<double>(kRounds));
     }

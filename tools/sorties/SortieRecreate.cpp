@@ -18,6 +18,8 @@ constexpr double kLongestRun = 10.0;
 // A place that would be the best is passed over this often, so that the same ruin is not always
 // mended the same way.
 constexpr double kBlink = 0.01;
+// This share of the tries empties a whole sortie instead.
+constexpr double kWholeSortie = 0.05;
 // The annealing's temperature, as a share of the mean flight per fire between the fires' own
 // work: from worse plans taken freely to only better ones.
 constexpr double kStartTemperature = 1.0;
@@ -59,8 +61,9 @@ public:
         for (std::size_t i = 0; i < iterations; ++i, temperature *= cooling) {
             const double before = total_;
             sortiesBefore_ = sorties_.size();
-            std::vector<int> removed = ruin();
-            recreate(removed);
+            const bool wholeSortie = unit(random_) < kWholeSortie;
+            std::vector<int> removed = wholeSortie ? ruinSortie() : ruin();
+            recreate(removed, wholeSortie);
             const double threshold = before - temperature * std::log(std::max(unit(random_), 1e-300));
             if (total_ < threshold) {
                 forget();
@@ -111,6 +114,23 @@ private:
         seconds_[s] = seconds;
     }
 
+    // Every fire of the smaller of two random sorties taken out: where the sorties are nearly full,
+    // runs moved one at a time seldom empty a sortie, and a sortie less saves its whole way out
+    // and home.
+    std::vector<int> ruinSortie() {
+        std::uniform_int_distribution<std::size_t> pick(0, sorties_.size() - 1);
+        std::size_t s = pick(random_);
+        const std::size_t other = pick(random_);
+        if (sorties_[s].empty() || (!sorties_[other].empty() && sorties_[other].size() < sorties_[s].size())) s = other;
+        if (sorties_[s].empty()) return ruin();
+        touch(s);
+        std::vector<int> removed = std::move(sorties_[s]);
+        sorties_[s].clear();
+        for (const int fire : removed) sortieOf_[static_cast<std::size_t>(fire)] = kNotHere;
+        setSeconds(s);
+        return removed;
+    }
+
     // Runs of fires taken out of sorties that fly a fire near a random one, one run a sortie.
     std::vector<int> ruin() {
         std::vector<int> removed;
@@ -157,8 +177,9 @@ private:
     }
 
     // The removed fires put back in a random order, or the farthest from the base first, or the
-    // nearest first; each where it adds least among the sorties of its nearest fires.
-    void recreate(std::vector<int>& removed) {
+    // nearest first; each where it adds least among the sorties of its nearest fires, or of the
+    // whole region when a sortie was emptied (its fires are each other's nearest).
+    void recreate(std::vector<int>& removed, bool everywhere) {
         const int rule = std::uniform_int_distribution<int>(0, 10)(random_);
         if (rule < 5) {
             std::shuffle(removed.begin(), removed.end(), random_);
@@ -178,12 +199,19 @@ private:
             std::size_t into = sorties_.size();
             std::size_t place = 0;
             tried.clear();
-            for (const int near : nearest_[static_cast<std::size_t>(fire)]) {
-                const int at = sortieOf_[static_cast<std::size_t>(near)];
-                if (at == kNotHere) continue;
-                const auto s = static_cast<std::size_t>(at);
-                if (std::find(tried.begin(), tried.end(), s) != tried.end()) continue;
-                tried.push_back(s);
+            if (everywhere) {
+                for (std::size_t s = 0; s < sorties_.size(); ++s) {
+                    if (!sorties_[s].empty()) tried.push_back(s);
+                }
+            } else {
+                for (const int near : nearest_[static_cast<std::size_t>(fire)]) {
+                    const int at = sortieOf_[static_cast<std::size_t>(near)];
+                    if (at == kNotHere) continue;
+                    const auto s = static_cast<std::size_t>(at);
+                    if (std::find(tried.begin(), tried.end(), s) == tried.end()) tried.push_back(s);
+                }
+            }
+            for (const std::size_t s : tried) {
                 const Sortie& sortie = sorties_[s];
                 int x = kBase;
                 for (std::size_t q = 0; q <= sortie.size(); ++q) {
