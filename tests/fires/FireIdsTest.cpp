@@ -45,6 +45,12 @@ TEST(FireIds, FileNamesKeepWhatIsSafeAnywhere) {
         {"a/b\\c:d", "a_b_c_d"},
         {"Ōtautahi fire", "_tautahi_fire"},
         {"tab\there\x1b[31m", "tab_here_31m"},
+        {"fire.", "fire_"},
+        {"CON", "_CON"},
+        {"nul.2026", "_nul.2026"},
+        {"COM1", "_COM1"},
+        {"COM10", "COM10"},
+        {"console", "console"},
     };
     for (const auto& [id, name] : cases) {
         SCOPED_TRACE(id);

@@ -28,6 +28,17 @@ std::string foldedAscii(std::string text) {
     return text;
 }
 
+// Names Windows keeps for devices, whatever follows a dot: a folder of missions is copied to a
+// ground station's laptop.
+bool windowsDeviceName(const std::string& name) {
+    const std::string stem = foldedAscii(name.substr(0, name.find('.')));
+    for (const char* device : {"con", "prn", "aux", "nul"}) {
+        if (stem == device) return true;
+    }
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
 }  // namespace
 
 std::string fireIdFileName(std::string_view id) {
@@ -41,6 +52,9 @@ std::string fireIdFileName(std::string_view id) {
         }
     }
     if (!name.empty() && name.front() == '.') name.front() = '_';
+    // Windows drops a name's trailing dot.
+    if (!name.empty() && name.back() == '.') name.back() = '_';
+    if (windowsDeviceName(name)) name.insert(name.begin(), '_');
     return name;
 }
 

@@ -14,8 +14,9 @@ inline constexpr std::size_t kMaxFireIdBytes = 120;
 
 /// What a fire id becomes in a `{fireId}` file name: ASCII letters, digits, `-`, `_` and `.`
 /// as they are, every run of other bytes (a space, `/`, `\`, `:`, a control or non-ASCII byte)
-/// one `_`, and a leading `.` `_` (no hidden file, no `..`). Ids that are numbers, as feature
-/// ids are, stay as they are.
+/// one `_`, a leading or trailing `.` `_` (no hidden file, no `..`, nothing Windows drops), and
+/// a name Windows keeps for a device (`CON`, `nul.x`, `COM1`) gets a leading `_`. Ids that are
+/// numbers, as feature ids are, stay as they are.
 std::string fireIdFileName(std::string_view id);
 
 /// A list's ids that cannot name its fires' files.
