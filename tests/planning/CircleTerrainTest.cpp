@@ -79,13 +79,21 @@ TEST(CircleTerrain, FindsEveryCircleTheMissionFlies) {
     // Entered at the closing point's 550 m, left at the approach altitude's 550 m.
     EXPECT_EQ(quadplane[2].lowest, 550.0);
 
-    // A radius of its own wider than the airframe's is flown as it is.
+    // A radius of its own wider than the airframe's is written, and flown by autopilots that read
+    // it; ArduPlane flies its own loiter radius there, the airframe's.
     MissionRequest wide = requestFor(VehicleType::FixedWing, 20.0);
     wide.route[2].orbitRadius = 45.0;
     const std::vector<Found> fixedWing = circlesOf(wide, false);
-    ASSERT_EQ(fixedWing.size(), 3u);
+    ASSERT_EQ(fixedWing.size(), 5u);
+    EXPECT_EQ(fixedWing[0].name, "side");
     EXPECT_EQ(fixedWing[0].radius, 30.0);
-    EXPECT_EQ(fixedWing[1].radius, 45.0);
+    EXPECT_EQ(fixedWing[1].name, "side");
+    EXPECT_EQ(fixedWing[1].radius, 20.0);
+    EXPECT_EQ(fixedWing[2].name, "closing");
+    EXPECT_EQ(fixedWing[2].radius, 45.0);
+    EXPECT_EQ(fixedWing[3].radius, 20.0);
+    EXPECT_EQ(fixedWing[4].name, "approach point");
+    EXPECT_EQ(fixedWing[4].radius, 20.0);
 
     // Over the previous fire's closing point, 100 m below the next route's height.
     MissionRequest next = requestFor(VehicleType::Quadplane, 60.0);

@@ -83,6 +83,13 @@ std::vector<CircleFlown> circlesFlown(const MissionRequest& request, const Fligh
         const MissionPlace centre{item.params[4], item.params[5], lowest};
         const FlightLegKind kind = stop == path.approachStop ? FlightLegKind::LandingApproach : FlightLegKind::Route;
         circles.push_back(CircleFlown{stop, centre, std::fabs(radius), kind});
+        // ArduPlane circles at its own loiter radius, which the vehicle's states, whatever the
+        // item says; other autopilots at the item's radius. Where they differ, both are flown by
+        // someone.
+        const double ownRadius = std::max(request.airframe.loiterRadius, 1.0);
+        if (std::fabs(ownRadius - std::fabs(radius)) > kChordInsideMetres) {
+            circles.push_back(CircleFlown{stop, centre, ownRadius, kind});
+        }
     }
     return circles;
 }

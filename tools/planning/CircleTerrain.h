@@ -23,7 +23,8 @@ struct CircleFlown {
 /// Every circle the mission `items` of `path` fly: a loiter for a time at a route point (at its
 /// altitude), a loiter to an altitude (a climb or descent over a place, the landing approach's
 /// start; at the lower of its altitude and the one it is entered at), each at the radius written
-/// in the item. With `climbsOverOrigin` the origin is a point the aircraft already flies over (a
+/// in the item, and where that is not the airframe's loiter radius at that radius too (ArduPlane
+/// circles at its own `WP_LOITER_RAD`, which the airframe's states, whatever the item says). With `climbsOverOrigin` the origin is a point the aircraft already flies over (a
 /// fire's closing point in a sortie) and the climb from there to the take-off altitude, which a
 /// sortie's mission flies as a circle of the airframe's loiter radius, is one too. None for a
 /// multirotor, which holds over a point rather than circling it.
