@@ -9,7 +9,7 @@ namespace {
 
 using tools::ExtraField;
 using tools::FlightLegKind;
-using tools::LegClearance;
+using tools::MeasuredLeg;
 using tools::PlannedRoute;
 using tools::RoutePoint;
 using vek::qor::qnt::Property;
@@ -53,7 +53,7 @@ std::vector<Property> batchValues(int number) {
 
 PlannedRoute batchRoute(int number, bool withOddRoutes) {
     PlannedRoute route;
-    route.mission = kTexts[static_cast<std::size_t>(number) % kTexts.size()];
+    route.missionName = kTexts[static_cast<std::size_t>(number) % kTexts.size()];
     route.measuredAgainstTerrain = true;
     const int points = withOddRoutes && number == kEmptyRoute ? 0 : 11;
     // Over the antimeridian: points, legs and the whole flight on both sides of it.
@@ -83,7 +83,7 @@ PlannedRoute batchRoute(int number, bool withOddRoutes) {
     if (number % 5 == 1) route.transitAltitude = 760.0 + number;
     if (number % 3 != 1) route.flightSeconds = 1234.5 + number;
     for (int i = 0; i < (number % 4 == 2 ? 0 : 13); ++i) {
-        LegClearance leg;
+        MeasuredLeg leg;
         leg.kind = i == 0 ? FlightLegKind::Transit : FlightLegKind::Route;
         leg.role = i == 0 ? "transit" : kTexts[static_cast<std::size_t>(i) % kTexts.size()];
         leg.from = "p" + std::to_string(i);

@@ -30,7 +30,7 @@ const std::string kXmllint = FIREPOINT_XMLLINT;
 
 PlannedRoute makeRoute(const std::string& mission, const std::vector<GeoPosition>& places) {
     PlannedRoute route;
-    route.mission = mission;
+    route.missionName = mission;
     // Take-off and landing at the ends of the route, on the ground below them.
     route.origin = {places.front().longitude, places.front().latitude, places.front().height - 100.0};
     route.destination = {places.back().longitude, places.back().latitude, places.back().height - 100.0};
@@ -211,14 +211,16 @@ TEST_F(RouteExport, FilesHoldTheTableOfRouteAttributes) {
                                       : field.kind == Property::Kind::Real      ? OFTReal
                                                                                 : OFTString;
             EXPECT_EQ(read.GetType(), type);
-            const text::ExtraValue value =
+            const text::AttributeValue value =
                 std::string(layerName) == "route" ? attributes[i].ofLine(route) : attributes[i].ofPoint(point);
             const int at = static_cast<int>(i);
-            ASSERT_EQ(feature->IsFieldSetAndNotNull(at), value.kind != text::ExtraValue::Kind::Null);
+            ASSERT_EQ(feature->IsFieldSetAndNotNull(at), value.kind != text::AttributeValue::Kind::Null);
             switch (value.kind) {
-                case text::ExtraValue::Kind::Integer: EXPECT_EQ(feature->GetFieldAsInteger64(at), value.integer); break;
-                case text::ExtraValue::Kind::Real: EXPECT_EQ(feature->GetFieldAsDouble(at), value.real); break;
-                case text::ExtraValue::Kind::String: EXPECT_EQ(feature->GetFieldAsString(at), value.string); break;
+                case text::AttributeValue::Kind::Integer:
+                    EXPECT_EQ(feature->GetFieldAsInteger64(at), value.integer);
+                    break;
+                case text::AttributeValue::Kind::Real: EXPECT_EQ(feature->GetFieldAsDouble(at), value.real); break;
+                case text::AttributeValue::Kind::String: EXPECT_EQ(feature->GetFieldAsString(at), value.string); break;
                 default: break;
             }
         }

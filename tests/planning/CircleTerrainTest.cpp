@@ -131,7 +131,7 @@ TEST(CircleTerrain, MeasuresTheWholeCircumference) {
         const std::string path = std::string("/vsimem/circle-") + std::to_string(&c - cases) + ".tif";
         firepoint::testing::writeTestRaster(path, 4326, west, north, cell, 40, 40, c.height);
         const TerrainModel terrain(path);
-        const LegClearance measured = measureCircle(circle, "side", terrain);
+        const MeasuredLeg measured = measureCircle(circle, "side", terrain);
         EXPECT_EQ(measured.role, "circle");
         EXPECT_EQ(measured.radiusMetres, 100.0);
         EXPECT_NEAR(measured.lengthMetres, 2.0 * 3.14159265358979 * 100.0, 0.2);

@@ -80,10 +80,10 @@ TEST(LegTerrain, SamplesEveryLegAtLeastTwicePerCellOnTheGround) {
         const MissionPlace home{y[0], x[0], 100.0};
         const MissionPlace point{y[1], x[1], 250.0};
         const FlightPath path = flightOver(home, point, 150.0);
-        const std::vector<LegClearance> legs = measureFlight(path, terrain);
+        const std::vector<MeasuredLeg> legs = measureFlight(path, terrain);
         ASSERT_EQ(legs.size(), path.legs.size());
         std::size_t horizontal = 0;
-        for (const LegClearance& leg : legs) {
+        for (const MeasuredLeg& leg : legs) {
             SCOPED_TRACE(leg.role);
             if (isVertical(leg.kind)) {
                 EXPECT_EQ(leg.samples, 1u);
@@ -125,9 +125,9 @@ TEST(LegTerrain, SamplesALegAlongARowOrAColumnAtLeastTwicePerCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<LegClearance> legs = measureFlight(flightOver(c.home, c.point, 150.0), terrain);
+        const std::vector<MeasuredLeg> legs = measureFlight(flightOver(c.home, c.point, 150.0), terrain);
         std::size_t horizontal = 0;
-        for (const LegClearance& leg : legs) {
+        for (const MeasuredLeg& leg : legs) {
             if (isVertical(leg.kind)) continue;
             SCOPED_TRACE(leg.role);
             ++horizontal;
@@ -152,9 +152,9 @@ TEST(LegTerrain, MeetsACrestBetweenTwoSamples) {
     // From south-west to north-east at a slant, so that no regular step lands on the crest.
     const MissionPlace home{crestLatitude - 0.0113, west + 0.0071, 100.0};
     const MissionPlace point{crestLatitude + 0.0097, west + 0.0409, 950.0};
-    const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 1000.0), terrain);
-    const LegClearance* transit = nullptr;
-    for (const LegClearance& leg : legs) {
+    const std::vector<MeasuredLeg> legs = measureFlight(flightOver(home, point, 1000.0), terrain);
+    const MeasuredLeg* transit = nullptr;
+    for (const MeasuredLeg& leg : legs) {
         if (leg.kind == FlightLegKind::Transit) transit = &leg;
     }
     ASSERT_NE(transit, nullptr);
@@ -180,9 +180,9 @@ TEST(LegTerrain, SamplesOnlyThePartTheRasterCovers) {
     line.Position(40000.0, latitude, longitude);
     const TerrainModel terrain(writeRaster("centimetre", 4326, longitude - cell / 2, latitude + cell / 2, cell, 1, 1,
                                            [](int, int) { return 240.0; }));
-    const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 150.0), terrain);
-    const LegClearance* transit = nullptr;
-    for (const LegClearance& leg : legs) {
+    const std::vector<MeasuredLeg> legs = measureFlight(flightOver(home, point, 150.0), terrain);
+    const MeasuredLeg* transit = nullptr;
+    for (const MeasuredLeg& leg : legs) {
         if (leg.kind == FlightLegKind::Transit) transit = &leg;
     }
     ASSERT_NE(transit, nullptr);
@@ -222,9 +222,9 @@ TEST(LegTerrain, CapsTheSamplesOfALegAndSaysHowFarApart) {
     OGRCoordinateTransformation::DestroyCT(toWgs84);
     const MissionPlace home{y[0], x[0], 100.0};
     const MissionPlace point{y[1], x[1], 600.0};
-    const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 500.0), terrain);
-    const LegClearance* transit = nullptr;
-    for (const LegClearance& leg : legs) {
+    const std::vector<MeasuredLeg> legs = measureFlight(flightOver(home, point, 500.0), terrain);
+    const MeasuredLeg* transit = nullptr;
+    for (const MeasuredLeg& leg : legs) {
         if (leg.kind == FlightLegKind::Transit) transit = &leg;
     }
     ASSERT_NE(transit, nullptr);
@@ -251,7 +251,7 @@ TEST(LegTerrain, MeasuresStraightUpLegsAtTheEndThatCounts) {
     request.relativeHeight = 100.0;
     request.transitAltitude = 500.0;
     const FlightPath path = flightPathOf(request);
-    const std::vector<LegClearance> legs = measureFlight(path, terrain);
+    const std::vector<MeasuredLeg> legs = measureFlight(path, terrain);
     ASSERT_EQ(legs.size(), 5u);
     const double expected[] = {500.0 - 200.0,   // take-off over the origin: at its top
                                500.0 - 300.0,   // level transit: lowest over the higher ground
@@ -291,9 +291,9 @@ TEST(LegTerrain, MeetsAHillNearTheLowEndOfASlopingLeg) {
     // Taken off to 1050 m over the base, down to 400 m at the point (the transit), back up to
     // 1050 m over the base (the arrival).
     const FlightPath path = flightOver(base, point, 150.0);
-    const std::vector<LegClearance> legs = measureFlight(path, terrain);
+    const std::vector<MeasuredLeg> legs = measureFlight(path, terrain);
     int sloping = 0;
-    for (const LegClearance& leg : legs) {
+    for (const MeasuredLeg& leg : legs) {
         if (leg.kind != FlightLegKind::Transit && leg.kind != FlightLegKind::Arrival) continue;
         SCOPED_TRACE(leg.role);
         ++sloping;
@@ -336,9 +336,9 @@ TEST(LegTerrain, TellsAVoidFromTheRastersEdge) {
             writeRaster(std::string("void-") + std::to_string(&c - cases), 4326, west, north, cell, 60, 40, c.height));
         const MissionPlace home{38.73, -120.69, 100.0};
         const MissionPlace point{38.73, -120.6450, 250.0};  // in the east part
-        const std::vector<LegClearance> legs = measureFlight(flightOver(home, point, 150.0), terrain);
-        const LegClearance* transit = nullptr;
-        for (const LegClearance& leg : legs) {
+        const std::vector<MeasuredLeg> legs = measureFlight(flightOver(home, point, 150.0), terrain);
+        const MeasuredLeg* transit = nullptr;
+        for (const MeasuredLeg& leg : legs) {
             if (leg.kind == FlightLegKind::Transit) transit = &leg;
         }
         ASSERT_NE(transit, nullptr);

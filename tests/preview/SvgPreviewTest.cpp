@@ -33,7 +33,7 @@ GeoPosition offset(const GeoPosition& from, double east, double north, double tu
 // degrees, with the planner's names, holds, camera bands and arrival times.
 PlannedRoute plannedLoop(double width, double height, double turn, VehicleType type) {
     PlannedRoute route{};
-    route.mission = "ridge";
+    route.missionName = "ridge";
     route.fire = GeoPosition{-120.6532, 38.7241, 612.0};
     route.origin = offset(route.fire, -3000.0, -4000.0, 0.0);
     route.destination = route.origin;
@@ -171,7 +171,7 @@ TEST(SvgPreview, LabelsOverlapNoOtherAndStayInsideThePlot) {
 TEST(SvgPreview, EveryPointSaysItsHeightCameraAndHoldAndTheHeaderHowItIsFlown) {
     PlannedRoute route = plannedLoop(120, 80, 0, VehicleType::Quadplane);
     route.transitAltitude = 830.0;
-    LegClearance transit;
+    MeasuredLeg transit;
     transit.kind = FlightLegKind::Transit;
     transit.start = route.origin;
     transit.start.height = 845.0;  // the take-off altitude, higher than the one asked for

@@ -59,7 +59,7 @@ const std::vector<double> kHostileReals = {
 
 PlannedRoute hostileRoute(int number) {
     PlannedRoute route;
-    route.mission = kHostileTexts[static_cast<std::size_t>(number) % kHostileTexts.size()];
+    route.missionName = kHostileTexts[static_cast<std::size_t>(number) % kHostileTexts.size()];
     route.measuredAgainstTerrain = true;
     for (int i = 0; i < 11; ++i) {
         const std::size_t pick = static_cast<std::size_t>(number * 11 + i);
@@ -99,7 +99,7 @@ PlannedRoute hostileRoute(int number) {
     }
     // The line's clearance is the least of its legs', and none where a leg lacks terrain.
     for (int leg = 0; leg < (number % 4 < 2 ? 3 : 0); ++leg) {
-        LegClearance measured;
+        MeasuredLeg measured;
         measured.kind = leg == 2 ? FlightLegKind::Transit : FlightLegKind::Route;
         measured.leastClearance = kHostileReals[static_cast<std::size_t>(number + leg) % kHostileReals.size()] - leg;
         if (number % 4 == 1 && leg == 1) measured.uncoveredSamples = 2;
@@ -311,7 +311,7 @@ TEST(RouteText, RealsReadBackExactly) {
 
 PlannedRoute ordinaryRoute(int number) {
     PlannedRoute route;
-    route.mission = "fire " + std::to_string(number);
+    route.missionName = "fire " + std::to_string(number);
     route.measuredAgainstTerrain = true;
     for (int i = 0; i < 11; ++i) {
         RoutePoint point;

@@ -196,7 +196,7 @@ void SortieSink::writeOneFile() {
         const int sortieId = static_cast<int>(s + 1);
         // The whole flight is the sortie's order 0; its fires follow from 1.
         PlannedRoute flight;
-        flight.mission = "sortie " + std::to_string(sortieId);
+        flight.missionName = "sortie " + std::to_string(sortieId);
         flight.flightSeconds = sortie.flightSeconds;
         flight.holdSeconds = sortie.holdSeconds;
         writer.addLine(flight, sortie.flightLine, {Property(sortieId), Property(0)});

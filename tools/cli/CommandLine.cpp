@@ -12,8 +12,8 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandOptions.h"
 #include "cli/ExitStatus.h"
-#include "cli/MissionCommand.h"
 #include "cli/ModuleLoader.h"
+#include "cli/SingleFireCommand.h"
 #include "common/PrintableText.h"
 #include "files/SignalCleanup.h"
 #include "messages/GdalMessages.h"
@@ -83,7 +83,7 @@ int run(const std::vector<std::string>& arguments, const Streams& streams) {
     standardOutputError = 0;
     VSIStdoutSetRedirection(writeStandardOutput, streams.out);
     const int status = options.fires ? runBatchCommand(options, *driver, streams)
-                                     : runMissionCommand(options, *driver, streams, messages);
+                                     : runSingleFireCommand(options, *driver, streams, messages);
     // A full disk or a closed descriptor shows only here: GDAL's writes to standard output do
     // not report it, and a buffered write fails at the flush.
     errno = 0;

@@ -470,7 +470,7 @@ void checkMissionOptions(const GivenOptions& given, CommandOptions& options) {
     if (given.operands.size() > 1) {
         throw UsageError("one mission file at a time, not " + std::to_string(given.operands.size()));
     }
-    options.mission = given.operands.front();
+    options.missionFile = given.operands.front();
 }
 
 // The same file under two names: "out.kml", "./out.kml", a symbolic link to it.
@@ -491,7 +491,7 @@ void checkOutputsStandApart(const CommandOptions& options) {
     if (options.output && *options.output != kStandardOutputName) outputs.emplace_back("-o", &*options.output);
     if (options.svg) outputs.emplace_back("--svg", &*options.svg);
     std::vector<std::pair<const char*, const std::string*>> inputs;
-    if (!options.mission.empty()) inputs.emplace_back("the mission", &options.mission);
+    if (!options.missionFile.empty()) inputs.emplace_back("the mission", &options.missionFile);
     if (options.missionTemplate) inputs.emplace_back("--mission", &*options.missionTemplate);
     if (options.fires) inputs.emplace_back("--fires", &*options.fires);
     if (options.dem) inputs.emplace_back("--dem", &*options.dem);

@@ -24,8 +24,8 @@ public:
 struct CommandOptions {
     bool help = false;
     bool version = false;
-    /// The mission file (single-mission command).
-    std::string mission;
+    /// The mission file of the single-fire command.
+    std::string missionFile;
     /// A file name, or "-" for GeoJSON on standard output.
     std::optional<std::string> output;
     /// The format of `output` when it names a file.

@@ -34,7 +34,7 @@ std::string number(const char* pattern, double value) {
 }
 
 // Metres of the leg without terrain heights; "all" for a straight-up leg, which is one place.
-std::string uncoveredText(const LegClearance& leg) {
+std::string uncoveredText(const MeasuredLeg& leg) {
     if (leg.covered()) return "-";
     if (isVertical(leg.kind)) return "all";
     return number("%.1f", leg.uncoveredMetres);
@@ -48,7 +48,7 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
     // A winged aircraft's "landing approach" and "approach point" are wider than the others.
     int kindWidth = 8;
     int stopWidth = 14;
-    for (const LegClearance& leg : route.legs) {
+    for (const MeasuredLeg& leg : route.legs) {
         kindWidth = std::max(kindWidth, static_cast<int>(leg.role.size()));
         stopWidth = std::max({stopWidth, static_cast<int>(leg.from.size()), static_cast<int>(leg.to.size())});
     }
@@ -56,7 +56,7 @@ void printLegs(const PlannedRoute& route, std::FILE* stream) {
                  stopWidth, "from", stopWidth, "to", "length", "clearance", "at", "longitude", "latitude", "height",
                  "terrain", "no terrain");
     for (std::size_t i = 0; i < route.legs.size(); ++i) {
-        const LegClearance& leg = route.legs[i];
+        const MeasuredLeg& leg = route.legs[i];
         std::fprintf(stream, "%-3zu  %-*s  %-*s  %-*s  %9.1f  ", i, kindWidth, leg.role.c_str(), stopWidth,
                      leg.from.c_str(), stopWidth, leg.to.c_str(), leg.lengthMetres);
         if (leg.leastClearance) {

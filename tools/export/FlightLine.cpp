@@ -10,9 +10,9 @@
 namespace firepoint::tools {
 namespace {
 
-text::ExtraValue stringValue(const std::string& text) {
-    text::ExtraValue value;
-    value.kind = text::ExtraValue::Kind::String;
+text::AttributeValue stringValue(const std::string& text) {
+    text::AttributeValue value;
+    value.kind = text::AttributeValue::Kind::String;
     value.string = text.c_str();
     return value;
 }
@@ -20,7 +20,7 @@ text::ExtraValue stringValue(const std::string& text) {
 // The least clearance of every leg the mission flies, when the terrain covers all of them.
 std::optional<double> flightClearance(const PlannedRoute& route) {
     std::optional<double> least;
-    for (const LegClearance& leg : route.legs) {
+    for (const MeasuredLeg& leg : route.legs) {
         if (!leg.covered() || !leg.leastClearance) return std::nullopt;
         if (!least || *leg.leastClearance < *least) least = leg.leastClearance;
     }
@@ -43,21 +43,21 @@ std::vector<GeoPosition> flightLinePlaces(const PlannedRoute& route) {
     return places;
 }
 
-std::vector<text::ExtraValue> flightLineValues(const PlannedRoute& route,
-                                               const std::vector<RouteAttribute>& attributes) {
-    std::vector<text::ExtraValue> values;
+std::vector<text::AttributeValue> flightLineValues(const PlannedRoute& route,
+                                                   const std::vector<RouteAttribute>& attributes) {
+    std::vector<text::AttributeValue> values;
     values.reserve(attributes.size());
     for (const RouteAttribute& attribute : attributes) {
         const std::string& name = attribute.field.name;
         if (name == "name") {
-            values.push_back(stringValue(route.mission + " flight"));
+            values.push_back(stringValue(route.missionName + " flight"));
         } else if (name == "kind") {
             values.push_back(stringValue("Flight"));
         } else if (name == "clearance") {
             const std::optional<double> clearance = flightClearance(route);
-            text::ExtraValue value;
+            text::AttributeValue value;
             if (clearance) {
-                value.kind = text::ExtraValue::Kind::Real;
+                value.kind = text::AttributeValue::Kind::Real;
                 value.real = reportedClearance(*clearance);
             }
             values.push_back(value);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "export/RouteAttributes.h"
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 #include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
@@ -22,7 +22,7 @@ std::vector<GeoPosition> flightLinePlaces(const PlannedRoute& route);
 /// The flight line's value of every attribute of `attributes`: the route line's, except its
 /// name ("<mission> flight"), its kind ("Flight") and its clearance (the least of every leg
 /// flown, when the terrain covers them all).
-std::vector<text::ExtraValue> flightLineValues(const PlannedRoute& route,
-                                               const std::vector<RouteAttribute>& attributes);
+std::vector<text::AttributeValue> flightLineValues(const PlannedRoute& route,
+                                                   const std::vector<RouteAttribute>& attributes);
 
 }  // namespace firepoint::tools

@@ -9,7 +9,7 @@
 #include "export/AntimeridianSplit.h"
 #include "export/FlightLine.h"
 #include "export/RouteAttributes.h"
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 
 namespace firepoint::tools {
 namespace {
@@ -148,14 +148,14 @@ public:
         endBytes(value);
     }
 
-    void extra(const text::ExtraValue& value) {
+    void extra(const text::AttributeValue& value) {
         switch (value.kind) {
-            case text::ExtraValue::Kind::Null: null(); break;
-            case text::ExtraValue::Kind::Integer: integer(value.integer); break;
-            case text::ExtraValue::Kind::Real: real(value.real); break;
+            case text::AttributeValue::Kind::Null: null(); break;
+            case text::AttributeValue::Kind::Integer: integer(value.integer); break;
+            case text::AttributeValue::Kind::Real: real(value.real); break;
             // GeoPackage booleans are integers 0 and 1.
-            case text::ExtraValue::Kind::Boolean: integer(value.boolean ? 1 : 0); break;
-            case text::ExtraValue::Kind::String: text(value.string); break;
+            case text::AttributeValue::Kind::Boolean: integer(value.boolean ? 1 : 0); break;
+            case text::AttributeValue::Kind::String: text(value.string); break;
         }
     }
 
@@ -205,9 +205,9 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
                               GeoPackageRows& rows) const {
     requireFinitePlaces(route);
     rows.clear();
-    std::vector<text::ExtraValue> extras(layout_.extraFields.size());
+    std::vector<text::AttributeValue> extras(layout_.extraFields.size());
     for (std::size_t i = 0; i < extras.size() && i < extraValues.size(); ++i) {
-        extras[i] = text::convertExtraValue(layout_.extraFields[i], extraValues[i]);
+        extras[i] = text::convertAttributeValue(layout_.extraFields[i], extraValues[i]);
     }
     rows.rows.reserve(route.points.size() + route.legs.size() + 2);
     rows.values.reserve(route.points.size() * layout_.valuesPerRow(GeoPackageTable::Waypoints) +
@@ -224,12 +224,12 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
         row.startRow(GeoPackageTable::Waypoints, extent);
         row.pointGeometry(point.place);
         for (const RouteAttribute& attribute : attributes) row.extra(attribute.ofPoint(point));
-        for (const text::ExtraValue& value : extras) row.extra(value);
+        for (const text::AttributeValue& value : extras) row.extra(value);
     }
 
     if (layout_.withLegs) {
         for (std::size_t i = 0; i < route.legs.size(); ++i) {
-            const LegClearance& leg = route.legs[i];
+            const MeasuredLeg& leg = route.legs[i];
             const Pieces pieces = antimeridianPieces({leg.start, leg.end});
             const GeoPackageExtent extent = extentOf(pieces);
             row.startRow(GeoPackageTable::Legs, extent);
@@ -247,13 +247,13 @@ void GeoPackageRowMaker::make(const PlannedRoute& route, const std::vector<vek::
     };
     line(GeoPackageTable::Route, places);
     for (const RouteAttribute& attribute : attributes) row.extra(attribute.ofLine(route));
-    for (const text::ExtraValue& value : extras) row.extra(value);
+    for (const text::AttributeValue& value : extras) row.extra(value);
 
     places = flightLinePlaces(route);
     if (places.empty()) return;
     line(GeoPackageTable::Flight, places);
-    for (const text::ExtraValue& value : flightLineValues(route, attributes)) row.extra(value);
-    for (const text::ExtraValue& value : extras) row.extra(value);
+    for (const text::AttributeValue& value : flightLineValues(route, attributes)) row.extra(value);
+    for (const text::AttributeValue& value : extras) row.extra(value);
 }
 
 }  // namespace firepoint::tools

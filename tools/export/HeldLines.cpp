@@ -7,7 +7,7 @@
 namespace firepoint::tools {
 namespace {
 
-using text::ExtraValue;
+using text::AttributeValue;
 
 [[noreturn]] void failWith(const char* what) {
     throw std::runtime_error(std::string(what) +
@@ -53,14 +53,14 @@ void HeldLines::hold(const Line& line) {
     put(file_, line.places.size());
     for (const GeoPosition& place : line.places) put(file_, place);
     put(file_, line.values.size());
-    for (const ExtraValue& value : line.values) {
+    for (const AttributeValue& value : line.values) {
         put(file_, value.kind);
         switch (value.kind) {
-            case ExtraValue::Kind::Null: break;
-            case ExtraValue::Kind::Integer: put(file_, value.integer); break;
-            case ExtraValue::Kind::Real: put(file_, value.real); break;
-            case ExtraValue::Kind::Boolean: put(file_, value.boolean); break;
-            case ExtraValue::Kind::String: putText(file_, value.string); break;
+            case AttributeValue::Kind::Null: break;
+            case AttributeValue::Kind::Integer: put(file_, value.integer); break;
+            case AttributeValue::Kind::Real: put(file_, value.real); break;
+            case AttributeValue::Kind::Boolean: put(file_, value.boolean); break;
+            case AttributeValue::Kind::String: putText(file_, value.string); break;
         }
     }
     ++count_;
@@ -74,15 +74,15 @@ void HeldLines::release(const std::function<void(const Line&)>& take) {
         line.places.resize(get<std::size_t>(file_));
         for (GeoPosition& place : line.places) place = get<GeoPosition>(file_);
         line.values.resize(get<std::size_t>(file_));
-        for (ExtraValue& value : line.values) {
-            value = ExtraValue();
-            value.kind = get<ExtraValue::Kind>(file_);
+        for (AttributeValue& value : line.values) {
+            value = AttributeValue();
+            value.kind = get<AttributeValue::Kind>(file_);
             switch (value.kind) {
-                case ExtraValue::Kind::Null: break;
-                case ExtraValue::Kind::Integer: value.integer = get<long long>(file_); break;
-                case ExtraValue::Kind::Real: value.real = get<double>(file_); break;
-                case ExtraValue::Kind::Boolean: value.boolean = get<bool>(file_); break;
-                case ExtraValue::Kind::String: value.string = getText(file_); break;
+                case AttributeValue::Kind::Null: break;
+                case AttributeValue::Kind::Integer: value.integer = get<long long>(file_); break;
+                case AttributeValue::Kind::Real: value.real = get<double>(file_); break;
+                case AttributeValue::Kind::Boolean: value.boolean = get<bool>(file_); break;
+                case AttributeValue::Kind::String: value.string = getText(file_); break;
             }
         }
         take(line);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 #include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
@@ -19,7 +19,7 @@ public:
     struct Line {
         std::vector<GeoPosition> places;
         /// The line's value of every field of its layer, in order.
-        std::vector<text::ExtraValue> values;
+        std::vector<text::AttributeValue> values;
     };
 
     HeldLines() = default;

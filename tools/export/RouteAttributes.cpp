@@ -10,45 +10,45 @@ namespace {
 
 namespace msn = vek::qor::msn;
 using Kind = vek::qor::qnt::Property::Kind;
-using text::ExtraValue;
+using text::AttributeValue;
 
-ExtraValue valueOf(long long integer) {
-    ExtraValue value;
-    value.kind = ExtraValue::Kind::Integer;
+AttributeValue valueOf(long long integer) {
+    AttributeValue value;
+    value.kind = AttributeValue::Kind::Integer;
     value.integer = integer;
     return value;
 }
 
-ExtraValue valueOf(double real) {
-    ExtraValue value;
+AttributeValue valueOf(double real) {
+    AttributeValue value;
     // A clearance or a time that came out NaN or infinite is unknown: null, never "nan".
-    value.kind = std::isfinite(real) ? ExtraValue::Kind::Real : ExtraValue::Kind::Null;
+    value.kind = std::isfinite(real) ? AttributeValue::Kind::Real : AttributeValue::Kind::Null;
     value.real = real;
     return value;
 }
 
 // Up to the first NUL byte, as OGR keeps strings.
-ExtraValue valueOf(const std::string& string) {
-    ExtraValue value;
-    value.kind = ExtraValue::Kind::String;
+AttributeValue valueOf(const std::string& string) {
+    AttributeValue value;
+    value.kind = AttributeValue::Kind::String;
     value.string = string.c_str();
     return value;
 }
 
 template <typename Value>
-ExtraValue valueOf(const std::optional<Value>& value) {
-    return value ? valueOf(*value) : ExtraValue();
+AttributeValue valueOf(const std::optional<Value>& value) {
+    return value ? valueOf(*value) : AttributeValue();
 }
 
 std::optional<double> reported(const std::optional<double>& value, double (*figure)(double)) {
     return value ? std::optional<double>(figure(*value)) : std::nullopt;
 }
 
-ExtraValue noPointValue(const RoutePoint&) {
+AttributeValue noPointValue(const RoutePoint&) {
     return {};
 }
 
-ExtraValue noLineValue(const PlannedRoute&) {
+AttributeValue noLineValue(const PlannedRoute&) {
     return {};
 }
 
@@ -59,7 +59,7 @@ std::vector<RouteAttribute> attributeTable(bool withClearance) {
          noLineValue},
         {{"name", Kind::String},
          [](const RoutePoint& point) { return valueOf(point.name); },
-         [](const PlannedRoute& route) { return valueOf(route.mission + " route"); }},
+         [](const PlannedRoute& route) { return valueOf(route.missionName + " route"); }},
         {{"kind", Kind::String},
          [](const RoutePoint& point) { return valueOf(point.kind); },
          [](const PlannedRoute&) { return valueOf(std::string("Route")); }},
@@ -95,8 +95,8 @@ std::vector<RouteAttribute> attributeTable(bool withClearance) {
 
 // A value of the leg's least clearance, null where it has none.
 template <typename Value>
-ExtraValue ofLeastClearance(const LegClearance& leg, Value value) {
-    return leg.leastClearance ? valueOf(value) : ExtraValue();
+AttributeValue ofLeastClearance(const MeasuredLeg& leg, Value value) {
+    return leg.leastClearance ? valueOf(value) : AttributeValue();
 }
 
 }  // namespace
@@ -104,20 +104,18 @@ ExtraValue ofLeastClearance(const LegClearance& leg, Value value) {
 const std::vector<LegAttribute>& legAttributes() {
     static const std::vector<LegAttribute> table = {
         {{"leg", Kind::Integer64},
-         [](const LegClearance&, std::size_t number) { return valueOf(static_cast<long long>(number)); }},
-        {{"kind", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.role); }},
-        {{"fromPoint", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.from); }},
-        {{"toPoint", Kind::String}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.to); }},
-        {{"length", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.lengthMetres); }},
+         [](const MeasuredLeg&, std::size_t number) { return valueOf(static_cast<long long>(number)); }},
+        {{"kind", Kind::String}, [](const MeasuredLeg& leg, std::size_t) { return valueOf(leg.role); }},
+        {{"fromPoint", Kind::String}, [](const MeasuredLeg& leg, std::size_t) { return valueOf(leg.from); }},
+        {{"toPoint", Kind::String}, [](const MeasuredLeg& leg, std::size_t) { return valueOf(leg.to); }},
+        {{"length", Kind::Real}, [](const MeasuredLeg& leg, std::size_t) { return valueOf(leg.lengthMetres); }},
         {{"clearance", Kind::Real},
-         [](const LegClearance& leg, std::size_t) { return valueOf(reported(leg.leastClearance, reportedClearance)); }},
+         [](const MeasuredLeg& leg, std::size_t) { return valueOf(reported(leg.leastClearance, reportedClearance)); }},
         {{"clearanceAt", Kind::Real},
-         [](const LegClearance& leg, std::size_t) { return ofLeastClearance(leg, leg.leastAtMetres); }},
+         [](const MeasuredLeg& leg, std::size_t) { return ofLeastClearance(leg, leg.leastAtMetres); }},
         {{"terrain", Kind::Real},
-         [](const LegClearance& leg, std::size_t) {
-             return ofLeastClearance(leg, reportedMetres(leg.terrainAtLeast));
-         }},
-        {{"noTerrain", Kind::Real}, [](const LegClearance& leg, std::size_t) { return valueOf(leg.uncoveredMetres); }},
+         [](const MeasuredLeg& leg, std::size_t) { return ofLeastClearance(leg, reportedMetres(leg.terrainAtLeast)); }},
+        {{"noTerrain", Kind::Real}, [](const MeasuredLeg& leg, std::size_t) { return valueOf(leg.uncoveredMetres); }},
     };
     return table;
 }

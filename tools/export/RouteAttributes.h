@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "export/RouteExport.h"
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 #include "route/PlannedRoute.h"
 
 namespace firepoint::tools {
@@ -15,8 +15,8 @@ namespace firepoint::tools {
 /// added in one place.
 struct RouteAttribute {
     ExtraField field;
-    text::ExtraValue (*ofPoint)(const RoutePoint& point);
-    text::ExtraValue (*ofLine)(const PlannedRoute& route);
+    text::AttributeValue (*ofPoint)(const RoutePoint& point);
+    text::AttributeValue (*ofLine)(const PlannedRoute& route);
     /// Whether a table of points alone (CSV), which has no line, gives every row the line's
     /// value in place of the point's: the route's flight time.
     bool rowsTakeLineValue = false;
@@ -33,7 +33,7 @@ const std::vector<RouteAttribute>& routeAttributes(bool withClearance);
 /// and kind and its value for the leg that is `number`th in flight order.
 struct LegAttribute {
     ExtraField field;
-    text::ExtraValue (*ofLeg)(const LegClearance& leg, std::size_t number);
+    text::AttributeValue (*ofLeg)(const MeasuredLeg& leg, std::size_t number);
 };
 
 /// The legs' attributes in the order their table holds them: "leg" (its number in flight order),

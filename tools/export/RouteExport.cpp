@@ -30,7 +30,7 @@
 #include "export/HeldLines.h"
 #include "export/KmlSchemas.h"
 #include "export/RouteAttributes.h"
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools {
@@ -112,11 +112,11 @@ void setReal(OGRFeature& feature, int index, double value) {
 }
 
 void setValues(OGRFeature& feature, const std::vector<int>& at, const std::vector<ExtraField>& fields,
-               const std::vector<text::ExtraValue>& values) {
-    using Kind = text::ExtraValue::Kind;
+               const std::vector<text::AttributeValue>& values) {
+    using Kind = text::AttributeValue::Kind;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int index = at[i];
-        const text::ExtraValue& value = values[i];
+        const text::AttributeValue& value = values[i];
         switch (value.kind) {
             case Kind::Null: feature.SetFieldNull(index); break;
             case Kind::Integer:
@@ -187,7 +187,7 @@ public:
 
     void add(const PlannedRoute& route, const std::vector<vek::qor::qnt::Property>& extraValues) {
         requireFinitePlaces(route);
-        const std::vector<text::ExtraValue> extras = convertExtras(extraValues);
+        const std::vector<text::AttributeValue> extras = convertExtras(extraValues);
         anyFeature_ = true;
         writePoints(route, extras);
         if (lines_ == nullptr && !holdLines_) return;
@@ -203,12 +203,12 @@ public:
     }
 
     // The whole flight, origin to destination, as a line of its own.
-    void addFlight(const PlannedRoute& route, const std::vector<text::ExtraValue>& extras) {
+    void addFlight(const PlannedRoute& route, const std::vector<text::AttributeValue>& extras) {
         if (!wholeFlight_ || (flights_ == nullptr && !holdLines_)) return;
         HeldLines::Line flight;
         flight.places = flightLinePlaces(route);
         if (flight.places.empty()) return;
-        const std::vector<text::ExtraValue> values = flightLineValues(route, attributes_);
+        const std::vector<text::AttributeValue> values = flightLineValues(route, attributes_);
         for (std::size_t i = 0; i < values.size(); ++i) flight.values.push_back(fitted(values[i], i));
         flight.values.insert(flight.values.end(), extras.begin(), extras.end());
         if (holdLines_) {
@@ -223,13 +223,14 @@ public:
         if (lines_ == nullptr && !holdLines_) return;
         for (const GeoPosition& place : places) {
             if (!std::isfinite(place.longitude) || !std::isfinite(place.latitude) || !std::isfinite(place.height)) {
-                throw std::runtime_error("the line of " + flight.mission + " has a place without a finite position");
+                throw std::runtime_error("the line of " + flight.missionName +
+                                         " has a place without a finite position");
             }
         }
         HeldLines::Line line;
         for (std::size_t i = 0; i < attributes_.size(); ++i)
             line.values.push_back(fitted(attributes_[i].ofLine(flight), i));
-        const std::vector<text::ExtraValue> extras = convertExtras(extraValues);
+        const std::vector<text::AttributeValue> extras = convertExtras(extraValues);
         line.values.insert(line.values.end(), extras.begin(), extras.end());
         line.places = places;
         anyFeature_ = true;
@@ -393,23 +394,23 @@ private:
 
     // A route's extra values, converted to their fields' kinds and their texts made fit for the
     // format once for all its features.
-    std::vector<text::ExtraValue> convertExtras(const std::vector<vek::qor::qnt::Property>& values) {
-        std::vector<text::ExtraValue> converted(extraFields_.size());
+    std::vector<text::AttributeValue> convertExtras(const std::vector<vek::qor::qnt::Property>& values) {
+        std::vector<text::AttributeValue> converted(extraFields_.size());
         for (std::size_t i = 0; i < extraFields_.size() && i < values.size(); ++i) {
-            converted[i] = fitted(text::convertExtraValue(extraFields_[i], values[i]), attributes_.size() + i);
+            converted[i] = fitted(text::convertAttributeValue(extraFields_[i], values[i]), attributes_.size() + i);
         }
         return converted;
     }
 
     // `value` of the `field`th field, its text made fit for the format.
-    text::ExtraValue fitted(text::ExtraValue value, std::size_t field) {
-        if (value.kind == text::ExtraValue::Kind::String)
+    text::AttributeValue fitted(text::AttributeValue value, std::size_t field) {
+        if (value.kind == text::AttributeValue::Kind::String)
             value.string = textFor(value.string, fields_[field].name, false);
         return value;
     }
 
-    void writePoints(const PlannedRoute& route, const std::vector<text::ExtraValue>& extraValues) {
-        std::vector<text::ExtraValue> values(fields_.size());
+    void writePoints(const PlannedRoute& route, const std::vector<text::AttributeValue>& extraValues) {
+        std::vector<text::AttributeValue> values(fields_.size());
         std::copy(extraValues.begin(), extraValues.end(),
                   values.begin() + static_cast<std::ptrdiff_t>(attributes_.size()));
         for (const RoutePoint& point : route.points) {
@@ -456,14 +457,14 @@ private:
         }
     }
 
-    void writeLegs(const PlannedRoute& route, const std::vector<text::ExtraValue>& extraValues) {
-        std::vector<text::ExtraValue> values;
+    void writeLegs(const PlannedRoute& route, const std::vector<text::AttributeValue>& extraValues) {
+        std::vector<text::AttributeValue> values;
         values.reserve(legExtraIndices_.size());
         for (const std::size_t i : legExtraIndices_) values.push_back(extraValues[i]);
         for (std::size_t i = 0; i < route.legs.size(); ++i) {
-            const LegClearance& leg = route.legs[i];
+            const MeasuredLeg& leg = route.legs[i];
             OGRFeature feature(legs_->GetLayerDefn());
-            std::vector<text::ExtraValue> own;
+            std::vector<text::AttributeValue> own;
             for (const LegAttribute& attribute : legAttributes()) own.push_back(attribute.ofLeg(leg, i));
             setValues(feature, legFields_, legOwnFields(), own);
             setValues(feature, legExtraAt_, legExtraFields_, values);
@@ -505,10 +506,10 @@ private:
     }
 
     // Which integer fields of a KML file hold a value beyond 32 bits.
-    void noteIntegerRanges(const std::vector<text::ExtraValue>& values) {
+    void noteIntegerRanges(const std::vector<text::AttributeValue>& values) {
         if (beyondInt32_.empty()) return;
         for (std::size_t i = 0; i < values.size() && i < beyondInt32_.size(); ++i) {
-            if (values[i].kind == text::ExtraValue::Kind::Integer &&
+            if (values[i].kind == text::AttributeValue::Kind::Integer &&
                 (values[i].integer < INT32_MIN || values[i].integer > INT32_MAX)) {
                 beyondInt32_[i] = true;
             }

@@ -94,7 +94,7 @@ std::vector<CircleFlown> circlesFlown(const MissionRequest& request, const Fligh
     return circles;
 }
 
-LegClearance measureCircle(const CircleFlown& circle, const std::string& name, const TerrainModel& terrain) {
+MeasuredLeg measureCircle(const CircleFlown& circle, const std::string& name, const TerrainModel& terrain) {
     const std::size_t chords = chordsFor(circle.radiusMetres);
     FlightPath around;
     around.stops.reserve(chords + 1);
@@ -108,9 +108,9 @@ LegClearance measureCircle(const CircleFlown& circle, const std::string& name, c
         around.stops.push_back(FlightStop{point, name, -1});
         if (k > 0) around.legs.push_back(FlightLeg{FlightLegKind::Route, k - 1, k});
     }
-    const std::vector<LegClearance> pieces = measureFlight(around, terrain);
+    const std::vector<MeasuredLeg> pieces = measureFlight(around, terrain);
 
-    LegClearance result;
+    MeasuredLeg result;
     result.kind = circle.kind;
     result.role = "circle";
     result.from = name;
@@ -121,7 +121,7 @@ LegClearance measureCircle(const CircleFlown& circle, const std::string& name, c
     std::optional<double> highest;
     double noDataMetres = 0.0;
     double firstNoDataAt = 0.0;
-    for (const LegClearance& piece : pieces) {
+    for (const MeasuredLeg& piece : pieces) {
         const double offset = result.lengthMetres;
         result.lengthMetres += piece.lengthMetres;
         result.samples += piece.samples;
@@ -166,9 +166,9 @@ LegClearance measureCircle(const CircleFlown& circle, const std::string& name, c
     return result;
 }
 
-std::vector<LegClearance> withCircles(const std::vector<LegClearance>& legs, const FlightPath& path,
-                                      const std::vector<CircleFlown>& circles, const TerrainModel& terrain) {
-    std::vector<LegClearance> flown;
+std::vector<MeasuredLeg> withCircles(const std::vector<MeasuredLeg>& legs, const FlightPath& path,
+                                     const std::vector<CircleFlown>& circles, const TerrainModel& terrain) {
+    std::vector<MeasuredLeg> flown;
     flown.reserve(legs.size() + circles.size());
     std::size_t next = 0;
     for (std::size_t k = 0; k < legs.size(); ++k) {

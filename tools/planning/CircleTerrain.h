@@ -4,7 +4,7 @@
 
 #include "flightpath/FlightPath.h"
 #include "mavlink/MavlinkMission.h"
-#include "route/LegClearance.h"
+#include "route/MeasuredLeg.h"
 #include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {
@@ -36,11 +36,11 @@ std::vector<CircleFlown> circlesFlown(const MissionRequest& request, const Fligh
 /// The result is a leg with the role "circle" from and to `name`, its least clearance at metres
 /// along the circle from its northernmost point, clockwise; no-data cells on a circle that has
 /// known terrain elsewhere on it count as a void (`holeMetres`).
-LegClearance measureCircle(const CircleFlown& circle, const std::string& name, const TerrainModel& terrain);
+MeasuredLeg measureCircle(const CircleFlown& circle, const std::string& name, const TerrainModel& terrain);
 
 /// `legs` (the legs of `path`, in flight order) with each circle of `circles` measured and put
 /// after the leg that arrives at its stop.
-std::vector<LegClearance> withCircles(const std::vector<LegClearance>& legs, const FlightPath& path,
-                                      const std::vector<CircleFlown>& circles, const TerrainModel& terrain);
+std::vector<MeasuredLeg> withCircles(const std::vector<MeasuredLeg>& legs, const FlightPath& path,
+                                     const std::vector<CircleFlown>& circles, const TerrainModel& terrain);
 
 }  // namespace firepoint::tools

@@ -21,13 +21,13 @@ std::vector<ProfileSample> flightProfile(const PlannedRoute& route, const Terrai
     std::vector<ProfileSample> profile;
     double total = 0.0;
     // A circle flown about a stop goes round it, not along the way: the side view leaves it out.
-    const auto alongTheWay = [](const LegClearance& leg) { return leg.radiusMetres == 0.0; };
-    for (const LegClearance& leg : route.legs) total += alongTheWay(leg) ? leg.lengthMetres : 0.0;
+    const auto alongTheWay = [](const MeasuredLeg& leg) { return leg.radiusMetres == 0.0; };
+    for (const MeasuredLeg& leg : route.legs) total += alongTheWay(leg) ? leg.lengthMetres : 0.0;
     if (route.legs.empty()) return profile;
     const double spacing = total > 0 ? total / static_cast<double>(std::max<std::size_t>(samples, 1)) : 1.0;
     const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
     double along = 0.0;
-    for (const LegClearance& leg : route.legs) {
+    for (const MeasuredLeg& leg : route.legs) {
         if (!alongTheWay(leg)) continue;
         const GeographicLib::GeodesicLine line =
             earth.InverseLine(leg.start.latitude, leg.start.longitude, leg.end.latitude, leg.end.longitude);

@@ -435,7 +435,7 @@ void retakeNearLeast(const GeographicLib::GeodesicLine& line, double length, con
 // The stretches of no-data samples with a known sample on either side: voids inside the
 // raster's coverage, measured from the known sample before each to the one after it.
 void measureHoles(const std::vector<LegSample>& samples, const std::vector<TerrainSample>& heights,
-                  LegClearance& result) {
+                  MeasuredLeg& result) {
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::size_t lastKnown = kNone;
     bool voidSince = false;
@@ -474,11 +474,11 @@ struct LegWorkspace {
     }
 };
 
-LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const TerrainModel& terrain, int routePoints,
-                        double minimum, LegWorkspace& workspace) {
+MeasuredLeg measureLeg(const FlightPath& path, const FlightLeg& leg, const TerrainModel& terrain, int routePoints,
+                       double minimum, LegWorkspace& workspace) {
     const FlightStop& first = path.stops[leg.from];
     const FlightStop& last = path.stops[leg.to];
-    LegClearance result;
+    MeasuredLeg result;
     result.kind = leg.kind;
     result.role = roleOf(path, leg, routePoints);
     result.from = first.name;
@@ -580,12 +580,11 @@ LegClearance measureLeg(const FlightPath& path, const FlightLeg& leg, const Terr
 
 }  // namespace
 
-std::vector<LegClearance> measureFlight(const FlightPath& path, const TerrainModel& terrain,
-                                        double minClearanceMetres) {
+std::vector<MeasuredLeg> measureFlight(const FlightPath& path, const TerrainModel& terrain, double minClearanceMetres) {
     int routePoints = 0;
     for (const FlightStop& stop : path.stops) routePoints = std::max(routePoints, stop.routePoint + 1);
     thread_local LegWorkspace workspace;
-    std::vector<LegClearance> legs;
+    std::vector<MeasuredLeg> legs;
     legs.reserve(path.legs.size());
     for (const FlightLeg& leg : path.legs) {
         legs.push_back(measureLeg(path, leg, terrain, routePoints, minClearanceMetres, workspace));

@@ -55,26 +55,26 @@ std::string place(const vek::qor::qnt::GeoPosition& where) {
     return text;
 }
 
-bool isCircle(const LegClearance& leg) {
+bool isCircle(const MeasuredLeg& leg) {
     return leg.radiusMetres > 0.0;
 }
 
-std::string legLabel(const LegClearance& leg) {
+std::string legLabel(const MeasuredLeg& leg) {
     if (isCircle(leg)) return "circle of " + shortMetres(leg.radiusMetres) + " radius about " + leg.from;
     if (isVertical(leg.kind)) return leg.role + " over " + leg.from;
     return leg.role + " leg " + leg.from + " -> " + leg.to;
 }
 
 // "least clearance 12.30 m at 4210.0 m along it (-120.68, 38.70), flown at 702.30 m over terrain 690.00 m"
-std::string leastText(const LegClearance& leg) {
+std::string leastText(const MeasuredLeg& leg) {
     std::string text = "least clearance " + clearanceText(*leg.leastClearance) + " m";
     if (!isVertical(leg.kind)) text += " at " + format("%.1f m", leg.leastAtMetres) + " along it";
     return text + " " + place(leg.leastAt) + ", flown at " + metres(leg.leastAt.height) + " over terrain " +
            metres(leg.terrainAtLeast);
 }
 
-// A glide onto the ground is judged by its own margin (see `LegClearance::leastGlideMargin`).
-bool isGlide(const LegClearance& leg) {
+// A glide onto the ground is judged by its own margin (see `MeasuredLeg::leastGlideMargin`).
+bool isGlide(const MeasuredLeg& leg) {
     return leg.kind == FlightLegKind::LandingApproach && leg.end.height < leg.start.height;
 }
 
@@ -82,20 +82,20 @@ bool isGlide(const LegClearance& leg) {
 // less the destination's, two numbers that agree only to their rounding there.
 constexpr double kGlideRoundingMetres = 0.001;
 
-bool below(const LegClearance& leg, double minimum) {
+bool below(const MeasuredLeg& leg, double minimum) {
     if (isGlide(leg)) return leg.leastGlideMargin && !(*leg.leastGlideMargin >= -kGlideRoundingMetres);
     // A clearance that is not a number is no clearance: below any minimum.
     return leg.leastClearance && !(*leg.leastClearance >= minimum);
 }
 
 // "the terrain rises 12.30 m into the glide at 840.0 m along it"
-std::string glideText(const LegClearance& leg) {
+std::string glideText(const MeasuredLeg& leg) {
     return "the terrain rises " + metres(-*leg.leastGlideMargin) +
            " into the glide, or into the clearance it needs, at " + format("%.1f m", leg.glideMarginAtMetres) +
            " along it; the glide is fixed by the slope and the destination";
 }
 
-std::string coverageNote(const LegClearance& leg) {
+std::string coverageNote(const MeasuredLeg& leg) {
     std::string why;
     if (leg.outsideTerrain) why = "outside the terrain model";
     if (leg.onNoData) why += std::string(why.empty() ? "" : ", ") + "no terrain data";
@@ -105,18 +105,18 @@ std::string coverageNote(const LegClearance& leg) {
            " along it (" + why + "): its clearance there is unknown";
 }
 
-std::string voidText(const LegClearance& leg) {
+std::string voidText(const MeasuredLeg& leg) {
     return legLabel(leg) + ": no terrain data over " + format("%.1f m", leg.holeMetres) + " of it between known " +
            "terrain, from " + format("%.1f m", leg.firstHoleAtMetres) + " along it";
 }
 
 // The flight as its mission flies it: every leg, and a winged aircraft's circles after the legs
 // that arrive at them.
-std::vector<LegClearance> measureFlightOf(const PlannedRoute& route, const TerrainModel& terrain,
-                                          const TerrainRules& rules) {
+std::vector<MeasuredLeg> measureFlightOf(const PlannedRoute& route, const TerrainModel& terrain,
+                                         const TerrainRules& rules) {
     const MissionRequest request = missionRequestFor(route);
     const FlightPath path = flightPathOf(request);
-    std::vector<LegClearance> legs = measureFlight(path, terrain, rules.minClearanceMetres);
+    std::vector<MeasuredLeg> legs = measureFlight(path, terrain, rules.minClearanceMetres);
     if (!fliesOnWings(request.airframe.type)) return legs;
     const std::vector<MissionItem> items = buildMissionItems(request);
     return withCircles(legs, path, circlesFlown(request, path, items, rules.originAirborne), terrain);
@@ -158,11 +158,11 @@ struct RouteCheck {
     const TerrainModel& terrain;
     const TerrainRules& rules;
     std::string minimum;  // the minimum clearance as messages state it
-    std::vector<LegClearance> legs;
+    std::vector<MeasuredLeg> legs;
     TerrainVerdict verdict;
 
     double minimumMetres() const { return rules.minClearanceMetres; }
-    std::vector<LegClearance> measure() const { return measureFlightOf(route, terrain, rules); }
+    std::vector<MeasuredLeg> measure() const { return measureFlightOf(route, terrain, rules); }
 
     // Refuses the route as it now stands, its legs and points measured for the table.
     TerrainVerdict refuse(std::string refusal, std::vector<std::string> details) {
@@ -194,7 +194,7 @@ ShortOfMinimum routeShortOfMinimum(const RouteCheck& check) {
                                   metres(point.place.height) + " over terrain " + metres(ground.height) +
                                   ": clearance " + clearanceText(clearance) + " m");
     }
-    for (const LegClearance& leg : check.legs) {
+    for (const MeasuredLeg& leg : check.legs) {
         if (leg.kind != FlightLegKind::Route || !below(leg, minimum)) continue;
         shortfall.lift = std::max(shortfall.lift, minimum - *leg.leastClearance);
         shortfall.lines.push_back(legLabel(leg) + ": " + leastText(leg));
@@ -215,7 +215,7 @@ bool liftRoute(RouteCheck& check, double needed, std::vector<std::string>& tooLo
             route.points[i].place.height = planned[i].place.height + raised;
         route.liftMetres = raised;
         check.legs = check.measure();
-        const bool clear = std::none_of(check.legs.begin(), check.legs.end(), [&](const LegClearance& leg) {
+        const bool clear = std::none_of(check.legs.begin(), check.legs.end(), [&](const MeasuredLeg& leg) {
             return leg.kind == FlightLegKind::Route && below(leg, check.minimumMetres());
         });
         if (clear || raised >= needed + kMostLiftRetries * kCentimetre) break;
@@ -239,7 +239,7 @@ bool liftRoute(RouteCheck& check, double needed, std::vector<std::string>& tooLo
 }
 
 // Where a level arrival climbs: over the route's last point.
-const std::string& lastPointName(const PlannedRoute& route, const LegClearance& arrival) {
+const std::string& lastPointName(const PlannedRoute& route, const MeasuredLeg& arrival) {
     return route.points.empty() ? arrival.from : route.points.back().name;
 }
 
@@ -250,7 +250,7 @@ const std::string& lastPointName(const PlannedRoute& route, const LegClearance& 
 bool levelTransitAndArrival(RouteCheck& check) {
     bool levelled = false;
     const std::string& minimum = check.minimum;
-    for (const LegClearance& leg : check.legs) {
+    for (const MeasuredLeg& leg : check.legs) {
         if (!below(leg, check.minimumMetres()) || isGlide(leg)) continue;
         const bool transit = leg.kind == FlightLegKind::Transit;
         if (!transit && leg.kind != FlightLegKind::Arrival && leg.kind != FlightLegKind::LandingApproach) continue;
@@ -282,7 +282,7 @@ bool levelTransitAndArrival(RouteCheck& check) {
 void judgeFlight(RouteCheck& check) {
     std::vector<std::string> belowLines;
     std::vector<std::string> voidLines;
-    for (const LegClearance& leg : check.legs) {
+    for (const MeasuredLeg& leg : check.legs) {
         // Each leg's ends are a route point's or another leg's: nothing is left below the minimum.
         if (below(leg, check.minimumMetres())) {
             belowLines.push_back(legLabel(leg) + ": " + (isGlide(leg) ? glideText(leg) : leastText(leg)));

@@ -34,7 +34,7 @@ std::string renderRouteSvg(const PlannedRoute& route, const RoutePreviewOptions&
 
     // Bottom to top: the frame, the route's layers, the labels, then the header and footer.
     const double pageHeight = kPageHeight + (options.profile.empty() ? 0.0 : kProfilePanelHeight);
-    SvgCanvas canvas(kPageWidth, pageHeight, route.mission + ": fire-point route");
+    SvgCanvas canvas(kPageWidth, pageHeight, route.missionName + ": fire-point route");
     drawPlotArea(canvas);
     drawGrid(canvas, frame);
     // What is too low lies under the lines, as a band in the warning colour along them.

@@ -69,7 +69,7 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, std::vector<Waypoint
     const Coordinate fire = shape.vertices().empty() ? Coordinate() : shape.vertices().front();
 
     PlannedRoute route;
-    route.mission = plan.name();
+    route.missionName = plan.name();
     route.fire = placeOf(fire, spheroid);
     route.origin = placeOf(origin, spheroid);
     route.destination = placeOf(destination, spheroid);
@@ -110,7 +110,7 @@ PlannedRoute describeRoute(const vek::qor::msn::Plan& plan, std::vector<Waypoint
 
 std::optional<double> routeLineClearance(const PlannedRoute& route) {
     std::optional<double> least;
-    for (const LegClearance& leg : route.legs) {
+    for (const MeasuredLeg& leg : route.legs) {
         if (leg.kind != FlightLegKind::Route) continue;
         if (!leg.covered() || !leg.leastClearance) return std::nullopt;
         if (!least || *leg.leastClearance < *least) least = leg.leastClearance;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mavlink/MavlinkMission.h"
-#include "route/LegClearance.h"
+#include "route/MeasuredLeg.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 #include "vek/qor/msn/Waypoint.h"
@@ -49,7 +49,7 @@ struct RoutePoint {
 /// A planned route as the tools print, export and draw it: plain values only, no host
 /// objects, so that every writer works from the same record.
 struct PlannedRoute {
-    std::string mission;  // the mission's name
+    std::string missionName;  // the name of the mission file's plan
     GeoPosition fire;
     GeoPosition origin;
     GeoPosition destination;
@@ -71,7 +71,7 @@ struct PlannedRoute {
     double holdSeconds = 0.0;
     /// Every leg a MAVLink mission of the route flies, in flight order, measured against the
     /// terrain; empty when there was none.
-    std::vector<LegClearance> legs;
+    std::vector<MeasuredLeg> legs;
     /// Altitudes (metres above mean sea level) at which the mission flies the transit and the
     /// arrival level instead of straight, because the straight legs would come too close to the
     /// terrain (see `MissionRequest`).

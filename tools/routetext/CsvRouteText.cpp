@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "export/RouteAttributes.h"
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 #include "routetext/text/NumberText.h"
 
 namespace firepoint::tools {
@@ -47,14 +47,14 @@ void appendStringCell(std::string& out, std::string_view cell) {
 }
 
 // A cell as GDAL's writer writes it: nothing for a null.
-void appendCell(std::string& out, const text::ExtraValue& value) {
+void appendCell(std::string& out, const text::AttributeValue& value) {
     switch (value.kind) {
-        case text::ExtraValue::Kind::Null: break;
-        case text::ExtraValue::Kind::Integer: appendInteger(out, value.integer); break;
-        case text::ExtraValue::Kind::Real: appendCsvReal(out, value.real); break;
+        case text::AttributeValue::Kind::Null: break;
+        case text::AttributeValue::Kind::Integer: appendInteger(out, value.integer); break;
+        case text::AttributeValue::Kind::Real: appendCsvReal(out, value.real); break;
         // GDAL stores booleans as integers.
-        case text::ExtraValue::Kind::Boolean: out += value.boolean ? '1' : '0'; break;
-        case text::ExtraValue::Kind::String: appendStringCell(out, value.string); break;
+        case text::AttributeValue::Kind::Boolean: out += value.boolean ? '1' : '0'; break;
+        case text::AttributeValue::Kind::String: appendStringCell(out, value.string); break;
     }
 }
 
@@ -70,8 +70,8 @@ void CsvRouteText::append(std::string& out, const PlannedRoute& route,
     std::string extras;
     for (std::size_t i = 0; i < extraFields_.size(); ++i) {
         extras += ',';
-        appendCell(extras, i < extraValues.size() ? text::convertExtraValue(extraFields_[i], extraValues[i])
-                                                  : text::ExtraValue());
+        appendCell(extras, i < extraValues.size() ? text::convertAttributeValue(extraFields_[i], extraValues[i])
+                                                  : text::AttributeValue());
     }
 
     // A table has no line: the line's values that every row carries (the flight time), each

@@ -14,7 +14,7 @@
 #include "export/AntimeridianSplit.h"
 #include "export/FlightLine.h"
 #include "export/RouteAttributes.h"
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 #include "routetext/text/JsonText.h"
 #include "routetext/text/NumberText.h"
 
@@ -47,16 +47,16 @@ void appendStringValue(std::string& out, std::string_view value) {
 
 // A value as GDAL's writer writes it; false for a real that is not finite, which it leaves
 // out of the feature with its key: GeoJSON has no such number.
-bool appendValue(std::string& out, const text::ExtraValue& value) {
+bool appendValue(std::string& out, const text::AttributeValue& value) {
     switch (value.kind) {
-        case text::ExtraValue::Kind::Null: out += "null"; break;
-        case text::ExtraValue::Kind::Integer: appendInteger(out, value.integer); break;
-        case text::ExtraValue::Kind::Real:
+        case text::AttributeValue::Kind::Null: out += "null"; break;
+        case text::AttributeValue::Kind::Integer: appendInteger(out, value.integer); break;
+        case text::AttributeValue::Kind::Real:
             if (!std::isfinite(value.real)) return false;
             appendJsonReal(out, value.real);
             break;
-        case text::ExtraValue::Kind::Boolean: out += value.boolean ? "true" : "false"; break;
-        case text::ExtraValue::Kind::String: appendStringValue(out, value.string); break;
+        case text::AttributeValue::Kind::Boolean: out += value.boolean ? "true" : "false"; break;
+        case text::AttributeValue::Kind::String: appendStringValue(out, value.string); break;
     }
     return true;
 }
@@ -201,7 +201,7 @@ GeoJsonRouteText::GeoJsonRouteText(bool withClearance, std::vector<ExtraField> e
     for (const ExtraField& field : extraFields_) keyOf(field.name);
 }
 
-void GeoJsonRouteText::appendProperty(std::string& out, std::size_t field, const text::ExtraValue& value) const {
+void GeoJsonRouteText::appendProperty(std::string& out, std::size_t field, const text::AttributeValue& value) const {
     const std::size_t start = out.size();
     out += keys_[field];
     if (!appendValue(out, value)) out.resize(start);
@@ -213,9 +213,9 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
     // Every feature of the route carries the same extra values: their text is made once.
     std::string extras;
     for (std::size_t i = 0; i < extraFields_.size(); ++i) {
-        appendProperty(
-            extras, attributes_.size() + i,
-            i < extraValues.size() ? text::convertExtraValue(extraFields_[i], extraValues[i]) : text::ExtraValue());
+        appendProperty(extras, attributes_.size() + i,
+                       i < extraValues.size() ? text::convertAttributeValue(extraFields_[i], extraValues[i])
+                                              : text::AttributeValue());
     }
 
     const PositionTexts positions(route.points);
@@ -231,7 +231,7 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
         positions.appendPoint(out, p);
         out += " } },\n";
     }
-    std::vector<text::ExtraValue> values;
+    std::vector<text::AttributeValue> values;
     values.reserve(attributes_.size());
     for (const RouteAttribute& attribute : attributes_) values.push_back(attribute.ofLine(route));
     std::vector<GeoPosition> places;
@@ -247,7 +247,7 @@ void GeoJsonRouteText::append(std::string& out, const PlannedRoute& route,
     appendLine(out, flightLineValues(route, attributes_), extras, places, positions, 1);
 }
 
-void GeoJsonRouteText::appendLine(std::string& out, const std::vector<text::ExtraValue>& values,
+void GeoJsonRouteText::appendLine(std::string& out, const std::vector<text::AttributeValue>& values,
                                   const std::string& extras, const std::vector<GeoPosition>& places,
                                   const PositionTexts& known, std::size_t firstHint) const {
     out += "{ \"type\": \"Feature\", \"properties\": { ";

@@ -6,7 +6,7 @@
 
 #include "export/RouteAttributes.h"
 #include "export/RouteExport.h"
-#include "export/text/ExtraValue.h"
+#include "export/text/AttributeValue.h"
 #include "route/PlannedRoute.h"
 #include "vek/qor/qnt/Property.h"
 
@@ -33,11 +33,11 @@ public:
 private:
     /// Appends the key and value of the `field`th field (the route's attributes, then the extra
     /// fields), or nothing for a value GDAL's writer leaves out.
-    void appendProperty(std::string& out, std::size_t field, const text::ExtraValue& value) const;
+    void appendProperty(std::string& out, std::size_t field, const text::AttributeValue& value) const;
     /// Appends a line feature with the route attributes' `values`, the extra values' text
     /// `extras` and the line through `places`, whose positions are taken from `known` where a
     /// route point is there (the `i`th place most likely the `i - firstHint`th point).
-    void appendLine(std::string& out, const std::vector<text::ExtraValue>& values, const std::string& extras,
+    void appendLine(std::string& out, const std::vector<text::AttributeValue>& values, const std::string& extras,
                     const std::vector<GeoPosition>& places, const PositionTexts& known, std::size_t firstHint) const;
 
     const std::vector<RouteAttribute>& attributes_;

@@ -104,7 +104,7 @@ Box around(Pixel at, double half) {
 // The flown height of the first leg of `kind`, which is level when the mission flies it so.
 std::optional<double> levelHeight(const PlannedRoute& route, FlightLegKind kind, const std::optional<double>& asked) {
     if (!asked) return std::nullopt;
-    for (const LegClearance& leg : route.legs) {
+    for (const MeasuredLeg& leg : route.legs) {
         if (leg.kind == kind) return std::max(leg.start.height, leg.end.height);
     }
     return asked;
@@ -198,7 +198,7 @@ void labelLevelLegs(SvgCanvas& canvas, LabelPlacer& placer, const PlannedRoute& 
 }
 
 void drawTitle(SvgCanvas& canvas, const PlannedRoute& route) {
-    std::string summary = route.mission + ": entry " + (route.entry.empty() ? "none" : route.entry) + ", " +
+    std::string summary = route.missionName + ": entry " + (route.entry.empty() ? "none" : route.entry) + ", " +
                           route.direction + ", flight " + distanceText(route.lengths.value().flightMetres);
     if (route.flightSeconds) {
         summary += ", " + durationText(*route.flightSeconds) + ", holding " + clockText(route.holdSeconds);

@@ -86,7 +86,7 @@ bool drawLowClearance(SvgCanvas& canvas, const PlannedRoute& route, const std::v
     };
     bool any = false;
     canvas.openGroup("low-clearance");
-    for (const LegClearance& leg : route.legs) {
+    for (const MeasuredLeg& leg : route.legs) {
         if (!leg.leastClearance || *leg.leastClearance >= minimum || isVertical(leg.kind)) continue;
         const Pixel* from = pointNamed(leg.from);
         const Pixel* to = pointNamed(leg.to);

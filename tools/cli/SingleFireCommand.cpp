@@ -1,4 +1,4 @@
-#include "cli/MissionCommand.h"
+#include "cli/SingleFireCommand.h"
 
 #include <gdal.h>
 
@@ -32,8 +32,8 @@ namespace {
 std::vector<std::string> textsXmlCannotHold(const PlannedRoute& route) {
     std::vector<std::string> names;
     bool replaced = false;
-    xmlText(route.mission, &replaced);
-    if (replaced) names.push_back(route.mission);
+    xmlText(route.missionName, &replaced);
+    if (replaced) names.push_back(route.missionName);
     for (const RoutePoint& point : route.points) {
         xmlText(point.name, &replaced);
         if (replaced) names.push_back(point.name);
@@ -74,48 +74,14 @@ bool writeRefusedPreview(const CommandOptions& options, const PlanningSetup& set
     return true;
 }
 
-}  // namespace
-
-int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
-                      GdalMessages& messages) {
+// What a refused fire shows (its table, its preview marked as not flown) and the exit status; none
+// for a planned fire.
+std::optional<int> refusedStatus(const PlannedFire& planned, const CommandOptions& options, const PlanningSetup& setup,
+                                 const char* source, const Streams& streams) {
     const char* const program = kProgramName;
-    const std::string shownSource = printableText(options.mission);
-    const char* const source = shownSource.c_str();
-
-    MissionFileOptions readOptions;
-    readOptions.fireHeightOptional = options.dem.has_value() || options.fireHeightMetres.has_value();
-    std::optional<MissionFile> mission;
-    try {
-        mission.emplace(readMissionFile(options.mission, readOptions));
-    } catch (const MissionFileError& error) {
-        std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
-        return kExitError;
-    }
-    for (const std::string& warning : mission->warnings)
-        std::fprintf(streams.err, "%s: %s\n", program, warning.c_str());
-
-    GDALAllRegister();
-    std::unique_ptr<TerrainModel> terrain;
-    if (options.dem) {
-        if (isNetworkPath(*options.dem))
-            std::fprintf(streams.err, "%s: %s\n", program, networkNotice(*options.dem).c_str());
-        try {
-            terrain = std::make_unique<TerrainModel>(*options.dem);
-        } catch (const std::exception& error) {
-            std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
-            return kExitError;
-        }
-    }
-
-    FireMission fire{std::move(mission->plan), std::move(mission->target), mission->fireHeightGiven};
-    PlanningSetup setup = planningSetupFor(options, *mission);
-    setup.replan = driver.pfnReplan;
-    setup.terrain = terrain.get();
-    PlannedFire planned = planFire(fire, setup, messages);
-
     const bool toStandardOutput = options.output && *options.output == kStandardOutputName;
     switch (planned.refusal) {
-        case PlanningRefusal::None: break;
+        case PlanningRefusal::None: return std::nullopt;
         case PlanningRefusal::NoGroundHeight:
             std::fprintf(streams.err, "%s: %s: /fire: %s\n", program, source, planned.problem.c_str());
             return kExitError;
@@ -155,12 +121,14 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
             std::fprintf(streams.err, "%s: %s: no usable route: %s\n", program, source, planned.problem.c_str());
             return kExitNotPlanned;
     }
-    const PlannedRoute& route = *planned.route;
-    for (const std::string& note : planned.notes) {
-        std::fprintf(streams.err, "%s: %s: warning: %s\n", program, source, note.c_str());
-    }
+    return std::nullopt;
+}
 
-    // Everything is written aside first and moved into place only when all of it succeeded.
+// Every output asked for, written aside first and moved into place only when all of it succeeded;
+// false, having said why, when one cannot be written.
+bool writeOutputs(const PlannedRoute& route, const CommandOptions& options, const PlanningSetup& setup,
+                  const TerrainModel* terrain, const char* source, const Streams& streams) {
+    const char* const program = kProgramName;
     OutputSet outputs;
     try {
         if (options.outputFormat) {
@@ -186,9 +154,59 @@ int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDrive
         outputs.commit();
     } catch (const std::exception& error) {
         std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runSingleFireCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
+                         GdalMessages& messages) {
+    const char* const program = kProgramName;
+    const std::string shownSource = printableText(options.missionFile);
+    const char* const source = shownSource.c_str();
+
+    MissionFileOptions readOptions;
+    readOptions.fireHeightOptional = options.dem.has_value() || options.fireHeightMetres.has_value();
+    std::optional<MissionFile> mission;
+    try {
+        mission.emplace(readMissionFile(options.missionFile, readOptions));
+    } catch (const MissionFileError& error) {
+        std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
         return kExitError;
     }
+    for (const std::string& warning : mission->warnings)
+        std::fprintf(streams.err, "%s: %s\n", program, warning.c_str());
 
+    GDALAllRegister();
+    std::unique_ptr<TerrainModel> terrain;
+    if (options.dem) {
+        if (isNetworkPath(*options.dem))
+            std::fprintf(streams.err, "%s: %s\n", program, networkNotice(*options.dem).c_str());
+        try {
+            terrain = std::make_unique<TerrainModel>(*options.dem);
+        } catch (const std::exception& error) {
+            std::fprintf(streams.err, "%s: %s\n", program, printableText(error.what()).c_str());
+            return kExitError;
+        }
+    }
+
+    FireMission fire{std::move(mission->plan), std::move(mission->target), mission->fireHeightGiven};
+    PlanningSetup setup = planningSetupFor(options, *mission);
+    setup.replan = driver.pfnReplan;
+    setup.terrain = terrain.get();
+    PlannedFire planned = planFire(fire, setup, messages);
+
+    if (const std::optional<int> status = refusedStatus(planned, options, setup, source, streams)) return *status;
+    const PlannedRoute& route = *planned.route;
+    for (const std::string& note : planned.notes) {
+        std::fprintf(streams.err, "%s: %s: warning: %s\n", program, source, note.c_str());
+    }
+
+    if (!writeOutputs(route, options, setup, terrain.get(), source, streams)) return kExitError;
+
+    const bool toStandardOutput = options.output && *options.output == kStandardOutputName;
     if (toStandardOutput) {
         try {
             std::fflush(streams.out);

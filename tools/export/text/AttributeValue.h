@@ -9,7 +9,7 @@ namespace firepoint::tools::text {
 
 /// A route's value for one extra field, converted to the field's kind as OGR converts it when
 /// a writer sets the field: so that text written without OGR holds what OGR would have written.
-struct ExtraValue {
+struct AttributeValue {
     enum class Kind { Null, Integer, Real, Boolean, String };
     Kind kind = Kind::Null;
     long long integer = 0;
@@ -20,6 +20,6 @@ struct ExtraValue {
 };
 
 /// Throws `std::runtime_error` "attribute <name>: <why>" when `value` does not convert.
-ExtraValue convertExtraValue(const ExtraField& field, const vek::qor::qnt::Property& value);
+AttributeValue convertAttributeValue(const ExtraField& field, const vek::qor::qnt::Property& value);
 
 }  // namespace firepoint::tools::text

@@ -13,7 +13,7 @@ namespace firepoint::tools {
 /// twice per raster cell (up to a cap per leg) and wherever it crosses a line between cell centres, each at the height
 /// flown there. A straight-up leg is one sample: the take-off and the landing at their top (their
 /// foot is the ground they start from or land on), a climb or descent at its foot.
-struct LegClearance {
+struct MeasuredLeg {
     FlightLegKind kind = FlightLegKind::Route;
     /// The leg in the route's terms: "take-off", "transit", "descent", "approach" (from the
     /// pre-point over the fire and on to the loop), "loop", "closing" (the loop's last leg, to its

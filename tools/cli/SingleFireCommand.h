@@ -10,7 +10,7 @@ namespace firepoint::tools {
 /// `firepoint-plan MISSION.json`: plans the mission with `driver`, prints its table (or writes
 /// the route to standard output for `-o -`), and writes the outputs asked for, whole or not at
 /// all. `messages` is the calling thread's GDAL message sink. Returns the exit status.
-int runMissionCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
-                      GdalMessages& messages);
+int runSingleFireCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver& driver, const Streams& streams,
+                         GdalMessages& messages);
 
 }  // namespace firepoint::tools
