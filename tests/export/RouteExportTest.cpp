@@ -28,6 +28,12 @@ using vek::qor::qnt::Property;
 
 const std::string kXmllint = FIREPOINT_XMLLINT;
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 PlannedRoute makeRoute(const std::string& mission, const std::vector<GeoPosition>& places) {
     PlannedRoute route;
     route.missionName = mission;
@@ -324,21 +330,25 @@ TEST_F(RouteExport, HeldLinesComeBackInOrderWithTheirValues) {
         ASSERT_TRUE(dataset);
         OGRLayer* lines = dataset->GetLayerByName(format == RouteFormat::Kml ? "route" : "routes");
         ASSERT_NE(lines, nullptr);
+        const auto fieldOf = [](const OGRFeature& feature, const char* name) {
+            const int at = feature.GetFieldIndex(name);
+            return at >= 0 ? at : feature.GetFieldIndex((std::string("ogr_") + name).c_str());
+        };
         int number = 0;
         for (auto& line : *lines) {
             SCOPED_TRACE(number);
             ASSERT_LT(number, kRoutes);
-            const auto field = [&](const char* name) {
-                const int at = line->GetFieldIndex(name);
-                return at >= 0 ? at : line->GetFieldIndex((std::string("ogr_") + name).c_str());
-            };
-            EXPECT_EQ(line->GetFieldAsInteger64(field("fireId")), number + 1);
+            const auto field = [&](const char* name) { return fieldOf(*line, name); };
             EXPECT_STREQ(line->GetFieldAsString("name"), ("fire " + std::to_string(number) + " route").c_str());
-            EXPECT_STREQ(line->GetFieldAsString(field("label")), values(number)[4].getAsString().c_str());
-            EXPECT_DOUBLE_EQ(line->GetFieldAsDouble(field("frp")), 0.125 * number);
-            EXPECT_EQ(line->IsFieldSetAndNotNull(field("flightTime")), number % 2 == 1);
-            if (number % 2) {
-                EXPECT_DOUBLE_EQ(line->GetFieldAsDouble(field("flightTime")), 60.0 * number);
+            // A GPX route is its points, which carry the values (below).
+            if (format == RouteFormat::Kml) {
+                EXPECT_EQ(line->GetFieldAsInteger64(field("fireId")), number + 1);
+                EXPECT_STREQ(line->GetFieldAsString(field("label")), values(number)[4].getAsString().c_str());
+                EXPECT_DOUBLE_EQ(line->GetFieldAsDouble(field("frp")), 0.125 * number);
+                EXPECT_EQ(line->IsFieldSetAndNotNull(field("flightTime")), number % 2 == 1);
+                if (number % 2) {
+                    EXPECT_DOUBLE_EQ(line->GetFieldAsDouble(field("flightTime")), 60.0 * number);
+                }
             }
             const OGRGeometry* geometry = line->GetGeometryRef();
             ASSERT_NE(geometry, nullptr);
@@ -350,7 +360,71 @@ TEST_F(RouteExport, HeldLinesComeBackInOrderWithTheirValues) {
             ++number;
         }
         EXPECT_EQ(number, kRoutes);
+        if (format != RouteFormat::Gpx) continue;
+        // Every route point named, of its route (GDAL numbers them from 0 as it reads them), with
+        // the route's values and its kind's type.
+        OGRLayer* routePoints = dataset->GetLayerByName("route_points");
+        ASSERT_NE(routePoints, nullptr);
+        int points = 0;
+        for (auto& point : *routePoints) {
+            const int of = point->GetFieldAsInteger(point->GetFieldIndex("route_fid"));
+            ASSERT_LT(of, kRoutes);
+            EXPECT_STRNE(point->GetFieldAsString("name"), "");
+            EXPECT_EQ(point->GetFieldAsInteger64(fieldOf(*point, "fireId")), of + 1);
+            EXPECT_STREQ(point->GetFieldAsString(fieldOf(*point, "label")), values(of)[4].getAsString().c_str());
+            EXPECT_STREQ(point->GetFieldAsString("type"), point->GetFieldAsString(fieldOf(*point, "kind")));
+            EXPECT_STRNE(point->GetFieldAsString("sym"), "");
+            ++points;
+        }
+        int expected = 0;
+        for (int i = 0; i < kRoutes; ++i) expected += 3 + i % 9;
+        EXPECT_EQ(points, expected);
+        EXPECT_EQ(number, kRoutes);
     }
+}
+
+// A GPX track across the antimeridian is one segment per piece, so that no viewer draws it round
+// the world; the route is its named points, each with a type and a symbol by its kind.
+TEST_F(RouteExport, GpxTracksAreCutAtTheAntimeridianAndRoutePointsNamed) {
+    PlannedRoute route = makeRoute(
+        "chukotka",
+        {{179.998, 66.30, 100.0}, {-179.998, 66.31, 300.0}, {-179.999, 66.32, 300.0}, {179.999, 66.34, 500.0}});
+    route.points[1].kind = "Actpoint";
+    const fs::path path = scratch_ / "across.gpx";
+    writeRoute(route, RouteFormat::Gpx, path.string());
+    EXPECT_EQ(std::system((kXmllint + " --noout " + path.string()).c_str()), 0);
+    const std::string text = readFile(path);
+    // The flight: take-off, across and back again, landing: three pieces.
+    EXPECT_EQ(occurrences(text, "<trkseg>"), 3u) << text;
+    EXPECT_EQ(occurrences(text, "<rte>"), 1u);
+    EXPECT_NE(text.find("<rte>\n  <name>chukotka route</name>"), std::string::npos) << text;
+
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(dataset);
+    OGRLayer* tracks = dataset->GetLayerByName("tracks");
+    ASSERT_NE(tracks, nullptr);
+    OGRFeatureUniquePtr track(tracks->GetNextFeature());
+    ASSERT_TRUE(track);
+    const OGRMultiLineString* parts = track->GetGeometryRef()->toMultiLineString();
+    ASSERT_EQ(parts->getNumGeometries(), 3);
+    for (const OGRLineString* part : *parts) {
+        for (int i = 1; i < part->getNumPoints(); ++i) EXPECT_LT(std::fabs(part->getX(i) - part->getX(i - 1)), 1.0);
+    }
+    OGRLayer* points = dataset->GetLayerByName("route_points");
+    ASSERT_NE(points, nullptr);
+    std::vector<std::string> named;
+    for (auto& point : *points) {
+        named.push_back(std::string(point->GetFieldAsString("name")) + " " + point->GetFieldAsString("type") + " " +
+                        point->GetFieldAsString("sym"));
+    }
+    ASSERT_EQ(named.size(), route.points.size());
+    EXPECT_EQ(named[0], route.points[0].name + " Waypoint Waypoint");
+    EXPECT_EQ(named[1], route.points[1].name + " Actpoint Flag, Red");
+    OGRLayer* waypoints = dataset->GetLayerByName("waypoints");
+    ASSERT_NE(waypoints, nullptr);
+    OGRFeatureUniquePtr first(waypoints->GetNextFeature());
+    ASSERT_TRUE(first);
+    EXPECT_STREQ(first->GetFieldAsString("sym"), "Waypoint");
 }
 
 TEST_F(RouteExport, LinesAcrossTheAntimeridianAreSplitWithTheLegsHeights) {

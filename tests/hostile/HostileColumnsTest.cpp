@@ -81,6 +81,8 @@ TEST_F(HostileColumns, NamesAreMadeFitForXmlAndSaidOnce) {
         // The first point of each fire's route: every value under its name, as written.
         std::vector<const firepoint::testing::FeatureRead*> firsts;
         for (const auto* point : read.ofType(wkbPoint)) {
+            // GPX's route points repeat the waypoints, with the same values.
+            if (point->layer == "route_points") continue;
             if (point->field("index") == "0" || point->field("ogr_index") == "0") firsts.push_back(point);
         }
         ASSERT_EQ(firsts.size(), 2u);
@@ -119,6 +121,7 @@ TEST_F(HostileColumns, NumbersNoFormatHasAWordForAreNull) {
         for (const firepoint::testing::FeatureRead& feature : read.features) {
             const firepoint::testing::FeatureRead* point = &feature;
             if (point->geometry != wkbPoint && point->geometry != wkbNone) continue;
+            if (point->layer == "route_points") continue;
             if (point->field("index") != "0" && point->field("ogr_index") != "0") continue;
             const bool gpx = fs::path(name).extension() == ".gpx";
             // A CSV's null is an empty cell, which OGR reads as empty text.

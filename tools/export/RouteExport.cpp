@@ -14,6 +14,7 @@
 #include <ogrsf_frmts.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -133,6 +134,12 @@ void setValues(OGRFeature& feature, const std::vector<int>& at, const std::vecto
     }
 }
 
+// What a GPS receiver shows a point as, by its kind: where the camera works (an Actpoint) as a
+// red flag, the others as plain waypoints; both names are in the symbol lists of common receivers.
+const char* symbolOf(const std::string& kind) {
+    return kind == "Actpoint" ? "Flag, Red" : "Waypoint";
+}
+
 void addFeature(OGRLayer& layer, OGRFeature& feature, const std::string& what) {
     if (layer.CreateFeature(&feature) != OGRERR_NONE) failWith("cannot write " + what);
 }
@@ -192,6 +199,11 @@ public:
         writePoints(route, extras);
         if (lines_ == nullptr && !holdLines_) return;
         if (legs_ != nullptr) writeLegs(route, extras);
+        if (traits_.routePointsLayer != nullptr) {
+            holdRoutePoints(route, extras);
+            addFlight(route, extras);
+            return;
+        }
         HeldLines::Line line;
         for (std::size_t i = 0; i < attributes_.size(); ++i)
             line.values.push_back(fitted(attributes_[i].ofLine(route), i));
@@ -234,16 +246,27 @@ public:
         line.values.insert(line.values.end(), extras.begin(), extras.end());
         line.places = places;
         anyFeature_ = true;
+        // Where routes are their points, a line of no route's is a flight: a track of its own.
+        if (traits_.routePointsLayer != nullptr && holdLines_) {
+            heldFlights_.hold(line);
+            ++heldFlightCount_;
+            return;
+        }
         addLine(line);
     }
 
     void finish() {
         if (holdLines_) {
-            lines_ = &createLayer("route", wkbLineString25D);
-            lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
-            heldLines_.release([this](const HeldLines::Line& line) { writeLine(line); });
+            // A format that writes its routes as points keeps this layer for the lines that are
+            // no route's (a sortie's flight).
+            if (traits_.routePointsLayer == nullptr || heldLineCount_ > 0) {
+                lines_ = &createLayer("route", wkbLineString25D);
+                lineFields_ = fieldIndices(*lines_->GetLayerDefn(), fields_);
+                heldLines_.release([this](const HeldLines::Line& line) { writeLine(line); });
+            }
+            if (traits_.routePointsLayer != nullptr) writeRoutePoints();
             // GPX keeps each flight as a track, KML in a folder of its own.
-            if (wholeFlight_) {
+            if (wholeFlight_ || heldFlightCount_ > 0) {
                 flights_ = &createLayer(kFlightLayer, wkbMultiLineString25D);
                 flightFields_ = fieldIndices(*flights_->GetLayerDefn(), fields_);
                 heldFlights_.release([this](const HeldLines::Line& line) {
@@ -363,6 +386,7 @@ private:
     void addLine(const HeldLines::Line& line) {
         if (holdLines_) {
             heldLines_.hold(line);
+            ++heldLineCount_;
         } else {
             writeLine(line);
         }
@@ -426,10 +450,74 @@ private:
             setValues(feature, pointFields_, fields_, values);
             // GPX writes a waypoint's height from its standard "ele" field, not from the geometry.
             if (pointEle_ >= 0) feature.SetField(pointEle_, point.place.height);
+            if (traits_.pointSymbols) {
+                feature.SetField("type", point.kind.c_str());
+                feature.SetField("sym", symbolOf(point.kind));
+            }
             OGRPoint place(point.place.longitude, point.place.latitude, point.place.height);
             feature.SetGeometry(&place);
             addFeature(*points_, feature, "point \"" + point.name + "\"");
         }
+    }
+
+    // Every point of `route` with its values, then the route's number and name, to be written as
+    // its named route points when every waypoint is written.
+    void holdRoutePoints(const PlannedRoute& route, const std::vector<text::ExtraValue>& extras) {
+        ++routeNumber_;
+        text::ExtraValue number;
+        number.kind = text::ExtraValue::Kind::Integer;
+        number.integer = routeNumber_;
+        const std::size_t nameAt = fieldNamed("name");
+        const text::ExtraValue name = fitted(attributes_[nameAt].ofLine(route), nameAt);
+        for (const RoutePoint& point : route.points) {
+            HeldLines::Line held;
+            held.places = {point.place};
+            for (std::size_t i = 0; i < attributes_.size(); ++i)
+                held.values.push_back(fitted(attributes_[i].ofPoint(point), i));
+            held.values.insert(held.values.end(), extras.begin(), extras.end());
+            held.values.push_back(number);
+            held.values.push_back(name);
+            heldRoutePoints_.hold(held);
+        }
+    }
+
+    // Where the route's own attribute `name` is among the fields.
+    std::size_t fieldNamed(const char* name) const {
+        const auto found = std::find_if(attributes_.begin(), attributes_.end(),
+                                        [&](const RouteAttribute& attribute) { return attribute.field.name == name; });
+        if (found == attributes_.end()) throw std::logic_error(std::string("the route has no attribute ") + name);
+        return static_cast<std::size_t>(found - attributes_.begin());
+    }
+
+    void writeRoutePoints() {
+        OGRLayer& layer = createLayer(traits_.routePointsLayer, wkbPoint25D);
+        for (const char* name : {"route_fid", "route_name"}) {
+            if (layer.GetLayerDefn()->GetFieldIndex(name) < 0) {
+                addField(layer, name, std::strcmp(name, "route_fid") == 0 ? OFTInteger64 : OFTString);
+            }
+        }
+        const OGRFeatureDefn& definition = *layer.GetLayerDefn();
+        const std::vector<int> at = fieldIndices(definition, fields_);
+        const int routeAt = definition.GetFieldIndex("route_fid");
+        const int routeNameAt = definition.GetFieldIndex("route_name");
+        const int eleAt = definition.GetFieldIndex("ele");
+        const std::size_t kindAt = fieldNamed("kind");
+        heldRoutePoints_.release([&](const HeldLines::Line& held) {
+            OGRFeature feature(layer.GetLayerDefn());
+            const std::vector<text::ExtraValue> values(held.values.begin(), held.values.begin() + fields_.size());
+            noteIntegerRanges(values);
+            setValues(feature, at, fields_, values);
+            feature.SetField(routeAt, static_cast<GIntBig>(held.values[fields_.size()].integer));
+            feature.SetField(routeNameAt, held.values[fields_.size() + 1].string.c_str());
+            const GeoPosition& place = held.places.front();
+            if (eleAt >= 0) feature.SetField(eleAt, place.height);
+            const std::string kind = values[kindAt].string;
+            feature.SetField("type", kind.c_str());
+            feature.SetField("sym", symbolOf(kind));
+            OGRPoint point(place.longitude, place.latitude, place.height);
+            feature.SetGeometry(&point);
+            addFeature(layer, feature, "a route point");
+        });
     }
 
     void createLegsLayer() {
@@ -492,7 +580,8 @@ private:
         noteIntegerRanges(held.values);
         setValues(feature, at, fields_, held.values);
         std::unique_ptr<OGRGeometry> geometry;
-        if (splitsAtAntimeridian_) {
+        const bool multiLineLayer = wkbFlatten(layer.GetGeomType()) == wkbMultiLineString;
+        if (splitsAtAntimeridian_ || (traits_.antimeridian == AntimeridianCut::MultiLineLayers && multiLineLayer)) {
             geometry = splitAtAntimeridian(held.places);
         } else {
             auto line = std::make_unique<OGRLineString>();
@@ -575,6 +664,11 @@ private:
     bool inTransaction_ = false;
     HeldLines heldLines_;
     HeldLines heldFlights_;
+    std::size_t heldLineCount_ = 0;
+    std::size_t heldFlightCount_ = 0;
+    // A format's routes as their points (GPX), numbered in the file's order.
+    HeldLines heldRoutePoints_;
+    long long routeNumber_ = 0;
 };
 
 // GDAL's messages while the file is written are said to concern it.

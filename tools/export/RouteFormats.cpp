@@ -36,8 +36,9 @@ const std::vector<RouteFormatTraits>& routeFormats() {
          /*joinsText=*/false,
          /*checksOwnWrites=*/false,
          /*typesAndReferenceBeside=*/false},
-        // The route's attributes as extensions; GPX lists points, whose viewers draw the way
-        // between them, so no line is cut.
+        // The route's attributes as extensions. A route is its named points (GDAL's route points
+        // layer); a flight is a track, cut at the antimeridian into one segment per piece, so that
+        // no viewer draws it round the world.
         {/*format=*/RouteFormat::Gpx,
          /*extensions=*/{".gpx", nullptr},
          /*description=*/"",
@@ -45,12 +46,14 @@ const std::vector<RouteFormatTraits>& routeFormats() {
          /*datasetOptions=*/{{"GPX_USE_EXTENSIONS", "YES"}},
          /*layerOptions=*/{},
          /*layers=*/FormatLayers::PointsThenLines,
-         /*antimeridian=*/AntimeridianCut::Never,
+         /*antimeridian=*/AntimeridianCut::MultiLineLayers,
          /*holdsManyRoutes=*/true,
          /*xmlNaming=*/XmlNaming::ElementNames,
          /*joinsText=*/false,
          /*checksOwnWrites=*/false,
-         /*typesAndReferenceBeside=*/false},
+         /*typesAndReferenceBeside=*/false,
+         /*routePointsLayer=*/"route_points",
+         /*pointSymbols=*/true},
         {/*format=*/RouteFormat::GeoPackage,
          /*extensions=*/{".gpkg", nullptr},
          /*description=*/"",

@@ -45,6 +45,9 @@ enum class AntimeridianCut {
     Always,
     /// Only where its lines are MultiLineStrings: with the whole flight, as a batch writes them.
     WithWholeFlight,
+    /// Only in its layers of MultiLineStrings, each piece a part of its own: GPX's tracks, each
+    /// piece a track segment; a GPX route is a list of points, and has no parts.
+    MultiLineLayers,
 };
 
 /// How a format names the fields it carries.
@@ -86,6 +89,11 @@ struct RouteFormatTraits {
     bool checksOwnWrites;
     /// Whether it gets the `.csvt` and `.prj` beside it that GDAL and QGIS open it with.
     bool typesAndReferenceBeside;
+    /// The layer its routes are written to as their points, each point named and with its
+    /// attributes (GPX's "route_points": named `<rtept>`s); null where a route is a line.
+    const char* routePointsLayer = nullptr;
+    /// Whether each point carries a type and a symbol by its kind (GPX's `<type>`, `<sym>`).
+    bool pointSymbols = false;
 };
 
 /// Every format, in the order messages list them.
