@@ -1,18 +1,22 @@
 // Plans lists of fires with the built firepoint-plan and reads every route back with OGR.
+#include <fcntl.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramRunner.h"
@@ -488,6 +492,69 @@ TEST_F(FireBatch, AFileNamedAsTheSupersededFolderIsPassedOver) {
         << second.err;
     for (const std::string& name : planted) EXPECT_EQ(readFile(folder / name), "an operator's notes") << name;
     EXPECT_TRUE(contains(readFile(folder / "index.csv"), "\n5,5,5.plan,planned,"));
+}
+
+// One run at a time in a missions' folder: a second is refused naming the process that holds it,
+// and touches nothing there; the first then finds every mission its index names.
+TEST_F(FireBatch, ASecondRunIntoAHeldFolderIsRefusedNamingTheHolder) {
+    const fs::path folder = scratch_ / "missions";
+    const std::string pattern = (folder / "{fireId}.plan").string();
+    std::ostringstream many;
+    many << "lon,lat,height\n";
+    for (int i = 0; i < 300; ++i) many << -120.66 - 0.0001 * i << ",38.72," << 600 + i % 50 << "\n";
+    const std::string fires = file("many.csv", many.str());
+    const std::string few = file("few.csv", kHotspots);
+    // Missions of an earlier run that the second would move aside if it went on.
+    fs::create_directories(folder);
+    for (const char* old : {"301.plan", "302.plan"}) writeFile(folder / old, "an earlier mission");
+
+    // This process holding the folder, as a run would.
+    {
+        const int lock = open((folder / ".firepoint-plan.lock").c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(lock, 0);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(lock, F_SETLK, &whole), 0);
+        const Outcome refused = plan({"--fires", few, "-o", pattern, "--fire-height", "12.5"});
+        close(lock);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(contains(refused.err, "cannot hold the folder " + folder.string() +
+                                              ": another run writes its missions there (process " +
+                                              std::to_string(getpid()) + ", which holds .firepoint-plan.lock)"))
+            << refused.err;
+        EXPECT_EQ(filesIn(folder), (std::vector<std::string>{".firepoint-plan.lock", "301.plan", "302.plan"}));
+    }
+
+    // Two runs of the program.
+    Outcome second;
+    pid_t first = 0;
+    const Outcome firstRun = firepoint::testing::runProgramWhile(
+        kProgram,
+        {"--mission", (scratch_ / "template.json").string(), "--fires", fires, "-o", pattern, "--threads", "1"}, {},
+        scratch_, [&](pid_t child) {
+            first = child;
+            const std::string holder = std::to_string(child) + "\n";
+            for (int wait = 0; wait < 2000 && readFile(folder / ".firepoint-plan.lock") != holder; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            second = plan({"--fires", few, "-o", pattern, "--fire-height", "12.5"});
+        });
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_TRUE(contains(second.err, "(process " + std::to_string(first) + ", which holds")) << second.err;
+    // Every mission the first run's index names is there, and the earlier ones are aside.
+    std::istringstream index(readFile(folder / "index.csv"));
+    std::string row;
+    std::getline(index, row);
+    int named = 0;
+    for (; std::getline(index, row); ++named) {
+        const std::string file = row.substr(row.find(',', row.find(',') + 1) + 1);
+        EXPECT_TRUE(fs::exists(folder / file.substr(0, file.find(',')))) << row;
+    }
+    EXPECT_EQ(named, 300);
+    EXPECT_FALSE(fs::exists(folder / "301.plan"));
+    EXPECT_FALSE(fs::exists(folder / ".firepoint-plan.lock"));
 }
 
 TEST_F(FireBatch, WarningsOfOneKindAreCountedAfterTheFirstFewAndLoggedWhole) {

@@ -48,6 +48,9 @@ MissionFolder::MissionFolder(const std::string& pattern, const std::string& plac
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
+    // Held before anything of the folder is looked at, until the index is in place and the missions
+    // of earlier runs are moved aside.
+    lock_ = std::make_unique<FolderLock>(folder.string());
     indexPath_ = (folder / kIndexName).string();
     if (folder_.empty()) indexPath_ = kIndexName;
     index_ = std::make_unique<CsvTable>(indexPath_, indexColumns);
@@ -146,7 +149,8 @@ MissionFolder::Finished MissionFolder::finish() {
         if (error) break;
         if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
         const std::string name = entry->path().filename().string();
-        if (isMissionName(name) && written_.count(name) == 0 && !isInput(entry->path())) {
+        if (isMissionName(name) && written_.count(name) == 0 && !isInput(entry->path()) &&
+            name != FolderLock::kFileName) {
             stale.push_back(entry->path());
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/FolderLock.h"
 #include "files/CsvTable.h"
 #include "files/OutputSet.h"
 
@@ -25,7 +26,8 @@ constexpr char kSortieIdPlaceholder[] = "{sortieId}";
 /// when it is missing. Beside the missions the run's index (`index.csv`) tells what became of
 /// every fire, and when the run is over no mission of the pattern is left in the folder that the
 /// run did not write: an operator who opens the folder finds only what this run planned. The
-/// files the run reads are kept apart: none is written over, none moved aside.
+/// files the run reads are kept apart: none is written over, none moved aside. One run at a time
+/// writes in the folder: it is held (`FolderLock`) from the start until the folder is finished.
 class MissionFolder {
 public:
     /// The index's file name, beside the missions.
@@ -87,6 +89,7 @@ private:
     std::string namePattern_;
     std::string placeholder_;
     std::string indexPath_;
+    std::unique_ptr<FolderLock> lock_;
     std::unique_ptr<CsvTable> index_;
     bool indexInPlace_ = false;
     // The file names of the missions written.
