@@ -106,6 +106,73 @@ TEST(InterruptedBatch, SignalsRemoveTheWorkFolderAndKeepTheTarget) {
     fs::remove_all(scratch);
 }
 
+// Asked to stop (Ctrl-C, kill, a closed terminal) while it writes a mission per fire, a batch keeps
+// the missions it wrote and leaves the index of every fire, those not reached as stopped; it says
+// so, and still ends by the signal.
+TEST(InterruptedBatch, AStoppedRunOfMissionsLeavesTheIndexOfEveryFire) {
+    const fs::path scratch = firepoint::testing::makeScratchDirectory("stopped");
+    ASSERT_FALSE(scratch.empty());
+    firepoint::testing::writeFile(scratch / "template.json", kTemplate);
+    constexpr int kFires = 3000;
+    std::ostringstream fires;
+    fires << "lon,lat,height\n";
+    for (int i = 0; i < kFires; ++i) fires << -120.70 + 0.00001 * i << ",38.70," << 600 + i % 100 << "\n";
+    firepoint::testing::writeFile(scratch / "fires.csv", fires.str());
+    const IgnoredHere ignored;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const fs::path folder = scratch / "missions";
+        fs::remove_all(folder);
+        const firepoint::testing::Outcome run = firepoint::testing::runProgramWhile(
+            FIREPOINT_PLAN_PROGRAM,
+            {"--fires", (scratch / "fires.csv").string(), "--mission", (scratch / "template.json").string(), "-o",
+             (folder / "{fireId}.plan").string(), "--threads", "2"},
+            {}, scratch, [&](pid_t child) {
+                // Once a few missions are in place.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (std::chrono::steady_clock::now() < deadline && !fs::exists(folder / "3.plan")) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                kill(child, signal);
+            });
+        EXPECT_EQ(run.status, 128 + signal) << run.err;
+        std::istringstream index(firepoint::testing::readFile(folder / "index.csv"));
+        std::string line;
+        std::getline(index, line);
+        EXPECT_EQ(line, "fireId,row,file,status,reason,flightTime,clearance,warnings");
+        int rows = 0;
+        int planned = 0;
+        int stopped = 0;
+        for (; std::getline(index, line); ++rows) {
+            EXPECT_EQ(line.rfind(std::to_string(rows + 1) + "," + std::to_string(rows + 1) + ",", 0), 0u) << line;
+            if (line.find(",planned,") != std::string::npos) {
+                ++planned;
+                EXPECT_TRUE(fs::exists(folder / (std::to_string(rows + 1) + ".plan"))) << line;
+            } else if (line.find(",,stopped,the run was stopped by a signal before this fire was planned,") !=
+                       std::string::npos) {
+                ++stopped;
+                EXPECT_FALSE(fs::exists(folder / (std::to_string(rows + 1) + ".plan"))) << line;
+            } else {
+                ADD_FAILURE() << line;
+            }
+        }
+        EXPECT_EQ(rows, kFires);
+        EXPECT_GE(planned, 3);
+        EXPECT_GT(stopped, 0);
+        const std::string kept = "stopped after " + std::to_string(planned) + " fires planned, 0 not, " +
+                                 std::to_string(stopped) + " not reached; " + std::to_string(planned) +
+                                 " missions written as " + (folder / "{fireId}.plan").string() + " are kept";
+        EXPECT_NE(run.err.find(kept), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("index " + (folder / "index.csv").string() + " lists every fire of the list, the " +
+                               std::to_string(stopped) + " not reached as stopped"),
+                  std::string::npos)
+            << run.err;
+        // Nothing else: no work folder, no lock.
+        EXPECT_EQ(othersIn(folder, {"index.csv"}).size(), static_cast<std::size_t>(planned)) << run.err;
+    }
+    fs::remove_all(scratch);
+}
+
 TEST(InterruptedBatch, AClosedStandardErrorEndsNothing) {
     const fs::path scratch = firepoint::testing::makeScratchDirectory("closed-stderr");
     ASSERT_FALSE(scratch.empty());

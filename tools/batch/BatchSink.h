@@ -20,6 +20,8 @@ struct BatchCounts {
     std::size_t planned = 0;
     std::size_t notPlanned = 0;
     std::size_t warnings = 0;
+    /// Fires the run did not plan because it was asked to stop first.
+    std::size_t stopped = 0;
 };
 
 /// Where the planned fires of a batch go: a mission per fire, one file of every route, or
@@ -51,12 +53,20 @@ public:
     /// A fire of the list that is not planned, and why.
     virtual void refuse(const FireRecord& fire, const std::string& reason) = 0;
 
+    /// Whether the sink's index lists every fire also when the run is asked to stop: the
+    /// batch then reads the rest of the list and hands each fire not planned to `stop`. A sink
+    /// without such an index is abandoned at once.
+    virtual bool indexesStoppedFires() const { return false; }
+    /// A fire not planned because the run was asked to stop first.
+    virtual void stop(const FireRecord& fire) { (void)fire; }
+
     /// Completes the outputs and puts them in place; says on `say` what else it did (missions
     /// of an earlier run moved aside, fires no sortie flies). Throws `std::runtime_error` when
     /// an output cannot be written.
     virtual void commit(const SayLine& say) = 0;
-    /// After a run stopped: says what stays of it and leaves every output whole or unwritten.
-    /// Does not throw.
+    /// After a run stopped (a failure, or a request to stop with `counts.stopped` fires not
+    /// reached): says what stays of it and leaves every output whole or unwritten, its index in
+    /// place where it keeps one of what it wrote. Does not throw.
     virtual void abandon(const BatchCounts& counts, const SayLine& say) noexcept = 0;
 
     /// Where the whole list of a run's messages can be read, for a summary that shows only the

@@ -11,6 +11,7 @@
 #include "common/CaseFolding.h"
 #include "common/PrintableText.h"
 #include "export/ReaderFieldNames.h"
+#include "files/SignalCleanup.h"
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
@@ -61,6 +62,12 @@ public:
         FireOutcome outcome;
         outcome.fire = &fire;
         outcome.attributes = attributesOf(fire);
+        // Once the run is asked to stop, the rest of the list is only read, for its index.
+        if (requestedStop() != 0) {
+            outcome.stopped = true;
+            outcome.problem = kStoppedReason;
+            return outcome;
+        }
         try {
             planInto(fire, worker, outcome);
         } catch (const TerrainReadError&) {

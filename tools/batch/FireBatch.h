@@ -63,6 +63,9 @@ FireFields describeFireFields(const std::vector<FireColumn>& columns,
 /// and so are kept as plain attributes; one warning line each.
 std::vector<std::string> overrideLetterCaseWarnings(const std::vector<FireColumn>& columns);
 
+/// Why a fire is not planned when the run was stopped before its turn.
+constexpr char kStoppedReason[] = "the run was stopped by a signal before this fire was planned";
+
 /// What became of one fire.
 struct FireOutcome {
     /// The fire as read; valid while the outcome is delivered.
@@ -71,6 +74,8 @@ struct FireOutcome {
     std::optional<PlannedRoute> route;
     /// Why there is no route.
     std::string problem;
+    /// Not planned because the run was asked to stop (`requestedStop`) before this fire's turn.
+    bool stopped = false;
     /// The target value the planner failed on, when it failed on one ("rectWidth"), and whether
     /// it came from the fire's own column rather than from the template.
     std::string problemField;

@@ -78,6 +78,10 @@ void FireMissionSink::addIndexRow(const FireRecord& fire, std::vector<std::strin
     folder_.addIndexRow(cells);
 }
 
+void FireMissionSink::stop(const FireRecord& fire) {
+    folder_.addIndexRow({fire.id, std::to_string(fire.row), "", "stopped", kStoppedReason, "", "", ""});
+}
+
 void FireMissionSink::commit(const SayLine& say) {
     const std::string moved = movedAsideText(folder_.finish());
     if (!moved.empty()) say(moved);
@@ -85,12 +89,18 @@ void FireMissionSink::commit(const SayLine& say) {
 
 void FireMissionSink::abandon(const BatchCounts& counts, const SayLine& say) noexcept {
     try {
+        const std::string notReached =
+            counts.stopped == 0 ? std::string() : ", " + std::to_string(counts.stopped) + " not reached";
         say("stopped after " + std::to_string(counts.planned) + " fires planned, " + std::to_string(counts.notPlanned) +
-            " not; " + std::to_string(folder_.written()) + " missions written as " + printableText(pattern_) +
-            " are kept");
+            " not" + notReached + "; " + std::to_string(folder_.written()) + " missions written as " +
+            printableText(pattern_) + " are kept");
         // The index and the earlier run's missions moved aside also after a failure, so that the
         // folder never shows a mission this run did not plan as if it had.
         commit(say);
+        if (counts.stopped != 0) {
+            say("index " + printableText(folder_.indexPath()) + " lists every fire of the list, the " +
+                std::to_string(counts.stopped) + " not reached as stopped");
+        }
     } catch (const std::exception& error) {
         try {
             say(printableText(error.what()));

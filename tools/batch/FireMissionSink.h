@@ -28,6 +28,8 @@ public:
     std::string refusalOf(const FireRecord& fire) const override;
     void add(const FireOutcome& outcome) override;
     void refuse(const FireRecord& fire, const std::string& reason) override;
+    bool indexesStoppedFires() const override { return true; }
+    void stop(const FireRecord& fire) override;
     void commit(const SayLine& say) override;
     void abandon(const BatchCounts& counts, const SayLine& say) noexcept override;
     std::string wholeListPlace() const override;

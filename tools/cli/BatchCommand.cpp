@@ -1,5 +1,6 @@
 #include "cli/BatchCommand.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include "common/PrintableText.h"
 #include "export/RouteExport.h"
 #include "files/OutputFile.h"
+#include "files/SignalCleanup.h"
 #include "fires/FireList.h"
 #include "fires/FireReader.h"
 #include "inputs/UntrustedInput.h"
@@ -197,6 +199,9 @@ std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const Mission
                                          streams.out, say);
 }
 
+// A run asked to stop by a signal, for a sink that keeps nothing of the fires after it.
+struct RunStopped {};
+
 // What the batch tells of its fires as they come: every fire to the sink, every message counted
 // by kind and the first few of each said, all of them kept where the sink keeps them.
 class FireDelivery {
@@ -205,6 +210,12 @@ public:
             : options_(options), sink_(sink), progress_(progress), err_(err) {}
 
     void deliver(const FireOutcome& outcome) {
+        if (requestedStop() != 0 && !sink_.indexesStoppedFires()) throw RunStopped();
+        if (outcome.stopped) {
+            ++counts_.stopped;
+            sink_.stop(*outcome.fire);
+            return;
+        }
         std::string problem = outcome.route ? sink_.refusalOf(*outcome.fire) : outcome.problem;
         // The route's point names only tell one message's kind from another: most routes have
         // no message, and this thread holds the batch back.
@@ -349,8 +360,27 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
 
     FireDelivery delivery(options, *sink, progress, err);
     try {
-        const std::size_t delivered = planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings,
-                                                    [&](FireOutcome& outcome) { delivery.deliver(outcome); });
+        std::size_t delivered = 0;
+        {
+            // A Ctrl-C or kill while planning stops the run in good order: a sink with an index
+            // lists the fires not reached, and the run then ends by the signal all the same.
+            const StopRequestsTaken stopsTaken;
+            try {
+                delivered = planFireBatch(*fires, *mission, fields, driver.pfnReplan, settings,
+                                          [&](FireOutcome& outcome) { delivery.deliver(outcome); });
+            } catch (const RunStopped&) {
+            }
+        }
+        if (const int signal = requestedStop()) {
+            progress.end();
+            const char* const name = sigabbrev_np(signal);
+            say(std::string("asked to stop by ") + (name != nullptr ? std::string("SIG") + name : "a signal") +
+                ": no further fire is planned");
+            sink->abandon(delivery.counts(), say);
+            // Its lock on a missions' folder let go as a run that ends does.
+            sink.reset();
+            endByRequestedStop(signal);
+        }
         if (delivered == 0 && !emptyKnown) warnEmpty();
         progress.end();
         sink->commit(say);

@@ -92,7 +92,22 @@ void removeDirectory(const char* path) noexcept {
     rmdir(path);
 }
 
-void endBySignal(int signal) {
+// Signals a person sends to stop a program, which it may answer by stopping in good order.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<bool> stopRequestsTaken{false};
+std::atomic<int> stopRequest{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read and written by a signal handler");
+
+bool isStopSignal(int signal) {
+    for (const int stop : kStopSignals) {
+        if (stop == signal) return true;
+    }
+    return false;
+}
+
+[[noreturn]] void endNow(int signal) noexcept {
     removeWorkDirectories();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -105,6 +120,15 @@ void endBySignal(int signal) {
     raise(signal);
     // Only reached if the signal did not end the program after all.
     _exit(128 + signal);
+}
+
+void endBySignal(int signal) {
+    // The first request to stop, while one is taken, is left to the program; a second ends it.
+    if (stopRequestsTaken.load() && isStopSignal(signal)) {
+        int none = 0;
+        if (stopRequest.compare_exchange_strong(none, signal)) return;
+    }
+    endNow(signal);
 }
 
 #if defined(__SANITIZE_THREAD__)
@@ -141,6 +165,22 @@ bool isFaultSignal(int signal) {
 }
 
 }  // namespace
+
+StopRequestsTaken::StopRequestsTaken() noexcept {
+    stopRequestsTaken.store(true);
+}
+
+StopRequestsTaken::~StopRequestsTaken() {
+    stopRequestsTaken.store(false);
+}
+
+int requestedStop() noexcept {
+    return stopRequest.load();
+}
+
+void endByRequestedStop(int signal) noexcept {
+    endNow(signal);
+}
 
 OutsideSignalsHeld::OutsideSignalsHeld() noexcept {
     sigset_t held;
@@ -205,6 +245,8 @@ bool removeWorkDirectoriesOnSignals() noexcept {
     bool installed = true;
     struct sigaction action {};
     action.sa_handler = endBySignal;
+    // A handler that returns (a request to stop) lets the call it cut into go on.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     // One cleanup at a time, whichever of the signals comes.
     forEachEndingSignal([&](int signal) { sigaddset(&action.sa_mask, signal); });

@@ -30,6 +30,26 @@ void removeWorkDirectories() noexcept;
 /// when a handler could not be installed.
 bool removeWorkDirectoriesOnSignals() noexcept;
 
+/// While one lives, the first SIGINT, SIGTERM or SIGHUP (a user's Ctrl-C, kill, a closed terminal)
+/// asks the program to stop instead of ending it: `requestedStop` then names the signal, and the
+/// program winds down in its own time and ends with `endByRequestedStop`. A second of them, and
+/// every other signal, ends the program at once as `removeWorkDirectoriesOnSignals` says. Made
+/// around work that looks at `requestedStop` often and can leave something whole when it stops.
+class StopRequestsTaken {
+public:
+    StopRequestsTaken() noexcept;
+    ~StopRequestsTaken();
+    StopRequestsTaken(const StopRequestsTaken&) = delete;
+    StopRequestsTaken& operator=(const StopRequestsTaken&) = delete;
+};
+
+/// The signal that asked the program to stop while a `StopRequestsTaken` lived; 0 for none.
+int requestedStop() noexcept;
+
+/// Removes the remembered work directories and ends the program by `signal`, as the signal would
+/// have ended it (a shell reports 128 + its number).
+[[noreturn]] void endByRequestedStop(int signal) noexcept;
+
 /// While it exists, the calling thread holds back every signal that `removeWorkDirectoriesOnSignals`
 /// handles and that comes from outside (a user's Ctrl-C or kill, a timer, a resource limit), and
 /// so does every thread it starts meanwhile, for their whole life: a signal sent to the program
