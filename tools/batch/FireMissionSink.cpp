@@ -79,7 +79,7 @@ void FireMissionSink::addIndexRow(const FireRecord& fire, std::vector<std::strin
 }
 
 void FireMissionSink::stop(const FireRecord& fire) {
-    folder_.addIndexRow({fire.id, std::to_string(fire.row), "", "stopped", kStoppedReason, "", "", ""});
+    addIndexRow(fire, {fire.id, std::to_string(fire.row), "", "stopped", kStoppedReason, "", "", ""});
 }
 
 void FireMissionSink::commit(const SayLine& say) {
