@@ -462,13 +462,13 @@ private:
 
     // Every point of `route` with its values, then the route's number and name, to be written as
     // its named route points when every waypoint is written.
-    void holdRoutePoints(const PlannedRoute& route, const std::vector<text::ExtraValue>& extras) {
+    void holdRoutePoints(const PlannedRoute& route, const std::vector<text::AttributeValue>& extras) {
         ++routeNumber_;
-        text::ExtraValue number;
-        number.kind = text::ExtraValue::Kind::Integer;
+        text::AttributeValue number;
+        number.kind = text::AttributeValue::Kind::Integer;
         number.integer = routeNumber_;
         const std::size_t nameAt = fieldNamed("name");
-        const text::ExtraValue name = fitted(attributes_[nameAt].ofLine(route), nameAt);
+        const text::AttributeValue name = fitted(attributes_[nameAt].ofLine(route), nameAt);
         for (const RoutePoint& point : route.points) {
             HeldLines::Line held;
             held.places = {point.place};
@@ -504,7 +504,7 @@ private:
         const std::size_t kindAt = fieldNamed("kind");
         heldRoutePoints_.release([&](const HeldLines::Line& held) {
             OGRFeature feature(layer.GetLayerDefn());
-            const std::vector<text::ExtraValue> values(held.values.begin(), held.values.begin() + fields_.size());
+            const std::vector<text::AttributeValue> values(held.values.begin(), held.values.begin() + fields_.size());
             noteIntegerRanges(values);
             setValues(feature, at, fields_, values);
             feature.SetField(routeAt, static_cast<GIntBig>(held.values[fields_.size()].integer));
