@@ -120,13 +120,11 @@ std::string MissionFolder::inputNamedAsMission() const {
 
 void MissionFolder::write(const std::string& key, const std::function<void(const std::string& workPath)>& write,
                           OutputSet* together) {
-    if (together != nullptr) {
-        write(together->add(pathFor(key)).workPath());
-    } else {
-        OutputFile file(pathFor(key));
-        write(file.workPath());
-        file.commit();
-    }
+    // A mission of its own is a set of one, in place at once.
+    OutputSet alone;
+    OutputSet& outputs = together != nullptr ? *together : alone;
+    write(outputs.add(pathFor(key)).workPath());
+    if (together == nullptr) alone.commit();
     written_.insert(fileNameFor(key));
 }
 

@@ -65,6 +65,10 @@ public:
     /// A row of the index, as many cells as it has columns.
     void addIndexRow(const std::vector<std::string>& cells);
 
+    /// Readies the index to be put in place (everything of it that can fail), before the missions
+    /// it belongs with are; `finish` puts it in place.
+    void prepareIndex() { index_->prepare(); }
+
     /// What `finish` did with the missions of earlier runs.
     struct Finished {
         /// Missions of the pattern that this run did not write, moved into `asideFolder`.

@@ -184,6 +184,8 @@ void SortieSink::writeMissions() {
     }
     std::stable_sort(unflown.begin(), unflown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& row : unflown) missions_->addIndexRow(row.second);
+    // The index readied first: once the missions are in place, only a rename puts it beside them.
+    missions_->prepareIndex();
     sortieMissions.commit();
     missionsInPlace_ = true;
 }

@@ -62,9 +62,9 @@ bool writeRefusedPreview(const CommandOptions& options, const PlanningSetup& set
     }
     preview.refusal = refusal;
     try {
-        OutputFile file(*options.svg);
-        writeWholeText(file.workPath(), renderRouteSvg(route, preview));
-        file.commit();
+        OutputSet outputs;
+        writeWholeText(outputs.add(*options.svg).workPath(), renderRouteSvg(route, preview));
+        outputs.commit();
     } catch (const std::exception& error) {
         std::fprintf(streams.err, "%s: %s\n", kProgramName, printableText(error.what()).c_str());
         return false;

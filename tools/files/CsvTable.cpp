@@ -48,12 +48,18 @@ void CsvTable::addRow(const std::vector<std::string>& cells) {
     writeRow(cells);
 }
 
+void CsvTable::prepare() {
+    if (stream_ != nullptr) {
+        std::FILE* stream = stream_;
+        stream_ = nullptr;
+        if (std::fclose(stream) != 0)
+            throw std::runtime_error("cannot write " + file_.path() + ": " + std::strerror(errno));
+    }
+    file_.prepare();
+}
+
 void CsvTable::commit() {
-    if (stream_ == nullptr) throw std::logic_error(file_.path() + " is already complete");
-    std::FILE* stream = stream_;
-    stream_ = nullptr;
-    if (std::fclose(stream) != 0)
-        throw std::runtime_error("cannot write " + file_.path() + ": " + std::strerror(errno));
+    prepare();
     file_.commit();
 }
 

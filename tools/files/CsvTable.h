@@ -32,6 +32,9 @@ public:
     /// Closes the file and puts it in place; throws `std::runtime_error` naming the file with
     /// the reason.
     void commit();
+    /// All of `commit` that can fail before the table is put in place (`OutputFile::prepare`),
+    /// so that it can be readied with the outputs it belongs with; no row can be added after it.
+    void prepare();
 
 private:
     void writeRow(const std::vector<std::string>& cells);
