@@ -110,6 +110,9 @@ TEST(CommandLine, RefusesWhatMakesNoSenseWithStatusTwoAndTheReason) {
         {{mission, "--reserve", "100"}, "--reserve wants a percentage from 0 to less than 100, not 100"},
         {{"--fires", "f.csv", "--mission", mission, "-o", "r.geojson", "--svg", "f.csv"},
          "--svg f.csv is --fires, which it would overwrite"},
+        {{mission, "--wind", "12"}, "--wind: \"12\" is not SPEED,FROM"},
+        {{mission, "--wind", "12,nan"}, "--wind: \"12,nan\" is not SPEED,FROM"},
+        {{mission, "--wind", "80,90"}, "--wind: \"80,90\": the wind speed is in [0, 60] m/s"},
         // Outputs that would overwrite each other or what they are made from.
         {{mission, "-o", "/tmp/route.kml", "--svg", "/tmp/../tmp/route.kml"}, "-o and --svg name the same file"},
         {{mission, "-o", mission}, "-o " + mission + " is the mission, which it would overwrite"},
@@ -194,7 +197,38 @@ TEST(CommandLine, FireWithoutHeightNeedsTerrainOrAStatedHeight) {
     std::filesystem::remove_all(scratch);
 }
 
-// The example flies 36 min 58 s at 15 m/s; a battery must cover that and keep its reserve.
+// In a wind every leg is timed at its ground speed, and one the vehicle cannot fly is refused;
+// the mission's own "wind" holds unless --wind says otherwise.
+TEST(CommandLine, TheWindTimesTheFlightAndRefusesWhatCannotBeFlown) {
+    const std::filesystem::path scratch = firepoint::testing::makeScratchDirectory("wind");
+    ASSERT_FALSE(scratch.empty());
+    const std::string mission = kExamples + "/sierra-foothills.json";
+    const Captured still = runInProcess({"--plugin", kModule, mission});
+    ASSERT_EQ(still.status, 0) << still.err;
+    EXPECT_TRUE(contains(still.out, "(2671 s from take-off to landing at 10 m/s), of it")) << still.out;
+    const Captured windy = runInProcess({"--plugin", kModule, mission, "--wind", "5,40"});
+    ASSERT_EQ(windy.status, 0) << windy.err;
+    EXPECT_TRUE(contains(windy.out, "to landing at 10 m/s in a wind of 5 m/s from 40 degrees), of it")) << windy.out;
+    EXPECT_FALSE(contains(windy.out, "(2671 s from take-off")) << windy.out;
+
+    std::string text = firepoint::testing::readFile(mission);
+    text.replace(text.find("\"preTurnAngle\""), 14, "\"wind\": \"11,40\", \"preTurnAngle\"");
+    const std::string stormy = (scratch / "stormy.json").string();
+    firepoint::testing::writeFile(stormy, text);
+    const std::string plan = (scratch / "m.plan").string();
+    const Captured refused = runInProcess({"--plugin", kModule, stormy, "-o", plan});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "stormy.json: not written: not flyable: the leg to ")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "cannot be flown in a wind of 11 m/s from 40 degrees")) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(plan));
+    const Captured calmed = runInProcess({"--plugin", kModule, stormy, "--wind", "0,0", "-o", plan});
+    EXPECT_EQ(calmed.status, 0) << calmed.err;
+    EXPECT_TRUE(std::filesystem::exists(plan));
+    std::filesystem::remove_all(scratch);
+}
+
+// The example flies 44 min 31 s (asked for 15 m/s, timed at the 10 it flies); a battery must cover
+// that and keep its reserve.
 TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     const std::filesystem::path scratch = firepoint::testing::makeScratchDirectory("endurance");
     ASSERT_FALSE(scratch.empty());
@@ -207,25 +241,25 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
         std::string margin;  // the table's battery line
     };
     const Case cases[] = {
-        {{"--endurance", "50"},
+        {{"--endurance", "60"},
          0,
          "",
-         "battery: 36 min 58 s of 50 min 00 s: 13 min 02 s (26 %) left at landing, 3 min 02 s above the 20 % "
+         "battery: 44 min 31 s of 1 h 00 min 00 s: 15 min 29 s (26 %) left at landing, 3 min 29 s above the 20 % "
          "reserve\n"},
         {{"--endurance", "30"},
          1,
-         "not written: the mission flies 36 min 58 s, more than the 24 min 00 s that 30 min of endurance give "
+         "not written: the mission flies 44 min 31 s, more than the 24 min 00 s that 30 min of endurance give "
          "with a 20 % reserve",
-         "battery: 36 min 58 s of 30 min 00 s: 6 min 58 s (23 %) short of the landing\n"},
+         "battery: 44 min 31 s of 30 min 00 s: 14 min 31 s (48 %) short of the landing\n"},
         {{"--endurance", "60", "--reserve", "50"},
          1,
          "more than the 30 min 00 s that 60 min of endurance give with a 50 % reserve",
-         "battery: 36 min 58 s of 1 h 00 min 00 s: 23 min 02 s (38 %) left at landing, 6 min 58 s into the 50 % "
+         "battery: 44 min 31 s of 1 h 00 min 00 s: 15 min 29 s (26 %) left at landing, 14 min 31 s into the 50 % "
          "reserve\n"},
-        {{"--endurance", "40", "--reserve", "0"},
+        {{"--endurance", "50", "--reserve", "0"},
          0,
          "",
-         "battery: 36 min 58 s of 40 min 00 s: 3 min 02 s (8 %) left at landing, 3 min 02 s above the 0 % "
+         "battery: 44 min 31 s of 50 min 00 s: 5 min 29 s (11 %) left at landing, 5 min 29 s above the 0 % "
          "reserve\n"},
     };
     for (const Case& c : cases) {
@@ -237,23 +271,23 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
         EXPECT_EQ(std::filesystem::exists(plan), c.status == 0);
         EXPECT_TRUE(contains(run.out,
-                             "flight time: 36 min 58 s (2218 s from take-off to landing at 15 m/s), of it "
-                             "holding 1243 s (56 %)"))
+                             "flight time: 44 min 31 s (2671 s from take-off to landing at 10 m/s), of it "
+                             "holding 1243 s (47 %)"))
             << run.out;
         EXPECT_TRUE(contains(run.out, c.margin)) << run.out;
         std::filesystem::remove(plan);
     }
 
-    // The vehicle's own speed and endurance, from the mission file, for a fire list too: at 10 m/s
-    // the 10 879 m take 1088 s instead of 725 s.
+    // The vehicle's own speed and endurance, from the mission file, for a fire list too: at 6 m/s
+    // the flight takes 56 min 15 s instead of 44 min 31 s.
     std::string text = firepoint::testing::readFile(mission);
-    text.replace(text.find("\"minTurnAngle\": 30"), 18, "\"minTurnAngle\": 30, \"cruiseSpeed\": 10, \"endurance\": 45");
+    text.replace(text.find("\"minTurnAngle\": 30"), 18, "\"minTurnAngle\": 30, \"cruiseSpeed\": 6, \"endurance\": 45");
     const std::string slow = (scratch / "slow.json").string();
     firepoint::testing::writeFile(slow, text);
     const Captured single = runInProcess({"--plugin", kModule, slow});
     EXPECT_EQ(single.status, 1) << single.err;
     EXPECT_TRUE(contains(single.err,
-                         "slow.json: not written: the mission flies 43 min 01 s, more than the 36 min 00 s that "
+                         "slow.json: not written: the mission flies 56 min 15 s, more than the 36 min 00 s that "
                          "45 min of endurance give with a 20 % reserve"))
         << single.err;
     const std::string fires = (scratch / "fires.csv").string();
@@ -261,7 +295,7 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     const Captured batch = runInProcess(
         {"--plugin", kModule, "--fires", fires, "--mission", slow, "-o", (scratch / "r.geojson").string()});
     EXPECT_EQ(batch.status, 1) << batch.err;
-    EXPECT_TRUE(contains(batch.err, "fires.csv: row 1 (fireId 1): not planned: the mission flies 43 min 01 s"))
+    EXPECT_TRUE(contains(batch.err, "fires.csv: row 1 (fireId 1): not planned: the mission flies 56 min 15 s"))
         << batch.err;
     EXPECT_FALSE(contains(batch.err, "row 2")) << batch.err;
     EXPECT_TRUE(contains(batch.out, "1 of 2 fires planned, 1 not")) << batch.out;

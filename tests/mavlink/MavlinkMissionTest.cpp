@@ -489,6 +489,39 @@ TEST(WingedMission, AFixedWingLandingWithoutRoomForItsGlideIsRefusedWithBothLeng
     EXPECT_NO_THROW(buildMissionItems(request));
 }
 
+// In a wind the approach point lies downwind of the destination, whichever side the route ends
+// on, so that the final leg is flown into the wind; a fixed-wing aircraft then needs no room for
+// its glide between the closing point and the destination.
+TEST(WingedMission, InAWindTheApproachIsFlownIntoIt) {
+    struct Case {
+        VehicleType type;
+        double fromDegrees;
+    };
+    const Case cases[] = {{VehicleType::Quadplane, 270.0},
+                          {VehicleType::Quadplane, 45.0},
+                          {VehicleType::FixedWing, 270.0},
+                          {VehicleType::FixedWing, 180.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(vehicleTypeName(c.type)) + " " + std::to_string(c.fromDegrees));
+        MissionRequest request = wingedRequest(c.type);
+        request.wind = Wind{12.0, c.fromDegrees};
+        // Right beside the closing point: no room for a glide from there.
+        request.destination = {38.7244603 - 300.0 / 111000.0, -120.6532, 540.0};
+        const std::vector<MissionItem> items = buildMissionItems(request);
+        const MissionItem& approach = items[items.size() - 2];
+        const MissionItem& land = items.back();
+        // The course on arriving over the destination.
+        double metres = 0.0, ignored = 0.0, course = 0.0;
+        GeographicLib::Geodesic::WGS84().Inverse(approach.params[4], approach.params[5], land.params[4], land.params[5],
+                                                 metres, ignored, course);
+        EXPECT_NEAR(std::remainder(course - c.fromDegrees, 360.0), 0.0, 1e-9) << "heading into the wind";
+        const double expected = c.type == VehicleType::Quadplane
+                                    ? quadplaneApproachMetres(request.speeds.cruise, request.airframe.loiterRadius)
+                                    : 150.0 / kLandingGlideSlope;
+        EXPECT_NEAR(metres, expected, 1e-6);
+    }
+}
+
 // A ground station reads an item's altitude against the datum its "AltitudeMode" names (1 above
 // home, 2 above mean sea level) and shows "AMSLAltAboveTerrain" as the height above the sea; both
 // must agree with the frame the autopilot is sent, for every type's take-off, route and landing.

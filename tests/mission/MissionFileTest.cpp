@@ -90,14 +90,14 @@ TEST(MissionFile, TheVehicleTypeChoosesItsDefaults) {
         double loiterRadius;
     };
     const Case cases[] = {
-        {"{ \"minTurnAngle\": 30 }", VehicleType::Multirotor, FlightSpeeds{15.0, 2.5, 1.5}, 0.0},
+        {"{ \"minTurnAngle\": 30 }", VehicleType::Multirotor, FlightSpeeds{15.0, 2.5, 1.5, 10.0}, 0.0},
         {"{ \"minTurnAngle\": 30, \"type\": \"multirotor\" }", VehicleType::Multirotor, FlightSpeeds{}, 0.0},
-        {"{ \"minTurnAngle\": 30, \"type\": \"quadplane\" }", VehicleType::Quadplane, FlightSpeeds{25.0, 2.5, 1.5},
-         60.0},
-        {"{ \"minTurnAngle\": 30, \"type\": \"fixedwing\" }", VehicleType::FixedWing, FlightSpeeds{22.0, 5.0, 5.0},
-         80.0},
+        {"{ \"minTurnAngle\": 30, \"type\": \"quadplane\" }", VehicleType::Quadplane,
+         FlightSpeeds{25.0, 2.5, 1.5, 35.0}, 60.0},
+        {"{ \"minTurnAngle\": 30, \"type\": \"fixedwing\" }", VehicleType::FixedWing,
+         FlightSpeeds{22.0, 5.0, 5.0, 30.0}, 80.0},
         {"{ \"minTurnAngle\": 30, \"type\": \"fixedwing\", \"cruiseSpeed\": 18, \"loiterRadius\": 150 }",
-         VehicleType::FixedWing, FlightSpeeds{18.0, 5.0, 5.0}, 150.0},
+         VehicleType::FixedWing, FlightSpeeds{18.0, 5.0, 5.0, 30.0}, 150.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vehicle);
@@ -107,6 +107,7 @@ TEST(MissionFile, TheVehicleTypeChoosesItsDefaults) {
         EXPECT_EQ(mission.speeds.cruise, c.speeds.cruise);
         EXPECT_EQ(mission.speeds.climb, c.speeds.climb);
         EXPECT_EQ(mission.speeds.descent, c.speeds.descent);
+        EXPECT_EQ(mission.speeds.maxSpeed, c.speeds.maxSpeed);
     }
 }
 
@@ -122,6 +123,76 @@ TEST(MissionFile, EachOfTheVehiclesNumbersIsReadIntoItsOwnField) {
     EXPECT_EQ(mission.speeds.descent, 0.75);
     ASSERT_TRUE(mission.enduranceMinutes);
     EXPECT_EQ(*mission.enduranceMinutes, 42.0);
+}
+
+// The most a vehicle flies is its type's unless the file says; a cruise the file asks beyond it
+// is written as asked and said to be timed at the most.
+TEST(MissionFile, ACruiseAboveTheMaxSpeedIsNamed) {
+    struct Case {
+        const char* vehicle;
+        double maxSpeed;
+        const char* warning;  // empty for none
+    };
+    const Case cases[] = {
+        {"{ \"minTurnAngle\": 30 }", 10.0, ""},
+        {"{ \"minTurnAngle\": 30, \"type\": \"quadplane\" }", 35.0, ""},
+        {"{ \"minTurnAngle\": 30, \"type\": \"fixedwing\" }", 30.0, ""},
+        {"{ \"minTurnAngle\": 30, \"cruiseSpeed\": 10 }", 10.0, ""},
+        {"{ \"minTurnAngle\": 30, \"cruiseSpeed\": 15 }", 10.0,
+         "m.json: /vehicle/cruiseSpeed: warning: 15 m/s is more than the multirotor's default maxSpeed of 10 m/s; "
+         "the mission still asks for it, but its flight is timed at 10 m/s, the most the vehicle flies"},
+        {"{ \"minTurnAngle\": 30, \"cruiseSpeed\": 15, \"maxSpeed\": 12.5 }", 12.5,
+         "m.json: /vehicle/cruiseSpeed: warning: 15 m/s is more than the vehicle's maxSpeed of 12.5 m/s"},
+        {"{ \"minTurnAngle\": 30, \"cruiseSpeed\": 15, \"maxSpeed\": 16 }", 16.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vehicle);
+        const MissionFile mission = parseMissionText(exampleWith("{ \"minTurnAngle\": 30 }", c.vehicle), "m.json");
+        EXPECT_EQ(mission.speeds.maxSpeed, c.maxSpeed);
+        if (*c.warning == '\0') {
+            EXPECT_TRUE(mission.warnings.empty()) << mission.warnings.front();
+        } else {
+            ASSERT_EQ(mission.warnings.size(), 1u);
+            EXPECT_NE(mission.warnings.front().find(c.warning), std::string::npos) << mission.warnings.front();
+        }
+    }
+}
+
+TEST(MissionFile, TheWindIsSpeedAndWhereItBlowsFrom) {
+    struct Case {
+        const char* wind;
+        double speed;
+        double fromDegrees;
+        const char* error;  // empty when read
+    };
+    const Case cases[] = {
+        {"\"12,270\"", 12.0, 270.0, ""},
+        {"[6.5, 45]", 6.5, 45.0, ""},
+        {"\"0,360\"", 0.0, 0.0, ""},
+        {"\"12\"", 0, 0, "m.json: /wind: \"12\" is not SPEED,FROM"},
+        {"\"12,270,3\"", 0, 0, "m.json: /wind: \"12,270,3\" is not SPEED,FROM"},
+        {"\"-3,90\"", 0, 0, "m.json: /wind: \"-3,90\": the wind speed is in [0, 60] m/s"},
+        {"[12, 400]", 0, 0, "m.json: /wind: \"12,400\": the direction it blows from is in [0, 360] degrees"},
+        {"12", 0, 0, "m.json: /wind: expected \"SPEED,FROM\" or [SPEED, FROM]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wind);
+        const std::string text =
+            exampleWith("\"preTurnAngle\"", std::string("\"wind\": ") + c.wind + ", \"preTurnAngle\"");
+        if (*c.error == '\0') {
+            const MissionFile mission = parseMissionText(text, "m.json");
+            EXPECT_EQ(mission.wind.speed, c.speed);
+            EXPECT_EQ(mission.wind.fromDegrees, c.fromDegrees);
+            continue;
+        }
+        try {
+            parseMissionText(text, "m.json");
+            ADD_FAILURE() << "read";
+        } catch (const MissionFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_FALSE(parseMissionText(exampleWith("612.0", "612.0"), "m.json").wind.blows());
 }
 
 TEST(MissionFile, PreTurnAngleDefaultsToZeroAndPropertiesAreOptional) {

@@ -420,8 +420,8 @@ TEST_F(FirepointPlan, SvgPreviewIsWellFormedAndLabelled) {
         // Origin and destination at one place, far outside the loop's frame.
         // Every hold and arrival time, and the flight time.
         {"sierra-foothills.json",
-         {"origin = destination 5.19 km", "entry topCor, clockwise", "flight 10.88 km, 36 min 58 s",
-          "10 topCor_End @8:29", "hold 1200 s", "0 preCor @7:11", "holding 20:43"}},
+         {"origin = destination 5.19 km", "entry topCor, clockwise", "flight 10.88 km, 44 min 31 s",
+          "10 topCor_End @12:56", "hold 1200 s", "0 preCor @10:13", "holding 20:43"}},
         {"alpine-ridge-ccw.json", {"origin 4.51 km", "destination 5.49 km", "counter-clockwise"}},
     };
     for (const Case& c : cases) {

@@ -192,6 +192,18 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                       options.reservePercent = *percent;
                   }});
     rows.push_back(
+        OptionRow{"--wind", "SPEED,FROM",
+                  "a steady wind of SPEED m/s from FROM degrees true (default: the mission's \"wind\", if any, "
+                  "else still air): every leg is timed at its ground speed, a leg the aircraft cannot fly against "
+                  "it is refused, and a winged aircraft lands into it",
+                  [&options](CLI::Option& option) {
+                      try {
+                          options.wind = windFromText(option.results().front().c_str());
+                      } catch (const std::invalid_argument& error) {
+                          throw UsageError(option.get_name() + ": " + error.what());
+                      }
+                  }});
+    rows.push_back(
         OptionRow{"--min-clearance", "METRES",
                   "the least height above the terrain on every leg (default " + limitText(kDefaultMinClearanceMetres) +
                       "): the transit (origin to preCor) or the arrival (closing point to destination) below it "
@@ -540,6 +552,7 @@ PlanningSetup planningSetupFor(const CommandOptions& options, const MissionFile&
     setup.statedFireHeight = options.fireHeightMetres;
     setup.speeds = mission.speeds;
     setup.airframe = mission.airframe;
+    setup.wind = options.wind.value_or(mission.wind);
     setup.enduranceMinutes = options.enduranceMinutes ? options.enduranceMinutes : mission.enduranceMinutes;
     setup.reservePercent = options.reservePercent;
     return setup;

@@ -47,6 +47,8 @@ struct CommandOptions {
     /// the percent of it kept in reserve.
     std::optional<double> enduranceMinutes;
     double reservePercent = kDefaultReservePercent;
+    /// The steady wind the flights are timed in (else the mission's "wind", if it gives one).
+    std::optional<Wind> wind;
     /// Lift a route that does not clear the terrain rather than refuse it.
     bool raiseLoop = false;
     /// Fly over voids in the terrain as planned rather than refuse the route.

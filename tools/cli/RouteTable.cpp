@@ -103,9 +103,15 @@ void printRouteTable(const PlannedRoute& route, std::FILE* stream) {
     std::fprintf(stream, "length: %.1f m (origin, %zu points, destination)\n", route.lengths.value().flightMetres,
                  route.points.size());
     if (route.flightSeconds) {
+        // The speed it is timed at: the cruise, at most what the vehicle flies.
+        char wind[96] = "";
+        if (route.wind.blows()) {
+            std::snprintf(wind, sizeof wind, " in a wind of %g m/s from %g degrees", route.wind.speed,
+                          route.wind.fromDegrees);
+        }
         std::fprintf(stream,
-                     "flight time: %s (%.0f s from take-off to landing at %g m/s), of it holding %.0f s (%.0f %%)\n",
-                     durationText(*route.flightSeconds).c_str(), *route.flightSeconds, route.speeds.cruise,
+                     "flight time: %s (%.0f s from take-off to landing at %g m/s%s), of it holding %.0f s (%.0f %%)\n",
+                     durationText(*route.flightSeconds).c_str(), *route.flightSeconds, heldCruise(route.speeds), wind,
                      route.holdSeconds, 100.0 * route.holdSeconds / *route.flightSeconds);
     }
     if (!route.legs.empty()) printLegs(route, stream);

@@ -110,6 +110,7 @@ std::optional<int> refusedStatus(const PlannedFire& planned, const CommandOption
             if (!writeRefusedPreview(options, setup, *planned.route, "not written: " + planned.problem, streams))
                 return kExitError;
             return kExitNotPlanned;
+        case PlanningRefusal::AgainstTheWind:
         case PlanningRefusal::BeyondEndurance:
             if (!toStandardOutput) printRouteReport(*planned.route, setup, streams.out);
             std::fprintf(streams.err, "%s: %s: not written: %s\n", program, source, planned.problem.c_str());

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "mavlink/MavlinkMission.h"
+#include "vehicle/FlightConditions.h"
 
 namespace firepoint::tools {
 
@@ -18,27 +20,50 @@ struct FlightTime {
     std::vector<double> arrivalSeconds;
 };
 
-/// The flight time of `items` (as `buildMissionItems` lays them out) at `speeds`.
+/// A leg the aircraft cannot fly against the wind; the message names the leg, its course, the
+/// wind and the speed the aircraft makes.
+class UnflyableLegError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The flight time of `items` (as `buildMissionItems` lays them out) flown from the ground at
+/// `home` in `flight`'s conditions, following how the autopilot flies them
+/// (vehicle/AutopilotMotion.h, vehicle/TakeoffAndLanding.h):
 ///
-/// The vehicle starts on the ground at `home`. The take-off climbs straight up at the climb
-/// rate and the landing descends straight down at the descent rate, its last 10 m at
-/// ArduCopter's landing speed of 0.5 m/s; every leg between two
-/// positions takes the longer of its geodesic length (WGS 84) at the cruise speed and its height
-/// change at the climb or descent rate; every loiter adds its time. A speed change item changes
-/// the cruise speed from there on. Acceleration, turns and wind are left out, so the estimate
-/// is the least time the mission can take at these speeds. `routePoints` is the number of the
-/// route's points, whose arrival times are returned.
+/// - Every leg is timed at its ground speed: a multirotor's cruise is a ground speed that it
+///   holds while the air speed this needs is at most its `maxSpeed`, and slower where it is not;
+///   a winged aircraft flies its cruise (at most `maxSpeed`) through the air, and the wind adds
+///   to or takes from it along the leg's course. A leg climbs or descends no faster than the
+///   vehicle's rates (a winged aircraft's on its wings: `kWingClimbRate`, `kWingSinkRate`).
+/// - A multirotor accelerates and decelerates on ArduCopter's S-curve
+///   (`kMultirotorAcceleration`, `kMultirotorJerk`) into every place it stops: every hold, the
+///   point before its landing, every corner sharper than `kMultirotorCornerStopDegrees`.
+/// - A winged aircraft's arrival at a hold is its leg to the centre and
+///   `kFixedWingHoldArrivalSeconds` / `kQuadplaneHoldArrivalSeconds`.
+/// - Take-offs: a multirotor's climb and `kMultirotorTakeoffSeconds`, a quadplane's vertical
+///   climb and `kQuadplaneTakeoffSeconds`, a fixed-wing aircraft's climb at its climb rate.
+/// - Landings: a multirotor descends at its descent rate, its last `kMultirotorLandSlowMetres`
+///   at `kMultirotorLandSlowSpeed`, then `kMultirotorLandedSeconds`; a quadplane flies to over the
+///   point slowing at `kQuadplaneTransitionDeceleration`, descends, its last
+///   `kQuadplaneLandFinalMetres` at `kQuadplaneLandFinalSpeed`, then `kQuadplaneLandedSeconds`; a
+///   fixed-wing aircraft glides at its ground speed, then `kFixedWingLandedSeconds`.
+/// - Every hold adds its time; a speed change item changes the cruise from there on.
 ///
-/// A winged aircraft (`type`) climbs and sinks on its wings at ArduPlane's default rates
-/// (`kWingClimbRate`, `kWingSinkRate`) between its take-off and its landing; a quadplane's
-/// vertical take-off and landing go at its own climb and descent rates, the landing after
-/// slowing down to a hover at `kQuadplaneTransitionDeceleration` and with its last
-/// `kQuadplaneLandFinalMetres` at `kQuadplaneLandFinalSpeed`; a fixed-wing aircraft takes off
-/// climbing at its climb rate and lands along its glide at the cruise speed, then rolls out and
-/// stands for `kFixedWingLandedSeconds` before it disarms.
+/// `routePoints` is the number of the route's points, whose arrival times are returned. Throws
+/// `UnflyableLegError` when a leg's ground speed against the wind is below `kLeastGroundSpeed`.
 FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const MissionPlace& home,
-                              const FlightSpeeds& speeds, std::size_t routePoints,
-                              VehicleType type = VehicleType::Multirotor);
+                              const FlightConditions& flight, std::size_t routePoints);
+
+/// Seconds for a leg of `metres` over the ground on `course` (degrees from north) that rises by
+/// `rise` metres (negative: descends), as the flight time counts a leg from one fire's closing
+/// point to the next fire's first point: a climb on the spot first when it rises, then the leg
+/// at its ground speed (a multirotor's from a stop to a stop), no faster than its descent when
+/// it descends. Throws `UnflyableLegError` as `estimateFlightTime` does.
+double legFlightSeconds(double metres, double course, double rise, const FlightConditions& flight);
+
+/// The cruise a vehicle really holds: the mission's, at most its `maxSpeed`.
+double heldCruise(const FlightSpeeds& speeds);
 
 /// `seconds` as a crew reads a flight time, to the second: "44 min 17 s", "1 h 02 min 05 s".
 std::string durationText(double seconds);

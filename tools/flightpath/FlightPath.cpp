@@ -36,9 +36,12 @@ MissionPlace at(const MissionPlace& where, double altitude) {
 }
 
 // Where a winged aircraft's landing approach starts: `metres` from the destination towards
-// `from`, on the geodesic between them; due north when `from` is over the destination.
-MissionPlace approachPointOf(const MissionPlace& destination, const MissionPlace& from, double metres,
-                             double altitude) {
+// `from`, on the geodesic between them; due north when `from` is over the destination. In a wind
+// it lies downwind of the destination instead, so that the approach is flown into the wind: at
+// the least ground speed, with the shortest roll-out and no tailwind pushing the aircraft past its
+// point.
+MissionPlace approachPointOf(const MissionPlace& destination, const MissionPlace& from, double metres, double altitude,
+                             const Wind& wind) {
     const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
     double distance = 0.0;
     double azimuth = 0.0;
@@ -46,6 +49,7 @@ MissionPlace approachPointOf(const MissionPlace& destination, const MissionPlace
     wgs84.Inverse(destination.latitude, destination.longitude, from.latitude, from.longitude, distance, azimuth,
                   ignored);
     if (distance == 0.0) azimuth = 0.0;
+    if (wind.blows()) azimuth = wind.fromDegrees + 180.0;
     MissionPlace point{0.0, 0.0, altitude};
     wgs84.Direct(destination.latitude, destination.longitude, azimuth, metres, point.latitude, point.longitude);
     return point;
@@ -130,13 +134,16 @@ FlightPath flightPathOf(const MissionRequest& request) {
     if (request.airframe.type == VehicleType::Quadplane) {
         const double approach = quadplaneApproachMetres(request.speeds.cruise, request.airframe.loiterRadius);
         path.approachStop = path.stops.size();
-        stop(approachPointOf(request.destination, path.stops.back().place, approach, path.approachAltitude),
+        stop(approachPointOf(request.destination, path.stops.back().place, approach, path.approachAltitude,
+                             request.wind),
              "approach point");
     } else if (request.airframe.type == VehicleType::FixedWing) {
         const double glide = (path.approachAltitude - request.destination.altitude) / kLandingGlideSlope;
         const FlightStop& last = path.stops.back();
         const double room = groundMetres(last.place, request.destination);
-        if (room < glide) {
+        // Into a wind the aircraft flies to its approach point wherever that lies; in still air
+        // it glides down on its way from the last stop.
+        if (room < glide && !request.wind.blows()) {
             char reason[320];
             std::snprintf(reason, sizeof reason,
                           "the destination is %.0f m from %s; a fixed-wing landing from %.2f m, %.2f m above the "
@@ -146,7 +153,8 @@ FlightPath flightPathOf(const MissionRequest& request) {
             throw std::invalid_argument(reason);
         }
         path.approachStop = path.stops.size();
-        stop(approachPointOf(request.destination, last.place, glide, path.approachAltitude), "approach point");
+        stop(approachPointOf(request.destination, last.place, glide, path.approachAltitude, request.wind),
+             "approach point");
     }
     if (request.airframe.type != VehicleType::FixedWing) {
         stop(at(request.destination, path.approachAltitude), "destination");

@@ -77,12 +77,15 @@ struct FlightPath {
 /// `quadplaneApproachMetres` before the destination (beyond the last stop when that is nearer;
 /// due north of the destination when it is over it); it flies level to over the destination and
 /// lands straight down. A fixed-wing aircraft's lies where a glide at `kLandingGlideSlope` from
-/// the approach altitude meets the destination's ground, and the glide is its last leg.
+/// the approach altitude meets the destination's ground, and the glide is its last leg. In a
+/// wind (`MissionRequest::wind`) both approach points lie downwind of the destination instead,
+/// so that the approach is flown into the wind, and a fixed-wing aircraft flies to its approach
+/// point wherever that lies.
 ///
 /// Throws `std::invalid_argument` when a value is not finite, when the take-off would not climb
-/// or the approach would not be above the destination, or when the destination lies nearer to
-/// the last stop of a fixed-wing aircraft's route than its glide needs, which says so with both
-/// lengths.
+/// or the approach would not be above the destination, or when (in still air) the destination
+/// lies nearer to the last stop of a fixed-wing aircraft's route than its glide needs, which
+/// says so with both lengths.
 FlightPath flightPathOf(const MissionRequest& request);
 
 }  // namespace firepoint::tools

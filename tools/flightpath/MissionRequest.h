@@ -6,6 +6,7 @@
 
 #include "vehicle/Airframe.h"
 #include "vehicle/FlightSpeeds.h"
+#include "vehicle/Wind.h"
 
 namespace firepoint::tools {
 
@@ -42,6 +43,8 @@ struct MissionRequest {
     FlightSpeeds speeds;
     /// The kind of aircraft, which decides the take-off, the loiters' radius and the landing.
     Airframe airframe;
+    /// The wind it flies in: a winged aircraft lands into it.
+    Wind wind;
     /// When set, the transit from the origin to the first route point is flown level, at this
     /// altitude (metres above mean sea level) or the take-off altitude if that is higher, and the
     /// vehicle descends over the first route point: the straight leg would come too close to the

@@ -41,9 +41,9 @@ using vek::qor::msn::LoopProblem;
 // Fields of the file that live in the target's property map too; set them only one way.
 constexpr const char* kTargetAttributeKeys[] = {vek::qor::msn::kRelativeHeightKey, vek::qor::msn::kPreTurnAngleKey};
 
-constexpr const char* kMissionFields[] = {"name",           "fire",         "origin",  "destination",
-                                          "relativeHeight", "preTurnAngle", "vehicle", "properties"};
-constexpr const char* kVehicleFields[] = {"name",      "type",        "minTurnAngle", "cruiseSpeed",
+constexpr const char* kMissionFields[] = {"name",         "fire",    "origin",     "destination", "relativeHeight",
+                                          "preTurnAngle", "vehicle", "properties", "wind"};
+constexpr const char* kVehicleFields[] = {"name",      "type",        "minTurnAngle", "cruiseSpeed", "maxSpeed",
                                           "climbRate", "descentRate", "endurance",    "loiterRadius"};
 
 // What real aircraft of the three types fly, wide enough for any of them; beyond it a figure is
@@ -309,9 +309,11 @@ public:
                             {},
                             {},
                             {},
+                            {},
                             true,
                             true};
         readPerformance(*vehicle, mission);
+        if (const auto found = document.find("wind"); found != document.end()) mission.wind = wind(*found);
         mission.hasFire = hasFire;
         mission.fireHeightGiven = fireHeightGiven;
         mission.target.relativeHeight() = relativeHeight;
@@ -554,6 +556,24 @@ private:
         return value;
     }
 
+    // "SPEED,FROM" as --wind takes it, or [SPEED, FROM].
+    Wind wind(const Json& value) const {
+        std::string text;
+        if (value.is_string()) {
+            text = value.get_ref<const std::string&>();
+        } else if (value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number()) {
+            text = shortestText(value[0].get<double>()) + "," + shortestText(value[1].get<double>());
+        } else {
+            fail("/wind",
+                 "expected \"SPEED,FROM\" or [SPEED, FROM] (m/s, degrees it blows from), found " + describe(value));
+        }
+        try {
+            return windFromText(text.c_str());
+        } catch (const std::invalid_argument& error) {
+            fail("/wind", printableText(error.what()));
+        }
+    }
+
     VehicleType vehicleType(const Json& vehicle) const {
         const auto found = vehicle.find("type");
         if (found == vehicle.end()) return VehicleType::Multirotor;
@@ -575,6 +595,21 @@ private:
         mission.speeds.cruise =
             numberWithin(vehicle, "/vehicle", "cruiseSpeed", "m/s", kLeastCruiseSpeed, kMostCruiseSpeed)
                 .value_or(mission.speeds.cruise);
+        mission.speeds.maxSpeed =
+            numberWithin(vehicle, "/vehicle", "maxSpeed", "m/s", kLeastCruiseSpeed, kMostCruiseSpeed)
+                .value_or(mission.speeds.maxSpeed);
+        // A cruise left to the type's default is the autopilot's to bound; one the file asks for is
+        // worth a word.
+        if (vehicle.contains("cruiseSpeed") && mission.speeds.cruise > mission.speeds.maxSpeed) {
+            const bool given = vehicle.contains("maxSpeed");
+            mission.warnings.push_back(source_ + ": /vehicle/cruiseSpeed: warning: " +
+                                       shortestText(mission.speeds.cruise) + " m/s is more than the " +
+                                       (given ? std::string("vehicle's maxSpeed of ")
+                                              : std::string(vehicleTypeName(type)) + "'s default maxSpeed of ") +
+                                       shortestText(mission.speeds.maxSpeed) +
+                                       " m/s; the mission still asks for it, but its flight is timed at " +
+                                       shortestText(mission.speeds.maxSpeed) + " m/s, the most the vehicle flies");
+        }
         mission.speeds.climb =
             numberWithin(vehicle, "/vehicle", "climbRate", "m/s", kLeastVerticalSpeed, kMostVerticalSpeed)
                 .value_or(mission.speeds.climb);

@@ -9,6 +9,7 @@
 
 #include "vehicle/Airframe.h"
 #include "vehicle/FlightSpeeds.h"
+#include "vehicle/Wind.h"
 #include "vek/qor/msn/Plan.h"
 #include "vek/qor/msn/Target.h"
 
@@ -40,6 +41,9 @@ struct MissionFile {
     /// its "loiterRadius" (metres), which defaults to the type's (see `defaultAirframe`); the
     /// speeds default to the type's too (`defaultSpeeds`).
     Airframe airframe;
+    /// The steady wind the file states ("wind": "SPEED,FROM" or [SPEED, FROM], metres per second
+    /// and degrees true it blows from); still air when it gives none.
+    Wind wind;
     /// Whether the file names a fire; without one the target has no shape yet.
     bool hasFire = true;
     /// Whether the fire's position gives its height; a fire given as [longitude, latitude]

@@ -188,6 +188,7 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
     // The legs the terrain is checked along are those this aircraft flies.
     outcome.route->speeds = setup.speeds;
     outcome.route->airframe = setup.airframe;
+    outcome.route->wind = setup.wind;
     if (setup.terrain != nullptr) {
         TerrainRules rules;
         rules.minClearanceMetres = setup.minClearanceMetres;
@@ -224,8 +225,15 @@ PlannedFire planFire(FireMission& fire, const PlanningSetup& setup, GdalMessages
         showRadiiFlown(items, route);
         if (std::optional<std::string> note = loopInsideItsCircles(route)) outcome.notes.push_back(std::move(*note));
     }
-    const FlightTime flight =
-        estimateFlightTime(items, request.home, setup.speeds, route.points.size(), setup.airframe.type);
+    FlightTime flight;
+    try {
+        flight = estimateFlightTime(items, request.home, flightConditionsOf(route), route.points.size());
+    } catch (const UnflyableLegError& error) {
+        if (!outcome.planned()) return outcome;
+        outcome.refusal = PlanningRefusal::AgainstTheWind;
+        outcome.problem = std::string("not flyable: ") + error.what();
+        return outcome;
+    }
     route.flightSeconds = flight.totalSeconds;
     route.holdSeconds = flight.holdSeconds;
     for (std::size_t i = 0; i < route.points.size(); ++i) route.points[i].arrivalSeconds = flight.arrivalSeconds[i];

@@ -50,6 +50,8 @@ struct PlanningSetup {
     FlightSpeeds speeds;
     /// The kind of aircraft the mission is written for.
     Airframe airframe;
+    /// The steady wind the mission is timed in, and a winged aircraft lands into.
+    Wind wind;
     /// Minutes of flight on a full battery, when known; a mission that needs more than this
     /// less the reserve is not flown.
     std::optional<double> enduranceMinutes;
@@ -80,6 +82,7 @@ enum class PlanningRefusal {
     TooCloseToTerrain,  ///< the route's points or legs do not clear the terrain by the minimum
     NoLanding,          ///< the aircraft cannot land at the destination from the route
     PlaceAtZeroZero,    ///< a mission item lies at exactly 0, 0, which autopilots read as "here"
+    AgainstTheWind,     ///< a leg of the mission cannot be flown against the wind
 };
 
 /// The outcome of planning one fire.

@@ -65,6 +65,8 @@ struct PlannedRoute {
     FlightSpeeds speeds;
     /// The kind of aircraft that flies it.
     Airframe airframe;
+    /// The wind it is planned and timed in.
+    Wind wind;
     /// Seconds from the take-off to the landing, and the part of them spent holding over
     /// points, when the flight was estimated.
     std::optional<double> flightSeconds;

@@ -27,6 +27,7 @@ MissionRequest missionRequestFor(const PlannedRoute& route) {
     request.counterClockwise = route.direction == "counter-clockwise";
     request.speeds = route.speeds;
     request.airframe = route.airframe;
+    request.wind = route.wind;
     request.route.reserve(route.points.size());
     for (const RoutePoint& point : route.points) {
         MissionPoint item;
@@ -38,6 +39,10 @@ MissionRequest missionRequestFor(const PlannedRoute& route) {
         request.route.push_back(item);
     }
     return request;
+}
+
+FlightConditions flightConditionsOf(const PlannedRoute& route) {
+    return FlightConditions{route.airframe.type, route.speeds, route.wind};
 }
 
 }  // namespace firepoint::tools

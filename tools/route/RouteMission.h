@@ -2,6 +2,7 @@
 
 #include "mavlink/MavlinkMission.h"
 #include "route/PlannedRoute.h"
+#include "vehicle/FlightConditions.h"
 
 namespace firepoint::tools {
 
@@ -12,5 +13,8 @@ namespace firepoint::tools {
 /// leave and reach; the transit and the arrival are flown level where the route says so.
 /// Heights are above mean sea level.
 MissionRequest missionRequestFor(const PlannedRoute& route);
+
+/// What `route`'s flight is timed for: its aircraft, speeds and wind.
+FlightConditions flightConditionsOf(const PlannedRoute& route);
 
 }  // namespace firepoint::tools

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -52,15 +53,21 @@ PlanePlace onPlane(const GeographicLib::AzimuthalEquidistant& plane, const GeoPo
 }
 
 // Seconds from one fire's closing point to the next fire's first point as the flight time counts
-// them: a climb over the closing point to a higher first point, then the leg, the longer of its
-// length at the cruise speed and its descent at the descent rate.
-double legSeconds(const PlanePlace& from, const PlanePlace& to, const FlightSpeeds& speeds) {
+// them (`legFlightSeconds`); a leg that cannot be flown against the wind costs more than any
+// battery, so that no sortie flies it.
+double legSeconds(const PlanePlace& from, const PlanePlace& to, const FlightConditions& flight) {
     const double east = to.east - from.east;
     const double north = to.north - from.north;
     const double metres = std::sqrt(east * east + north * north);
-    const double rise = to.height - from.height;
-    if (rise > kClimbToleranceMetres) return rise / speeds.climb + metres / speeds.cruise;
-    return std::max(metres / speeds.cruise, -rise / speeds.descent);
+    double rise = to.height - from.height;
+    if (std::fabs(rise) <= kClimbToleranceMetres) rise = 0.0;
+    // The course on the plane around the base, as near the geodesic's as its distances are.
+    const double course = std::atan2(east, north) * 180.0 / 3.14159265358979323846;
+    try {
+        return legFlightSeconds(metres, course, rise, flight);
+    } catch (const UnflyableLegError&) {
+        return std::numeric_limits<double>::infinity();
+    }
 }
 
 // Metres off the last route point where the mission of a route that is not the sortie's last is
@@ -154,26 +161,26 @@ SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHo
     struct Ends {
         PlanePlace closing;
         PlanePlace entry;
-        FlightSpeeds speeds;
+        FlightConditions flight;
     };
     auto ends = std::make_shared<std::vector<Ends>>();
     for (const SortieFire& fire : fires) {
         const PlannedRoute& alone = fire.alone;
         ends->push_back({onPlane(plane, base, alone.points.back().place),
-                         onPlane(plane, base, alone.points.front().place), alone.speeds});
+                         onPlane(plane, base, alone.points.front().place), flightConditionsOf(alone)});
         const PlanePlace centre = onPlane(plane, base, alone.fire);
         costs.places.push_back({centre.east, centre.north});
     }
     costs.betweenSeconds = [ends](int from, int to) {
         const Ends& leaving = (*ends)[static_cast<std::size_t>(from)];
-        return legSeconds(leaving.closing, (*ends)[static_cast<std::size_t>(to)].entry, leaving.speeds);
+        return legSeconds(leaving.closing, (*ends)[static_cast<std::size_t>(to)].entry, leaving.flight);
     };
     for (const SortieFire& fire : fires) {
         PlannedRoute route = fire.alone;
         setClosingHold(route, closingHoldSeconds);
         const std::vector<MissionItem> items = sortieMissionItems({route});
         const MissionPlace home{route.origin.latitude, route.origin.longitude, route.origin.height};
-        const FlightTime time = estimateFlightTime(items, home, route.speeds, route.points.size());
+        const FlightTime time = estimateFlightTime(items, home, flightConditionsOf(route), route.points.size());
         const double reached = time.arrivalSeconds.front();
         const double left = time.arrivalSeconds.back() + closingHoldOf(route);
         costs.outbound.push_back(reached);
@@ -226,7 +233,12 @@ FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order,
     sortie.cruiseSpeed = speeds.cruise;
     std::size_t points = 0;
     for (const PlannedRoute& route : sortie.routes) points += route.points.size();
-    const FlightTime time = estimateFlightTime(sortie.items, sortie.home, speeds, points);
+    FlightTime time;
+    try {
+        time = estimateFlightTime(sortie.items, sortie.home, flightConditionsOf(sortie.routes.front()), points);
+    } catch (const UnflyableLegError& error) {
+        throw SortieFlightError(static_cast<std::size_t>(order.back()), std::string("not flyable: ") + error.what());
+    }
     sortie.flightSeconds = time.totalSeconds;
     sortie.holdSeconds = time.holdSeconds;
     std::size_t point = 0;
