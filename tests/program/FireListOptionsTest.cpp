@@ -25,14 +25,14 @@ using firepoint::testing::writeFile;
 
 const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
 
-// A multirotor's base with 40 minutes of battery, a few kilometres from the fires: a sortie with
+// A multirotor's base with 60 minutes of battery, a few kilometres from the fires: a sortie with
 // short holds; a fire planned alone, with the planner's 20-minute hold, takes --endurance 90.
 constexpr char kTemplate[] = R"({
   "name": "base",
   "origin": [-120.7001, 38.6952, 540.0],
   "destination": [-120.7001, 38.6952, 540.0],
   "relativeHeight": 150,
-  "vehicle": { "minTurnAngle": 30, "endurance": 40 },
+  "vehicle": { "minTurnAngle": 30, "endurance": 60 },
   "properties": { "rectWidth": 120, "rectHeight": 80, "rectRotate": 0, "rectClockwise": true }
 })";
 
