@@ -281,7 +281,7 @@ TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
     // The vehicle's own speed and endurance, from the mission file, for a fire list too: at 6 m/s
     // the flight takes 56 min 15 s instead of 44 min 31 s.
     std::string text = firepoint::testing::readFile(mission);
-    text.replace(text.find("\"minTurnAngle\": 30"), 18, "\"minTurnAngle\": 30, \"cruiseSpeed\": 6, \"endurance\": 45");
+    text.replace(text.find("\"endurance\": 120"), 16, "\"cruiseSpeed\": 6, \"endurance\": 45");
     const std::string slow = (scratch / "slow.json").string();
     firepoint::testing::writeFile(slow, text);
     const Captured single = runInProcess({"--plugin", kModule, slow});
@@ -319,10 +319,12 @@ TEST(CommandLine, HelpNamesWhatTheParserAndTheFireReaderTake) {
         EXPECT_LE(end - start, 90u) << help.out.substr(start, end - start);
         start = end + 1;
     }
-    // A reserve just below the whole endurance is a reserve; the range is CLI11's, ending below 100.
+    // A reserve just below the whole endurance is a reserve (the range is CLI11's, ending below
+    // 100), which leaves the example's battery too little.
     const Captured nearlyAll =
         runInProcess({"--plugin", kModule, "--reserve", "99.9", kExamples + "/sierra-foothills.json"});
-    EXPECT_EQ(nearlyAll.status, 0) << nearlyAll.err;
+    EXPECT_EQ(nearlyAll.status, 1) << nearlyAll.err;
+    EXPECT_TRUE(contains(nearlyAll.err, "with a 99.9 % reserve")) << nearlyAll.err;
 }
 
 // Every format that holds many routes is named where a user is sent to choose one: in the help and

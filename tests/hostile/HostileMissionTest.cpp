@@ -198,7 +198,11 @@ TEST_F(HostileMission, EndsWithItsStatusAMessageAndNoPartialFile) {
             EXPECT_NE(run.err.find(phrase), std::string::npos) << "wanted: " << phrase << "\ngot: " << run.err;
         }
         if (c.status == kPlanned) {
-            EXPECT_EQ(run.err, "");
+            // A mission that states no battery says so, and nothing else.
+            if (!run.err.empty()) {
+                EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+                EXPECT_NE(run.err.find(": battery not checked: no endurance given"), std::string::npos) << run.err;
+            }
             EXPECT_TRUE(fs::exists(scratch_ / "route.geojson"));
             EXPECT_TRUE(fs::exists(scratch_ / "route.svg"));
         } else {

@@ -191,7 +191,8 @@ TEST_F(FirepointPlan, MissionFileErrorsNameFileAndPlace) {
         {"\"origin\": [", "\"origin\": [,", "m.json:3:14: JSON syntax error"},
         {"38.7241", "\"38.7241\"", "m.json: /fire/1: expected a number (latitude, degrees)"},
         {"38.7241", "95", "m.json: /fire/1: latitude 95 is outside (-90, 90)"},
-        {"\"vehicle\": { \"minTurnAngle\": 30 }", "\"vehicle\": 30", "m.json: /vehicle: expected an object"},
+        {"\"vehicle\": { \"minTurnAngle\": 30, \"endurance\": 120 }", "\"vehicle\": 30",
+         "m.json: /vehicle: expected an object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -28,6 +28,8 @@
 #include "files/SignalCleanup.h"
 #include "fires/FireList.h"
 #include "fires/FireReader.h"
+#include "flight/BatteryMargin.h"
+#include "flight/FlightTime.h"
 #include "inputs/UntrustedInput.h"
 #include "mission/MissionFile.h"
 #include "preview/BatchOverview.h"
@@ -240,6 +242,10 @@ public:
             see(*outcome.fire, FireStatus::NotPlanned);
         } else {
             ++counts_.planned;
+            if (outcome.route->flightSeconds && *outcome.route->flightSeconds > longestSeconds_) {
+                longestSeconds_ = *outcome.route->flightSeconds;
+                longestLabel_ = "fireId " + printableText(outcome.fire->id);
+            }
             for (const std::string& note : outcome.notes)
                 tell(warnings_, messageKind(note, names()), label + ": warning: " + note);
             sink_.add(outcome);
@@ -259,6 +265,12 @@ public:
         BatchCounts counts = counts_;
         counts.warnings = warnings_.total();
         return counts;
+    }
+
+    // The longest flight planned: "flies 44 min 31 s (fireId 3)"; empty when none was.
+    std::string longestFlight() const {
+        if (longestLabel_.empty()) return std::string();
+        return "flies " + durationText(longestSeconds_) + " (" + longestLabel_ + ")";
     }
 
     // Of every kind of message a count and the first few, and where the whole list is.
@@ -288,6 +300,8 @@ private:
     MessageSummary warnings_;
     MessageSummary refusals_;
     BatchOverview overview_;
+    double longestSeconds_ = -1.0;
+    std::string longestLabel_;
 };
 
 // The batch's overview picture, written whole or not at all once the outputs are in place.
@@ -383,6 +397,10 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
         }
         if (delivered == 0 && !emptyKnown) warnEmpty();
         progress.end();
+        // Sorties need the battery; any other batch says once that it plans without one.
+        if (!settings.planning.enduranceMinutes && !options.sorties && !delivery.longestFlight().empty()) {
+            say(batteryNotCheckedText("the longest flight written " + delivery.longestFlight()));
+        }
         sink->commit(say);
     } catch (const std::exception& error) {
         progress.end();

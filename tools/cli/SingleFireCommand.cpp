@@ -17,6 +17,7 @@
 #include "files/OutputFile.h"
 #include "files/OutputSet.h"
 #include "flight/BatteryMargin.h"
+#include "flight/FlightTime.h"
 #include "inputs/UntrustedInput.h"
 #include "messages/GdalMessages.h"
 #include "mission/MissionFile.h"
@@ -219,6 +220,10 @@ int runSingleFireCommand(const CommandOptions& options, vek::qor::msn::PlannerDr
         }
     } else {
         printRouteReport(route, setup, streams.out);
+    }
+    if (!setup.enduranceMinutes && route.flightSeconds) {
+        std::fprintf(streams.err, "%s: %s: %s\n", program, source,
+                     batteryNotCheckedText("the mission flies " + durationText(*route.flightSeconds)).c_str());
     }
     return kExitPlanned;
 }

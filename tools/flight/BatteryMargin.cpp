@@ -13,6 +13,10 @@ BatteryMargin batteryMargin(double flightSeconds, double enduranceMinutes, doubl
     return {left, 100.0 * left / endurance, left - endurance * reservePercent / 100.0};
 }
 
+std::string batteryNotCheckedText(const std::string& longest) {
+    return "battery not checked: no endurance given (--endurance or the vehicle's \"endurance\"); " + longest;
+}
+
 std::string batteryMarginText(double flightSeconds, double enduranceMinutes, double reservePercent) {
     const BatteryMargin margin = batteryMargin(flightSeconds, enduranceMinutes, reservePercent);
     char reserve[32];

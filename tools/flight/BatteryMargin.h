@@ -19,6 +19,11 @@ struct BatteryMargin {
 /// `reservePercent` of it in reserve.
 BatteryMargin batteryMargin(double flightSeconds, double enduranceMinutes, double reservePercent);
 
+/// What a run says, once, when no endurance is known: "battery not checked: no endurance given
+/// (--endurance or the vehicle's \"endurance\"); " and `longest`, which says how long the longest
+/// flight written flies and which it is.
+std::string batteryNotCheckedText(const std::string& longest);
+
 /// The margin as the table's line: "battery: 36 min 45 s of 50 min 00 s: 13 min 15 s (26 %)
 /// left at landing, 3 min 15 s above the 20 % reserve".
 std::string batteryMarginText(double flightSeconds, double enduranceMinutes, double reservePercent);
