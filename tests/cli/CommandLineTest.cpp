@@ -227,6 +227,41 @@ TEST(CommandLine, TheWindTimesTheFlightAndRefusesWhatCannotBeFlown) {
     std::filesystem::remove_all(scratch);
 }
 
+// A battery nobody stated is not a battery checked: said once, for a mission and for a batch,
+// with the longest flight written; with an endurance nothing is said.
+TEST(CommandLine, WithoutAnEnduranceTheBatteryIsSaidNotToBeChecked) {
+    const std::filesystem::path scratch = firepoint::testing::makeScratchDirectory("no-battery");
+    ASSERT_FALSE(scratch.empty());
+    std::string text = firepoint::testing::readFile(kExamples + "/sierra-foothills.json");
+    text.replace(text.find(", \"endurance\": 120"), 18, "");
+    const std::string mission = (scratch / "m.json").string();
+    firepoint::testing::writeFile(mission, text);
+    const Captured single = runInProcess({"--plugin", kModule, mission});
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_TRUE(
+        contains(single.err,
+                 "m.json: battery not checked: no endurance given (--endurance or the vehicle's \"endurance\"); "
+                 "the mission flies 44 min 31 s\n"))
+        << single.err;
+
+    const std::string fires = (scratch / "fires.csv").string();
+    firepoint::testing::writeFile(fires, "lon,lat,height\n-120.6532,38.7241,612\n-120.60,38.80,700\n");
+    const std::vector<std::string> batch = {"--plugin",  kModule, "--fires", fires,
+                                            "--mission", mission, "-o",      (scratch / "r.geojson").string()};
+    const Captured unchecked = runInProcess(batch);
+    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+    const std::string said = "battery not checked: no endurance given";
+    EXPECT_EQ(unchecked.err.find(said), unchecked.err.rfind(said)) << unchecked.err;
+    EXPECT_TRUE(contains(unchecked.err, "; the longest flight written flies 1 h 17 min 05 s (fireId 2)\n"))
+        << unchecked.err;
+    std::vector<std::string> checked = batch;
+    checked.insert(checked.end(), {"--endurance", "120"});
+    const Captured withBattery = runInProcess(checked);
+    EXPECT_EQ(withBattery.status, 0) << withBattery.err;
+    EXPECT_FALSE(contains(withBattery.err, said)) << withBattery.err;
+    std::filesystem::remove_all(scratch);
+}
+
 // The example flies 44 min 31 s (asked for 15 m/s, timed at the 10 it flies); a battery must cover
 // that and keep its reserve.
 TEST(CommandLine, MissionsLongerThanTheBatteryAllowsAreNotWritten) {
