@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "vehicle/AutopilotMotion.h"
 #include "vehicle/TakeoffAndLanding.h"
@@ -44,15 +45,13 @@ double stopToStopSeconds(double metres, double speed) {
     if (metres <= 0.0 || speed <= 0.0) return 0.0;
     const SpeedUp full = speedUp(speed);
     if (2.0 * full.metres <= metres) return 2.0 * full.seconds + (metres - 2.0 * full.metres) / speed;
-    // Too short to reach the speed: the peak that the distance allows, by bisection (the
-    // distance to reach a speed grows with it).
-    double low = 0.0;
-    double high = speed;
-    for (int i = 0; i < 60; ++i) {
-        const double middle = (low + high) / 2.0;
-        (2.0 * speedUp(middle).metres > metres ? high : low) = middle;
-    }
-    return 2.0 * speedUp(low).seconds;
+    // Too short to reach the speed: the peak where speeding up and stopping meet half way. Below
+    // a²/j the half is v^1.5 / sqrt(j); above it (v² / a + v a / j) / 2.
+    constexpr double a = kMultirotorAcceleration;
+    constexpr double j = kMultirotorJerk;
+    double peak = std::cbrt(metres * metres * j / 4.0);
+    if (peak > a * a / j) peak = (-a * a / j + std::sqrt(a * a * a * a / (j * j) + 4.0 * a * metres)) / 2.0;
+    return 2.0 * speedUp(peak).seconds;
 }
 
 // A leg between two places: its length over the ellipsoid, its course (degrees from north) and
@@ -174,18 +173,21 @@ private:
         return verticalSeconds(rise, kWingClimbRate, kWingSinkRate);
     }
 
-    // Whether a multirotor stops at `item` before flying on to `following`.
-    bool multirotorStopsAt(const MissionItem& item, const MissionItem* following, const Leg& leg) const {
+    // Whether a multirotor stops at `item` before flying on to `following`; the leg after it,
+    // once measured, is kept for the next item.
+    bool multirotorStopsAt(const MissionItem& item, const MissionItem* following, const Leg& leg) {
         if (item.command != mavlink::kNavWaypoint || following == nullptr) return true;
         if (following->command == mavlink::kNavLand) return true;
         const Leg after = legBetween(placeOf(item), placeOf(*following));
+        nextLeg_ = after;
         if (leg.metres == 0.0 || after.metres == 0.0) return true;
         return courseChange(leg.course, after.course) > kMultirotorCornerStopDegrees;
     }
 
     void flyTo(const MissionItem& item, const MissionItem* following) {
         MissionPlace next = placeOf(item);
-        const Leg leg = legBetween(at_, next);
+        const Leg leg = nextLeg_ ? *nextLeg_ : legBetween(at_, next);
+        nextLeg_.reset();
         const FlightSpeeds& speeds = flight_.speeds;
         switch (item.command) {
             case mavlink::kNavTakeoff:
@@ -290,6 +292,7 @@ private:
     double runCruiseSeconds_ = 0.0;
     double runVerticalSeconds_ = 0.0;
     std::vector<RunPoint> runPoints_;
+    std::optional<Leg> nextLeg_;
 };
 
 }  // namespace
