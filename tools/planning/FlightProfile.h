@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "preview/SvgPreview.h"
 #include "route/PlannedRoute.h"
+#include "route/ProfileSample.h"
 #include "terrain/TerrainModel.h"
 
 namespace firepoint::tools {

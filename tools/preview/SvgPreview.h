@@ -5,8 +5,19 @@
 #include <vector>
 
 #include "route/PlannedRoute.h"
+#include "route/ProfileSample.h"
 
 namespace firepoint::tools {
+
+struct RoutePreviewOptions {
+    /// Metres the flight keeps above the terrain, when the route was measured against one.
+    std::optional<double> minClearance;
+    /// Why the route is not flown ("the route does not clear the terrain ..."); empty when it is.
+    std::string refusal;
+    /// The flight's side view, drawn under the map when given (`flightProfile`): the height
+    /// flown over the terrain from the take-off to the landing.
+    std::vector<ProfileSample> profile;
+};
 
 /// An SVG picture of `route` that a person reads at a glance: north up, metres around the
 /// fire with a grid and a scale bar, every point labelled with its index and name, arrows in
@@ -20,26 +31,6 @@ namespace firepoint::tools {
 /// with a `refusal`, a banner across the top that the route was not planned or written, and why.
 /// Every point's label carries its hold (orbit time) and its arrival time, the header the
 /// flight time.
-/// One place of the flight's side view.
-struct ProfileSample {
-    double alongMetres;                   ///< from the take-off, along the ground
-    double flownHeight;                   ///< metres above mean sea level
-    std::optional<double> terrainHeight;  ///< metres; empty where the terrain has no height
-    /// The take-off's start or the landing's end, where the aircraft stands on the ground: no
-    /// clearance is measured there.
-    bool onTheGround = false;
-};
-
-struct RoutePreviewOptions {
-    /// Metres the flight keeps above the terrain, when the route was measured against one.
-    std::optional<double> minClearance;
-    /// Why the route is not flown ("the route does not clear the terrain ..."); empty when it is.
-    std::string refusal;
-    /// The flight's side view, drawn under the map when given (`flightProfile`): the height
-    /// flown over the terrain from the take-off to the landing.
-    std::vector<ProfileSample> profile;
-};
-
 std::string renderRouteSvg(const PlannedRoute& route, const RoutePreviewOptions& options = {});
 
 }  // namespace firepoint::tools
