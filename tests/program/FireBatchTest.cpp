@@ -81,6 +81,8 @@ OutputBack readOutput(const fs::path& path) {
     back.opened = true;
     for (int l = 0; l < GDALDatasetGetLayerCount(dataset); ++l) {
         OGRLayerH layer = GDALDatasetGetLayer(dataset, l);
+        // A GeoPackage's styles for QGIS are no features of the file.
+        if (std::string(OGR_L_GetName(layer)) == "layer_styles") continue;
         OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
         OGR_L_ResetReading(layer);
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {

@@ -397,8 +397,9 @@ TEST_F(FirepointPlan, EveryExportFormatReadsBackWithPointsAttributesAndLine) {
         }
     }
     EXPECT_EQ(absolute, 13) << "11 points, the line and the flight";
-    // Only the outputs, no work files beside them.
-    EXPECT_EQ(leftovers().size(), 5u);
+    // Only the outputs and the style QGIS opens the GeoJSON and the CSV with (one route.qml), no
+    // work files beside them.
+    EXPECT_EQ(leftovers().size(), 6u);
 }
 
 TEST_F(FirepointPlan, DashWritesTheGeoJsonToStandardOutput) {

@@ -193,7 +193,7 @@ TEST(InterruptedBatch, AClosedStandardErrorEndsNothing) {
         ++lines;
     // Each planned fire's route line and its whole flight's.
     EXPECT_EQ(lines, 2000u);
-    EXPECT_EQ(othersIn(scratch, {"template.json", "fires.csv", "routes.geojson", "routes.geojson.log"}),
+    EXPECT_EQ(othersIn(scratch, {"template.json", "fires.csv", "routes.geojson", "routes.geojson.log", "routes.qml"}),
               std::vector<std::string>{});
     fs::remove_all(scratch);
 }

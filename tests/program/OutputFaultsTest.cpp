@@ -365,7 +365,8 @@ TEST_F(OutputFaults, NamesAtTheFileSystemsLimit) {
     EXPECT_TRUE(contains(table.err, ".csvt is not written: its name is longer than the file system allows"))
         << table.err;
     EXPECT_TRUE(fs::exists(fs::path(csv).replace_extension(".prj")));
-    EXPECT_EQ(namesIn(scratch_).size(), 5u) << "the CSV and its .prj beside the three";
+    EXPECT_TRUE(fs::exists(fs::path(csv).replace_extension(".qml")));
+    EXPECT_EQ(namesIn(scratch_).size(), 6u) << "the CSV, its .prj and its .qml beside the three";
 }
 
 // A batch's CSV, its .csvt, .prj and .log are one set: a .prj that cannot be written (a link to a

@@ -45,6 +45,8 @@ VectorFileRead readVectorFile(const std::filesystem::path& path) {
     file.driver = GDALGetDriverShortName(GDALGetDatasetDriver(dataset));
     for (int l = 0; l < GDALDatasetGetLayerCount(dataset); ++l) {
         OGRLayerH layer = GDALDatasetGetLayer(dataset, l);
+        // A GeoPackage's styles for QGIS are no features of the file.
+        if (std::string(OGR_L_GetName(layer)) == "layer_styles") continue;
         file.layers.emplace_back(OGR_L_GetName(layer));
         OGR_L_ResetReading(layer);
         while (OGRFeatureH source = OGR_L_GetNextFeature(layer)) {

@@ -16,10 +16,8 @@ OneFileOutputs::OneFileOutputs(const std::string& output, RouteFormat format, bo
     } else {
         log_ = std::make_unique<RunLog>(outputs_.add(runLogPath(output)));
     }
-    if (traitsOf(format).typesAndReferenceBeside) {
-        for (const std::string& note : writeCsvSidecars(output, withClearance, columns, outputs_))
-            say("warning: " + note);
-    }
+    for (const std::string& note : writeSidecars(format, output, withClearance, columns, outputs_))
+        say("warning: " + note);
 }
 
 std::string OneFileOutputs::gdalPath() const {

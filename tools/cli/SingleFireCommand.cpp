@@ -135,10 +135,9 @@ bool writeOutputs(const PlannedRoute& route, const CommandOptions& options, cons
     try {
         if (options.outputFormat) {
             writeRoute(route, *options.outputFormat, outputs.add(*options.output).workPath());
-            if (traitsOf(*options.outputFormat).typesAndReferenceBeside)
-                for (const std::string& note :
-                     writeCsvSidecars(*options.output, route.measuredAgainstTerrain, {}, outputs))
-                    std::fprintf(streams.err, "%s: warning: %s\n", program, note.c_str());
+            for (const std::string& note :
+                 writeSidecars(*options.outputFormat, *options.output, route.measuredAgainstTerrain, {}, outputs))
+                std::fprintf(streams.err, "%s: warning: %s\n", program, note.c_str());
         }
         if (options.svg) {
             for (const std::string& name : textsXmlCannotHold(route)) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "export/LayerStyles.h"
 #include "export/RouteAttributes.h"
 
 namespace firepoint::tools {
@@ -67,6 +68,33 @@ bool nameTooLong(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
     return limit > 0 && name.size() > static_cast<std::size_t>(limit);
+}
+
+namespace {
+
+std::string stemOf(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+}
+
+}  // namespace
+
+std::vector<std::string> writeSidecars(RouteFormat format, const std::string& path, bool withClearance,
+                                       const std::vector<ExtraField>& extraFields, OutputSet& outputs) {
+    const RouteFormatTraits& traits = traitsOf(format);
+    std::vector<std::string> leftOut;
+    if (traits.typesAndReferenceBeside) leftOut = writeCsvSidecars(path, withClearance, extraFields, outputs);
+    if (traits.styleBeside) {
+        const std::string style = stemOf(path) + ".qml";
+        if (nameTooLong(style)) {
+            leftOut.push_back(style + " is not written: its name is longer than the file system allows; " + path +
+                              " opens without its style");
+        } else {
+            writeSidecar(style, layerStyleQml(*traits.styleBeside), outputs);
+        }
+    }
+    return leftOut;
 }
 
 std::vector<std::string> writeCsvSidecars(const std::string& csvPath, bool withClearance,

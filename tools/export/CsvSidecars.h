@@ -18,6 +18,12 @@ namespace firepoint::tools {
 std::vector<std::string> writeCsvSidecars(const std::string& csvPath, bool withClearance,
                                           const std::vector<ExtraField>& extraFields, OutputSet& outputs);
 
+/// Every file the format of `path` has beside it (`RouteFormatTraits`): a CSV's `.csvt` and
+/// `.prj` (see `writeCsvSidecars`), and the `.qml` style QGIS opens a GeoJSON, FlatGeobuf or CSV
+/// file with (`NAME.qml`), each added to `outputs`; the returned lines say which were left out.
+std::vector<std::string> writeSidecars(RouteFormat format, const std::string& path, bool withClearance,
+                                       const std::vector<ExtraField>& extraFields, OutputSet& outputs);
+
 /// Whether the file name of `path` is longer than its folder's file system allows.
 bool nameTooLong(const std::string& path);
 

@@ -30,6 +30,7 @@
 #include "export/FlightLine.h"
 #include "export/HeldLines.h"
 #include "export/KmlSchemas.h"
+#include "export/LayerStyles.h"
 #include "export/RouteAttributes.h"
 #include "export/text/AttributeValue.h"
 #include "vek/qor/msn/FirepointDriver.h"
@@ -273,6 +274,12 @@ public:
                     writeLine(line, *flights_, flightFields_, "the flight line");
                 });
             }
+        }
+        if (traits_.stylesInside) {
+            std::vector<StyledTable> tables = {{"waypoints", StyledLayer::Waypoints}, {"route", StyledLayer::Route}};
+            if (flights_ != nullptr) tables.push_back({kFlightLayer, StyledLayer::Flight});
+            if (legs_ != nullptr) tables.push_back({kLegsLayer, StyledLayer::Legs});
+            writeGeoPackageStyles(*dataset_, tables);
         }
         if (inTransaction_ && dataset_->CommitTransaction() != OGRERR_NONE) {
             failWith("cannot finish " + driverName_ + " output");

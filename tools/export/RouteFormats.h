@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "export/LayerStyles.h"
+
 namespace firepoint::tools {
 
 /// The formats a route is written to, chosen by the file's extension; what each one is and does
@@ -94,6 +96,11 @@ struct RouteFormatTraits {
     const char* routePointsLayer = nullptr;
     /// Whether each point carries a type and a symbol by its kind (GPX's `<type>`, `<sym>`).
     bool pointSymbols = false;
+    /// The style QGIS opens the file with: in its `layer_styles` table (a GeoPackage, each
+    /// table its own), or in a `.qml` beside it of this layer's style; none for the others. The
+    /// files beside take one style, so that a GeoJSON and a CSV of one name share their `.qml`.
+    bool stylesInside = false;
+    std::optional<StyledLayer> styleBeside;
 };
 
 /// Every format, in the order messages list them.
