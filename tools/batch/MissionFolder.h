@@ -20,6 +20,9 @@ constexpr char kFireIdPlaceholder[] = "{fireId}";
 /// What an output name with sorties holds where each sortie's number goes.
 constexpr char kSortieIdPlaceholder[] = "{sortieId}";
 
+/// What the folder of a fleet's missions holds where each aircraft's number goes.
+constexpr char kAircraftPlaceholder[] = "{aircraft}";
+
 /// The folder of a batch's missions, one per fire or per sortie, named by putting the mission's
 /// key (a fire's id, a sortie's number) as `fireIdFileName` makes it fit in a file-name pattern ("missions/{fireId}.plan", "sorties/{sortieId}.plan"). Each
 /// mission appears whole or not at all and none replaces another of the run. The folder is made

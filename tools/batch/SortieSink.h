@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,10 @@
 #include "batch/MissionFolder.h"
 #include "batch/OneFileOutputs.h"
 #include "export/RouteExport.h"
+#include "files/CsvTable.h"
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
+#include "sorties/FleetFlights.h"
 #include "sorties/SortiePlanFlight.h"
 #include "vek/qor/msn/PlannerDriver.h"
 
@@ -38,6 +41,9 @@ struct SortieOutput {
     bool merged = false;
     /// How the grouping searches: its threads.
     SortieSearchSettings search;
+    /// A fleet: how it flies, and the list's column of priorities when the schedule weighs them.
+    std::optional<FleetFlying> fleet;
+    std::string priorityColumn;
 };
 
 /// A batch's planned fires gathered, grouped and ordered into sorties from the template's origin
@@ -68,7 +74,16 @@ private:
     // The usable flight time of one battery, in seconds.
     double limitSeconds() const;
     FlownPlan flyPlan() const;
+    // Each flown sortie's fires' priorities, in flying order; says once of the fires that have none.
+    std::vector<std::vector<double>> priorities(const SayLine& say) const;
     void writeMissions();
+    void writeFleetMissions(OutputSet& missions);
+    // A sortie's cells of the index: which it is, its fires, its file, its times; a fleet's after.
+    std::vector<std::string> sortieRow(std::size_t sortie, const std::string& number, const std::string& file) const;
+    std::vector<std::vector<std::string>> unflownRows() const;
+    std::function<void(const std::string&)> missionWriter(std::size_t sortie) const;
+    // What the summary and the outputs call sortie s: its number, and its aircraft's in a fleet.
+    std::string sortieNumber(std::size_t sortie) const;
     void writeOneFile();
     std::string fireIdsOf(const FlownSortie& sortie, const char* separator) const;
 
@@ -79,6 +94,12 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     std::unique_ptr<MissionFolder> missions_;
+    // A fleet's: a folder of missions per aircraft, and the index of the whole fleet above them.
+    std::vector<std::unique_ptr<MissionFolder>> fleetMissions_;
+    std::unique_ptr<CsvTable> fleetIndex_;
+    std::string fleetRoot_;
+    std::optional<std::size_t> priorityField_;
+    FleetFlights fleet_;
     std::unique_ptr<OneFileOutputs> file_;
     std::vector<SortieFire> fires_;
     struct RefusedFire {

@@ -192,6 +192,15 @@ std::unique_ptr<BatchSink> makeSink(const CommandOptions& options, const Mission
         sorties.fireList = *options.fires;
         sorties.merged = merged;
         sorties.search.threads = options.threads;
+        if (options.aircraft) {
+            FleetFlying fleet;
+            fleet.schedule.aircraft = *options.aircraft;
+            fleet.schedule.turnaroundSeconds = options.turnaroundMinutes * 60.0;
+            fleet.schedule.byPriority = options.priorityColumn.has_value();
+            fleet.separationMetres = options.separationMetres;
+            sorties.fleet = fleet;
+            sorties.priorityColumn = options.priorityColumn.value_or(std::string());
+        }
         return std::make_unique<SortieSink>(std::move(sorties), mission, fields, driver.pfnReplan, streams.out,
                                             streams.err, say);
     }
@@ -337,7 +346,10 @@ int runBatchCommand(const CommandOptions& options, vek::qor::msn::PlannerDriver&
     // A sortie file's own fields come before the fire's.
     const FireFields fields = describeFireFields(
         fires->columns(), fires->idKind(),
-        options.sorties ? std::vector<std::string>{"sortieId", "order"} : std::vector<std::string>{});
+        options.sorties ? options.aircraft ? std::vector<std::string>{"sortieId", "order", "aircraft", "takeOffTime",
+                                                                      "firstPhotoTime"}
+                                           : std::vector<std::string>{"sortieId", "order"}
+                        : std::vector<std::string>{});
     // Missions carry no fire attributes; every other output says once what it renamed.
     if (!options.outputPerFire && !options.outputPerSortie) {
         for (const std::string& rename : fields.renames)

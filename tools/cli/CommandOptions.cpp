@@ -40,6 +40,11 @@ constexpr char kExitStatusText[] =
 
 // ArduPilot keeps a loiter time (MAV_CMD_NAV_LOITER_TIME's seconds) in 16 bits.
 constexpr double kMostClosingHoldSeconds = 65535.0;
+// A fleet of more is a typing mistake, not a fire service's; a day on the ground is no turnaround;
+// bands beyond 500 m apart would fly the highest aircraft out of any airspace a drone may use.
+constexpr unsigned long kMostAircraft = 64;
+constexpr double kMostTurnaroundMinutes = 1440.0;
+constexpr double kMostSeparationMetres = 500.0;
 
 // A number as the help and the messages show a limit or a default: "20", "1024", "20000".
 std::string limitText(double value) {
@@ -126,6 +131,9 @@ struct GivenOptions {
     bool acceptVoids = false;
     bool sorties = false;
     std::optional<unsigned long> threads;
+    std::optional<unsigned long> aircraft;
+    std::optional<double> turnaroundMinutes;
+    std::optional<double> separationMetres;
     std::optional<double> minClearanceMetres;
     std::optional<double> heightToleranceMetres;
     std::vector<std::string> operands;
@@ -246,6 +254,31 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                              keepNumber(options.closingHoldSeconds,
                                         NumberRule{0.0, kMostClosingHoldSeconds, true,
                                                    "whole seconds from 0 to " + limitText(kMostClosingHoldSeconds)})});
+    rows.push_back(OptionRow{
+        "--aircraft", "N",
+        "with --sorties: N identical aircraft at the base, each flying its sorties one after another; the sorties "
+        "are shared out so that the last fire is first photographed as early as possible (or as --priority says). "
+        "Missions go in a folder per aircraft: -o 'fleet/{aircraft}/{sortieId}.plan'",
+        keepNumber(given.aircraft, NumberRule{1.0, static_cast<double>(kMostAircraft), true,
+                                              "a whole number from 1 to " + std::to_string(kMostAircraft)})});
+    rows.push_back(OptionRow{
+        "--turnaround", "MINUTES",
+        "with --aircraft: minutes an aircraft stands at the base between two sorties (default " +
+            limitText(kDefaultTurnaroundMinutes) + ")",
+        keepNumber(given.turnaroundMinutes, NumberRule{0.0, kMostTurnaroundMinutes, false,
+                                                       "minutes from 0 to " + limitText(kMostTurnaroundMinutes)})});
+    rows.push_back(OptionRow{"--priority", "COLUMN",
+                             "with --aircraft: the fire list's column (e.g. frp) whose values weigh each fire; the "
+                             "sorties are shared out and ordered so that the weighted time to every fire's first "
+                             "photograph is least",
+                             keepText(options.priorityColumn)});
+    rows.push_back(OptionRow{
+        "--separation", "METRES",
+        "with --aircraft: the height between two aircraft's altitude bands; aircraft k flies its "
+        "take-off climb, transits and way home (k - 1) x METRES above its planned ones (default " +
+            limitText(kDefaultSeparationMetres) + ")",
+        keepNumber(given.separationMetres, NumberRule{0.0, kMostSeparationMetres, false,
+                                                      "metres from 0 to " + limitText(kMostSeparationMetres)})});
     rows.push_back(OptionRow{
         "--merge-within", "METRES",
         "with --fires: detections closer than METRES to each other, link by link, are one fire (single linkage "
@@ -435,6 +468,18 @@ void checkSortieOptions(CommandOptions& options) {
     if (options.outputPerSortie && placeholderInFolder(*options.output, kSortieIdPlaceholder)) {
         throw UsageError("{sortieId} goes in the missions' file name, not in their folder, which takes index.csv");
     }
+    const bool perAircraft = options.output->find(kAircraftPlaceholder) != std::string::npos;
+    if (!options.aircraft && perAircraft) throw UsageError("{aircraft} names a fleet's folders; give --aircraft too");
+    if (options.aircraft && options.outputPerSortie &&
+        (!perAircraft || !placeholderInFolder(*options.output, kAircraftPlaceholder) ||
+         std::filesystem::path(*options.output).filename().string().find(kAircraftPlaceholder) != std::string::npos)) {
+        throw UsageError(
+            "with --aircraft each aircraft's missions go in a folder of its own, beside its index.csv: put "
+            "{aircraft} in the folder, not the file name (-o 'fleet/{aircraft}/{sortieId}.plan')");
+    }
+    if (options.aircraft && !options.outputPerSortie && perAircraft) {
+        throw UsageError("{aircraft} names the folders of a fleet's missions; a file of every sortie has none");
+    }
 }
 
 void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
@@ -452,6 +497,13 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
         throw UsageError("--closing-hold is the hold of the fires of a sortie; give --sorties too");
     }
     options.threads = given.threads ? static_cast<unsigned>(*given.threads) : defaultThreads();
+    if (given.aircraft) options.aircraft = static_cast<unsigned>(*given.aircraft);
+    if (given.turnaroundMinutes) options.turnaroundMinutes = *given.turnaroundMinutes;
+    if (given.separationMetres) options.separationMetres = *given.separationMetres;
+    if (!options.sorties && given.aircraft) throw UsageError("--aircraft shares sorties out; give --sorties too");
+    if (!options.aircraft && (given.turnaroundMinutes || given.separationMetres || options.priorityColumn)) {
+        throw UsageError("--turnaround, --priority and --separation say how a fleet flies; give --aircraft too");
+    }
     if (options.sorties) {
         checkSortieOptions(options);
         return;
@@ -475,6 +527,8 @@ void checkFireListOptions(const GivenOptions& given, CommandOptions& options) {
 void checkMissionOptions(const GivenOptions& given, CommandOptions& options) {
     if (options.missionTemplate) throw UsageError("--mission is the template of --fires; give --fires too");
     if (given.sorties || options.closingHoldSeconds) throw UsageError("--sorties and --closing-hold are for --fires");
+    if (given.aircraft || given.turnaroundMinutes || given.separationMetres || options.priorityColumn)
+        throw UsageError("--aircraft, --turnaround, --priority and --separation are for --fires with --sorties");
     if (given.threads) throw UsageError("--threads is for --fires");
     if (options.mergeWithinMetres || options.idColumn)
         throw UsageError("--merge-within and --id-column are for --fires");

@@ -11,6 +11,7 @@
 #include "mission/MissionFile.h"
 #include "planning/FirePlanning.h"
 #include "planning/RouteTerrain.h"
+#include "sorties/FleetFlights.h"
 
 namespace firepoint::tools {
 
@@ -61,6 +62,14 @@ struct CommandOptions {
     bool outputPerSortie = false;
     /// Seconds held at each fire's closing point in a sortie (else the planner's own).
     std::optional<double> closingHoldSeconds;
+    /// With sorties: the aircraft flying them at once from the base (unset: one, and the outputs
+    /// say nothing of a fleet), the minutes each stands between two of its sorties, the list's
+    /// column whose values weigh the time to each fire's first photograph (unset: the last
+    /// fire's is made early), and the metres between two aircraft's altitude bands.
+    std::optional<unsigned> aircraft;
+    double turnaroundMinutes = kDefaultTurnaroundMinutes;
+    std::optional<std::string> priorityColumn;
+    double separationMetres = kDefaultSeparationMetres;
     /// With a fire list: detections closer than this (metres) are merged into one fire.
     std::optional<double> mergeWithinMetres;
     /// With a fire list: the column its fires' ids come from (else their feature ids).

@@ -190,6 +190,54 @@ SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHo
     return costs;
 }
 
+void retimeSortie(FlownSortie& sortie) {
+    if (sortie.routes.empty()) return;
+    std::size_t points = 0;
+    for (const PlannedRoute& route : sortie.routes) points += route.points.size();
+    const FlightTime time =
+        estimateFlightTime(sortie.items, sortie.home, flightConditionsOf(sortie.routes.front()), points);
+    sortie.flightSeconds = time.totalSeconds;
+    sortie.holdSeconds = time.holdSeconds;
+    std::size_t point = 0;
+    for (PlannedRoute& route : sortie.routes) {
+        route.flightSeconds = time.totalSeconds;
+        route.holdSeconds = time.holdSeconds;
+        for (RoutePoint& routePoint : route.points) routePoint.arrivalSeconds = time.arrivalSeconds[point++];
+    }
+    sortie.flightLine.assign(1, sortie.routes.front().origin);
+    for (const MissionItem& item : sortie.items) {
+        if (!item.hasPlace || item.command == mavlink::kDoSetRoiLocation) continue;
+        sortie.flightLine.push_back(GeoPosition{item.params[5], item.params[4], item.params[6]});
+    }
+}
+
+void raiseTransits(FlownSortie& sortie, double metres) {
+    if (!(metres > 0.0) || sortie.items.empty()) return;
+    std::vector<MissionItem>& items = sortie.items;
+    // The landing, and a winged aircraft's approach circle before it, keep their heights: the
+    // glide or the descent from the approach is planned from there. The aircraft circles down to
+    // it from its band.
+    std::size_t kept = items.size() - 1;
+    std::size_t lastRoutePoint = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].routePoint >= 0) lastRoutePoint = i;
+    }
+    if (fliesOnWings(sortie.routes.front().airframe.type)) {
+        for (std::size_t i = kept; i-- > lastRoutePoint + 1;) {
+            if (items[i].command == mavlink::kNavLoiterToAlt) {
+                kept = i;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+        MissionItem& item = items[i];
+        if (!item.hasPlace || item.routePoint >= 0 || item.command == mavlink::kDoSetRoiLocation) continue;
+        item.params[6] += metres;
+    }
+    retimeSortie(sortie);
+}
+
 FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order, const MissionFile& missionTemplate,
                       const PlanningSetup& setup, double closingHoldSeconds, GdalMessages& messages) {
     const vek::qor::qnt::GeoSpheroid spheroid;
@@ -229,29 +277,11 @@ FlownSortie flySortie(const std::vector<SortieFire>& fires, const Sortie& order,
     sortie.items = sortieMissionItems(sortie.routes);
     const GeoPosition& base = sortie.routes.front().origin;
     sortie.home = MissionPlace{base.latitude, base.longitude, base.height};
-    const FlightSpeeds& speeds = sortie.routes.front().speeds;
-    sortie.cruiseSpeed = speeds.cruise;
-    std::size_t points = 0;
-    for (const PlannedRoute& route : sortie.routes) points += route.points.size();
-    FlightTime time;
+    sortie.cruiseSpeed = sortie.routes.front().speeds.cruise;
     try {
-        time = estimateFlightTime(sortie.items, sortie.home, flightConditionsOf(sortie.routes.front()), points);
+        retimeSortie(sortie);
     } catch (const UnflyableLegError& error) {
         throw SortieFlightError(static_cast<std::size_t>(order.back()), std::string("not flyable: ") + error.what());
-    }
-    sortie.flightSeconds = time.totalSeconds;
-    sortie.holdSeconds = time.holdSeconds;
-    std::size_t point = 0;
-    for (PlannedRoute& route : sortie.routes) {
-        route.flightSeconds = time.totalSeconds;
-        route.holdSeconds = time.holdSeconds;
-        for (RoutePoint& routePoint : route.points) routePoint.arrivalSeconds = time.arrivalSeconds[point++];
-    }
-
-    sortie.flightLine.push_back(base);
-    for (const MissionItem& item : sortie.items) {
-        if (!item.hasPlace || item.command == mavlink::kDoSetRoiLocation) continue;
-        sortie.flightLine.push_back(GeoPosition{item.params[5], item.params[4], item.params[6]});
     }
     return sortie;
 }

@@ -70,6 +70,17 @@ std::vector<MissionItem> sortieMissionItems(const std::vector<PlannedRoute>& rou
 /// estimated again on its mission (`flySortie`).
 SortieCosts sortieCostsOf(const std::vector<SortieFire>& fires, double closingHoldSeconds);
 
+/// Times `sortie` again on its items (its flight and hold seconds, every point's arrival, its
+/// flight line), as its vehicle type flies them.
+void retimeSortie(FlownSortie& sortie);
+
+/// Raises every item of `sortie` that flies between places rather than over a route point (the
+/// take-off's height, the transits, the climbs between fires, the way home) by `metres`, and
+/// times it again: an altitude band of its own for one aircraft of several. The route points,
+/// the landing and a winged aircraft's approach circle before it keep their heights; every leg
+/// flown is at or above the leg it replaces, so it clears the terrain at least as well.
+void raiseTransits(FlownSortie& sortie, double metres);
+
 /// Plans the fires of `order` one after another through the driver entry of `setup`, each with
 /// the previous fire's closing point (the template's origin for the first) as its origin and the
 /// next fire (the template's destination for the last) as its destination, so that the planner

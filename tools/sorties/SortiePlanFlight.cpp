@@ -33,7 +33,8 @@ std::vector<Sortie> cutAgain(const SortieCosts& costs, const Sortie& order, doub
 
 FlownPlan flySorties(const std::vector<SortieFire>& fires, const MissionFile& missionTemplate,
                      const PlanningSetup& setup, double closingHoldSeconds, double limitSeconds,
-                     const std::string& battery, const SortieSearchSettings& search, GdalMessages& messages) {
+                     const std::string& battery, const SortieSearchSettings& search, GdalMessages& messages,
+                     double highestBandMetres) {
     const SortieCosts costs = sortieCostsOf(fires, closingHoldSeconds);
     const SortiePlan plan = planSorties(costs, limitSeconds, search);
     FlownPlan flown;
@@ -57,18 +58,24 @@ FlownPlan flySorties(const std::vector<SortieFire>& fires, const MissionFile& mi
             pending.push_back(std::move(order));
             continue;
         }
-        if (sortie.flightSeconds <= limitSeconds + kLimitSlackSeconds) {
+        double flightSeconds = sortie.flightSeconds;
+        if (highestBandMetres > 0.0) {
+            FlownSortie highest = sortie;
+            raiseTransits(highest, highestBandMetres);
+            flightSeconds = highest.flightSeconds;
+        }
+        if (flightSeconds <= limitSeconds + kLimitSlackSeconds) {
             flown.totalSeconds += sortie.flightSeconds;
             flown.sorties.push_back(std::move(sortie));
             continue;
         }
         // A fire alone flies its route from the base and back, which the estimate was made on.
         if (order.size() == 1) {
-            flown.leftOut.push_back({static_cast<std::size_t>(order.front()),
-                                     unreachable(sortie.flightSeconds, battery), sortie.flightSeconds});
+            flown.leftOut.push_back(
+                {static_cast<std::size_t>(order.front()), unreachable(flightSeconds, battery), flightSeconds});
             continue;
         }
-        const double excess = sortie.flightSeconds - costs.sortieSeconds(order);
+        const double excess = flightSeconds - costs.sortieSeconds(order);
         std::vector<Sortie> cut = cutAgain(costs, order, limitSeconds - std::max(excess, 1.0));
         for (auto it = cut.rbegin(); it != cut.rend(); ++it) pending.push_back(std::move(*it));
     }

@@ -35,9 +35,12 @@ struct FlownPlan {
 /// comes out over the limit is cut again on a limit smaller by the excess. A fire the planner does
 /// not plan between its neighbours is left out with the planner's reason, one that no sortie can
 /// fly with its time alone; `battery` says what the limit is in such reasons ("32 min 00 s that
-/// 40 min of endurance give with a 20 % reserve"). `search` says how the grouping searches.
+/// 40 min of endurance give with a 20 % reserve"). `search` says how the grouping searches. With
+/// `highestBandMetres` every sortie must fit the battery with its transits raised that much
+/// (`raiseTransits`: the highest aircraft's band of a fleet); the sorties returned are as planned.
 FlownPlan flySorties(const std::vector<SortieFire>& fires, const MissionFile& missionTemplate,
                      const PlanningSetup& setup, double closingHoldSeconds, double limitSeconds,
-                     const std::string& battery, const SortieSearchSettings& search, GdalMessages& messages);
+                     const std::string& battery, const SortieSearchSettings& search, GdalMessages& messages,
+                     double highestBandMetres = 0.0);
 
 }  // namespace firepoint::tools

@@ -18,6 +18,9 @@ constexpr double kLongestRun = 10.0;
 // A place that would be the best is passed over this often, so that the same ruin is not always
 // mended the same way.
 constexpr double kBlink = 0.01;
+// A sortie of up to this many fires is tried at every place; a longer one beside the fire's
+// nearest only, so that a try costs the same whatever the battery.
+constexpr std::size_t kEveryPlaceUpTo = 8;
 // This share of the tries empties a whole sortie instead.
 constexpr double kWholeSortie = 0.05;
 // The annealing's temperature, as a share of the mean flight per fire between the fires' own
@@ -93,7 +96,18 @@ private:
         saved_.emplace_back(s, std::make_pair(sorties_[s], seconds_[s]));
     }
 
-    void forget() { saved_.clear(); }
+    // The try is kept: the seconds of the sorties it changed added up afresh, so that changes
+    // added one on another do not drift from the sorties' own times.
+    void forget() {
+        for (const auto& kept : saved_) setSeconds(kept.first);
+        for (std::size_t s = sortiesBefore_; s < sorties_.size(); ++s) setSeconds(s);
+        saved_.clear();
+    }
+
+    void addSeconds(std::size_t s, double change) {
+        seconds_[s] += change;
+        total_ += change;
+    }
 
     void undo() {
         for (auto& [s, kept] : saved_) {
@@ -159,13 +173,19 @@ private:
             const std::size_t latest = std::min(position, sortie.size() - length);
             const std::size_t first = std::uniform_int_distribution<std::size_t>(earliest, latest)(random_);
             touch(s);
+            // The run's legs and work come off, the leg over it goes on: no need to add up the rest.
+            const int a = first == 0 ? kBase : sortie[first - 1];
+            const int b = first + length < sortie.size() ? sortie[first + length] : kBase;
+            double change = costs_.leg(a, b) - costs_.leg(a, sortie[first]);
             for (std::size_t k = first; k < first + length; ++k) {
+                const int next = k + 1 < first + length ? sortie[k + 1] : b;
+                change -= work(sortie[k]) + costs_.leg(sortie[k], next);
                 removed.push_back(sortie[k]);
                 sortieOf_[static_cast<std::size_t>(sortie[k])] = kNotHere;
             }
             sortie.erase(sortie.begin() + static_cast<std::ptrdiff_t>(first),
                          sortie.begin() + static_cast<std::ptrdiff_t>(first + length));
-            setSeconds(s);
+            addSeconds(s, change);
             ruined.push_back(s);
         };
         take(seedFire);
@@ -211,18 +231,31 @@ private:
                     if (std::find(tried.begin(), tried.end(), s) == tried.end()) tried.push_back(s);
                 }
             }
+            // Before the sortie's q-th fire (q its size: last).
+            const auto tryPlace = [&](std::size_t s, std::size_t q) {
+                const Sortie& sortie = sorties_[s];
+                const int x = q == 0 ? kBase : sortie[q - 1];
+                const int y = q < sortie.size() ? sortie[q] : kBase;
+                const double added = costs_.leg(x, fire) + work(fire) + costs_.leg(fire, y) - costs_.leg(x, y);
+                if (added >= least || seconds_[s] + added > limit_) return;
+                if (unit(random_) < kBlink) return;
+                least = added;
+                into = s;
+                place = q;
+            };
             for (const std::size_t s : tried) {
                 const Sortie& sortie = sorties_[s];
-                int x = kBase;
-                for (std::size_t q = 0; q <= sortie.size(); ++q) {
-                    const int y = q < sortie.size() ? sortie[q] : kBase;
-                    const double added = costs_.leg(x, fire) + work(fire) + costs_.leg(fire, y) - costs_.leg(x, y);
-                    x = y;
-                    if (added >= least || seconds_[s] + added > limit_) continue;
-                    if (unit(random_) < kBlink) continue;
-                    least = added;
-                    into = s;
-                    place = q;
+                if (everywhere || sortie.size() <= kEveryPlaceUpTo) {
+                    for (std::size_t q = 0; q <= sortie.size(); ++q) tryPlace(s, q);
+                    continue;
+                }
+                // A long sortie: only beside the fire's nearest that it flies.
+                for (const int near : nearest_[static_cast<std::size_t>(fire)]) {
+                    if (sortieOf_[static_cast<std::size_t>(near)] != static_cast<int>(s)) continue;
+                    const auto at =
+                        static_cast<std::size_t>(std::find(sortie.begin(), sortie.end(), near) - sortie.begin());
+                    tryPlace(s, at);
+                    tryPlace(s, at + 1);
                 }
             }
             if (into == sorties_.size()) {
@@ -232,7 +265,7 @@ private:
             } else {
                 touch(into);
                 sorties_[into].insert(sorties_[into].begin() + static_cast<std::ptrdiff_t>(place), fire);
-                setSeconds(into);
+                addSeconds(into, least);
             }
             sortieOf_[static_cast<std::size_t>(fire)] = static_cast<int>(into);
         }

@@ -1,0 +1,268 @@
+// Several aircraft flying a list's sorties from one base, planned with the built firepoint-plan:
+// the fleet's index and each aircraft's read back, the times checked against each other, the
+// bands against the missions.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using firepoint::testing::Outcome;
+using firepoint::testing::readFile;
+using firepoint::testing::runProgram;
+using firepoint::testing::writeFile;
+using Json = nlohmann::json;
+using Row = std::map<std::string, std::string>;
+
+const std::string kProgram = FIREPOINT_PLAN_PROGRAM;
+
+// A multirotor's base with 60 minutes of battery, 48 of them to fly.
+constexpr char kTemplate[] = R"({
+  "name": "base",
+  "origin": [-120.7001, 38.6952, 540.0],
+  "destination": [-120.7001, 38.6952, 540.0],
+  "relativeHeight": 150,
+  "vehicle": { "minTurnAngle": 30, "endurance": 60 },
+  "properties": { "rectWidth": 120, "rectHeight": 80, "rectRotate": 0, "rectClockwise": true }
+})";
+
+// Eight fires within 7 km of the base with their radiative power; fire 2 burns hardest.
+constexpr char kFires[] =
+    "name,longitude,latitude,height,frp\n"
+    "a,-120.6723,38.6437,686.6,5\n"
+    "b,-120.7318,38.6437,640.0,90\n"
+    "c,-120.6532,38.7241,612.0,1\n"
+    "d,-120.7600,38.7300,700.0,4\n"
+    "e,-120.6400,38.6800,650.0,3\n"
+    "f,-120.7100,38.7500,620.0,9\n"
+    "g,-120.6900,38.7100,600.0,2\n"
+    "h,-120.7400,38.6700,660.0,7\n";
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+    return parts;
+}
+
+// The rows of an index without quoted cells.
+std::vector<Row> readIndex(const fs::path& path) {
+    std::istringstream text(readFile(path));
+    std::string line;
+    std::getline(text, line);
+    const std::vector<std::string> columns = split(line, ',');
+    std::vector<Row> rows;
+    while (std::getline(text, line)) {
+        std::vector<std::string> cells = split(line, ',');
+        cells.resize(columns.size());
+        Row row;
+        for (std::size_t c = 0; c < columns.size(); ++c) row[columns[c]] = cells[c];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class Fleet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = firepoint::testing::makeScratchDirectory("fleet");
+        ASSERT_FALSE(scratch_.empty());
+        writeFile(scratch_ / "base.json", kTemplate);
+        writeFile(scratch_ / "fires.csv", kFires);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    Outcome plan(std::vector<std::string> arguments, const std::string& folder = "fleet") {
+        arguments.insert(arguments.begin(), {"--fires", (scratch_ / "fires.csv").string(), "--mission",
+                                             (scratch_ / "base.json").string(), "--sorties", "--closing-hold", "60",
+                                             "-o", (scratch_ / folder / "{aircraft}/{sortieId}.plan").string()});
+        return runProgram(kProgram, arguments, {}, scratch_);
+    }
+
+    fs::path scratch_;
+};
+
+// Every fire flown once; each aircraft's sorties one after another with the turnaround between,
+// each sortie's fires first photographed in flying order between its take-off and landing; every
+// aircraft's own index the fleet's rows of that aircraft, its missions where the fleet's index
+// says; the last first photograph the one the summary gives.
+TEST_F(Fleet, EachAircraftFliesItsSortiesInTurnAndEveryFireOnce) {
+    const Outcome run = plan({"--aircraft", "3", "--turnaround", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Row> index = readIndex(scratch_ / "fleet/index.csv");
+    std::multiset<std::string> flown;
+    std::map<std::string, std::vector<Row>> byAircraft;
+    double lastPhoto = 0.0;
+    for (const Row& row : index) {
+        SCOPED_TRACE("aircraft " + row.at("aircraft") + ", sortie " + row.at("sortieId"));
+        ASSERT_EQ(row.at("status"), "flown");
+        const std::vector<std::string> fires = split(row.at("fireIds"), ';');
+        flown.insert(fires.begin(), fires.end());
+        byAircraft[row.at("aircraft")].push_back(row);
+        EXPECT_TRUE(fs::exists(scratch_ / "fleet" / row.at("file"))) << row.at("file");
+        EXPECT_EQ(row.at("file"), row.at("aircraft") + "/" + row.at("sortieId") + ".plan");
+        const double takeOff = std::stod(row.at("takeOffTime"));
+        const double landing = std::stod(row.at("landingTime"));
+        EXPECT_NEAR(landing - takeOff, std::stod(row.at("flightTime")), 1.0);
+        const std::vector<std::string> photos = split(row.at("firstPhotoTimes"), ';');
+        ASSERT_EQ(photos.size(), fires.size());
+        double previous = takeOff;
+        for (const std::string& photo : photos) {
+            EXPECT_GT(std::stod(photo), previous);
+            previous = std::stod(photo);
+        }
+        EXPECT_LT(previous, landing);
+        lastPhoto = std::max(lastPhoto, previous);
+        EXPECT_EQ(std::stod(row.at("transitRaise")), 30.0 * (std::stod(row.at("aircraft")) - 1.0));
+    }
+    EXPECT_EQ(flown, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(byAircraft.size(), 3u);
+    for (const auto& [aircraft, rows] : byAircraft) {
+        SCOPED_TRACE("aircraft " + aircraft);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_EQ(rows[k].at("sortieId"), std::to_string(k + 1));
+            if (k == 0) {
+                EXPECT_EQ(std::stod(rows[k].at("takeOffTime")), 0.0);
+            }
+            if (k > 0) {
+                EXPECT_NEAR(std::stod(rows[k].at("takeOffTime")), std::stod(rows[k - 1].at("landingTime")) + 300.0,
+                            1.0);
+            }
+        }
+        const std::vector<Row> own = readIndex(scratch_ / "fleet" / aircraft / "index.csv");
+        ASSERT_EQ(own.size(), rows.size());
+        for (std::size_t k = 0; k < own.size(); ++k) {
+            EXPECT_EQ(own[k].at("fireIds"), rows[k].at("fireIds"));
+            EXPECT_EQ(own[k].at("file"), rows[k].at("sortieId") + ".plan");
+        }
+    }
+    const std::size_t at = run.out.find("the last fire first photographed ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::size_t open = run.out.find('(', at);
+    EXPECT_NEAR(std::stod(run.out.substr(open + 1)), lastPhoto, 1.0) << run.out;
+}
+
+// More aircraft photograph the last fire earlier; by priority the hardest-burning fire is in a
+// sortie that takes off first.
+TEST_F(Fleet, MoreAircraftFinishEarlierAndPriorityFliesTheHottestFireFirst) {
+    std::vector<double> lastPhotos;
+    for (const char* aircraft : {"1", "2", "4"}) {
+        const std::string folder = std::string("fleet") + aircraft;
+        const Outcome run = plan({"--aircraft", aircraft, "--separation", "0"}, folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        double last = 0.0;
+        for (const Row& row : readIndex(scratch_ / folder / "index.csv")) {
+            for (const std::string& photo : split(row.at("firstPhotoTimes"), ';'))
+                last = std::max(last, std::stod(photo));
+        }
+        lastPhotos.push_back(last);
+    }
+    EXPECT_LT(lastPhotos[1], lastPhotos[0] * 0.7);
+    EXPECT_LE(lastPhotos[2], lastPhotos[1]);
+
+    const Outcome run = plan({"--aircraft", "1", "--priority", "frp"}, "urgent");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Row> index = readIndex(scratch_ / "urgent/index.csv");
+    ASSERT_FALSE(index.empty());
+    const std::vector<std::string> first = split(index.front().at("fireIds"), ';');
+    EXPECT_NE(std::find(first.begin(), first.end(), "2"), first.end()) << index.front().at("fireIds");
+    EXPECT_EQ(std::stod(index.front().at("takeOffTime")), 0.0);
+}
+
+// The second aircraft's take-off climb, transits and way home fly the separation higher than the
+// first's would; its route points and its landing do not move. The first aircraft's missions are
+// those of a fleet without bands.
+TEST_F(Fleet, EachAircraftsTransitsFlyInABandOfItsOwn) {
+    ASSERT_EQ(plan({"--aircraft", "2", "--separation", "0"}, "flat").status, 0);
+    ASSERT_EQ(plan({"--aircraft", "2", "--separation", "40"}, "banded").status, 0);
+    const auto items = [&](const std::string& folder, const std::string& file) {
+        return Json::parse(readFile(scratch_ / folder / file))["mission"]["items"];
+    };
+    const std::vector<Row> flat = readIndex(scratch_ / "flat/index.csv");
+    const std::vector<Row> banded = readIndex(scratch_ / "banded/index.csv");
+    ASSERT_EQ(flat.size(), banded.size());
+    int raised = 0;
+    for (std::size_t r = 0; r < flat.size(); ++r) {
+        SCOPED_TRACE(flat[r].at("file"));
+        ASSERT_EQ(flat[r].at("fireIds"), banded[r].at("fireIds"));
+        const Json low = items("flat", flat[r].at("file"));
+        const Json high = items("banded", banded[r].at("file"));
+        ASSERT_EQ(low.size(), high.size());
+        const bool second = flat[r].at("aircraft") == "2";
+        for (std::size_t i = 0; i < low.size(); ++i) {
+            const double before = low[i]["params"][6];
+            const double after = high[i]["params"][6];
+            const int command = low[i]["command"];
+            // A point followed by a photograph is a route point; the landing is on the ground.
+            const bool routePoint = i + 1 < low.size() && low[i + 1]["command"] == 2000;
+            if (!second || routePoint || command == 21 || command == 201 || command < 16 || command > 100) {
+                EXPECT_EQ(after, before) << "item " << i << ", command " << command;
+                continue;
+            }
+            EXPECT_TRUE(after == before || std::fabs(after - before - 40.0) < 1e-9) << "item " << i;
+            raised += after > before ? 1 : 0;
+        }
+        if (second) {
+            EXPECT_EQ(high[1]["command"], 22);
+            EXPECT_NEAR(high[1]["params"][6].get<double>() - low[1]["params"][6].get<double>(), 40.0, 1e-9)
+                << "the take-off climbs into the band";
+            EXPECT_GT(std::stod(banded[r].at("flightTime")), std::stod(flat[r].at("flightTime")));
+        }
+    }
+    EXPECT_GE(raised, 2);
+}
+
+TEST_F(Fleet, UsageErrorsStopBeforeAnyOutput) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::string fires = (scratch_ / "fires.csv").string();
+    const std::string base = (scratch_ / "base.json").string();
+    const std::string out = (scratch_ / "out").string();
+    const Case cases[] = {
+        {"a fleet without sorties",
+         {"--fires", fires, "--mission", base, "--aircraft", "2", "-o", out + "/r.geojson"},
+         "give --sorties too"},
+        {"the aircraft in the file name",
+         {"--fires", fires, "--mission", base, "--sorties", "--aircraft", "2", "-o",
+          out + "/{aircraft}-{sortieId}.plan"},
+         "in the folder, not the file name"},
+        {"missions of a fleet in one folder",
+         {"--fires", fires, "--mission", base, "--sorties", "--aircraft", "2", "-o", out + "/{sortieId}.plan"},
+         "a folder of its own"},
+        {"a turnaround without a fleet",
+         {"--fires", fires, "--mission", base, "--sorties", "--turnaround", "5", "-o", out + "/{sortieId}.plan"},
+         "give --aircraft too"},
+        {"no aircraft",
+         {"--fires", fires, "--mission", base, "--sorties", "--aircraft", "0", "-o",
+          out + "/{aircraft}/{sortieId}.plan"},
+         "a whole number from 1"},
+        {"a priority the list does not have",
+         {"--fires", fires, "--mission", base, "--sorties", "--aircraft", "2", "--priority", "brightness", "-o",
+          out + "/{aircraft}/{sortieId}.plan"},
+         "has no such column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = runProgram(kProgram, c.arguments, {}, scratch_);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(scratch_ / "out"));
+    }
+}
+
+}  // namespace
