@@ -258,6 +258,7 @@ TEST_F(RouteExport, KmlSchemasComeFirstAndDeclareIntegersThatFit) {
     PlannedRoute route = makeRoute("kml", {{-120.65, 38.72, 700.0}, {-120.64, 38.73, 710.0}});
     route.points[1].motionType = 32;
     route.points[1].orbitTime = 1200;
+    route.points[1].kind = "Actpoint";
     const fs::path path = scratch_ / "schemas.kml";
     {
         RouteWriter writer(RouteFormat::Kml, path.string(), false, fields);
@@ -271,6 +272,18 @@ TEST_F(RouteExport, KmlSchemasComeFirstAndDeclareIntegersThatFit) {
     EXPECT_LT(text.find("<Schema name=\"route\""), folder) << text;
     EXPECT_EQ(text.find("<Schema ", folder), std::string::npos) << text;
     EXPECT_EQ(std::system((kXmllint + " --noout " + path.string()).c_str()), 0);
+    // Styles once, shared, before the schemas as KML 2.2 orders a document; every placemark names
+    // its own, the point where the camera works apart from the others.
+    EXPECT_LT(text.find("<Style id=\"route\">"), text.find("<Schema ")) << text;
+    EXPECT_EQ(text.find("<Style>"), std::string::npos) << text;
+    EXPECT_EQ(occurrences(text, "<styleUrl>"), occurrences(text, "<Placemark>"));
+    EXPECT_EQ(occurrences(text, "<styleUrl>#route</styleUrl>"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "<styleUrl>#actpoint</styleUrl>"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "<styleUrl>#waypoint</styleUrl>"), 1u) << text;
+    for (const char* style : {"actpoint", "waypoint", "route"}) {
+        if (occurrences(text, std::string("<styleUrl>#") + style + "</styleUrl>") == 0) continue;
+        EXPECT_NE(text.find(std::string("<Style id=\"") + style + "\">"), std::string::npos) << style;
+    }
 
     GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
     ASSERT_TRUE(dataset);

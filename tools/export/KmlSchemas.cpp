@@ -35,6 +35,48 @@ std::string declared(const std::string& line, const std::set<std::string>& integ
     return line;
 }
 
+// The styles every placemark shares, by what it is (KML colours are aabbggrr): the preview's
+// colours, so that the map and the preview read alike. Defined once, each placemark naming its
+// own with a styleUrl, instead of a style repeated in every placemark.
+constexpr const char* kSharedStyles[] = {
+    "<Style id=\"actpoint\"><IconStyle><color>ff6e760f</color><scale>1.1</scale></IconStyle>"
+    "<LabelStyle><scale>0.8</scale></LabelStyle></Style>",
+    "<Style id=\"waypoint\"><IconStyle><color>ffffffff</color><scale>0.8</scale></IconStyle>"
+    "<LabelStyle><scale>0.7</scale></LabelStyle></Style>",
+    "<Style id=\"route\"><LineStyle><color>ff0c41c2</color><width>3</width></LineStyle>"
+    "<PolyStyle><fill>0</fill></PolyStyle></Style>",
+    "<Style id=\"flight\"><LineStyle><color>ff80726b</color><width>2</width></LineStyle>"
+    "<PolyStyle><fill>0</fill></PolyStyle></Style>",
+};
+
+// The shared style of a placemark of the folder `layer`, whose lines are `placemark`.
+const char* styleOf(const std::string& layer, const std::vector<std::string>& placemark) {
+    for (const std::string& line : placemark) {
+        if (line.find("<SimpleData name=\"kind\">Actpoint</SimpleData>") != std::string::npos) return "actpoint";
+        if (line.find("<SimpleData name=\"kind\">Flight</SimpleData>") != std::string::npos) return "flight";
+        // A sortie's whole flight is its order 0.
+        if (line.find("<SimpleData name=\"order\">0</SimpleData>") != std::string::npos) return "flight";
+    }
+    if (layer == "waypoints") return "waypoint";
+    return layer == "flight" ? "flight" : "route";
+}
+
+// `placemark` as written with its shared style named where KML wants a styleUrl (after the name
+// and description, before the data and the geometry) and the driver's own inline style left out.
+void writePlacemark(std::ostream& out, const std::string& layer, const std::vector<std::string>& placemark) {
+    bool styled = false;
+    for (std::size_t i = 0; i < placemark.size(); ++i) {
+        const std::string& line = placemark[i];
+        if (startsWith(line, "\t<Style>")) continue;
+        const bool heading = i == 0 || startsWith(line, "\t<name>") || startsWith(line, "\t<description>");
+        if (!styled && !heading) {
+            out << "\t<styleUrl>#" << styleOf(layer, placemark) << "</styleUrl>\n";
+            styled = true;
+        }
+        out << line << '\n';
+    }
+}
+
 }  // namespace
 
 void putKmlSchemasFirst(const std::string& path, const std::set<std::string>& integerFields,
@@ -76,14 +118,31 @@ void putKmlSchemasFirst(const std::string& path, const std::set<std::string>& in
         if (!out) fail("write");
         bool inSchema = false;
         bool placed = false;
+        std::string layer;
+        std::vector<std::string> placemark;
         for (std::string line; std::getline(in, line);) {
             if (startsWith(line, "<Schema ")) inSchema = true;
             if (inSchema) {
                 if (startsWith(line, "</Schema>")) inSchema = false;
                 continue;
             }
+            if (startsWith(line, "<Folder><name>")) {
+                const std::size_t start = std::strlen("<Folder><name>");
+                layer = line.substr(start, line.find("</name>", start) - start);
+            }
+            // A placemark waits for its end, where its kind is known.
+            if (startsWith(line, "  <Placemark>") || !placemark.empty()) {
+                placemark.push_back(line);
+                if (startsWith(line, "  </Placemark>")) {
+                    writePlacemark(out, layer, placemark);
+                    placemark.clear();
+                }
+                continue;
+            }
             out << line << '\n';
             if (!placed && startsWith(line, "<Document")) {
+                // KML 2.2 wants a document's own styles before its schemas.
+                for (const char* style : kSharedStyles) out << style << '\n';
                 for (const std::string& schema : schemas) out << schema << '\n';
                 placed = true;
             }
