@@ -16,7 +16,7 @@ std::string uniqueMemoryPath(RouteFormat format) {
     const std::string directory = "/vsimem/firepoint-route-text-" + std::to_string(next.fetch_add(1));
     // The CSV writer wants the directory of its file to be there.
     VSIMkdir(directory.c_str(), 0700);
-    return directory + (format == RouteFormat::Csv ? "/routes.csv" : "/routes.geojson");
+    return directory + "/routes" + traitsOf(format).extensions[0];
 }
 
 std::string memoryFileText(const std::string& path) {
@@ -27,7 +27,7 @@ std::string memoryFileText(const std::string& path) {
 }
 
 [[noreturn]] void unknownLayout(RouteFormat format) {
-    throw std::runtime_error(std::string("this GDAL writes ") + (format == RouteFormat::Csv ? "CSV" : "GeoJSON") +
+    throw std::runtime_error(std::string("this GDAL writes ") + traitsOf(format).driver +
                              " files in a layout the tool cannot join from several threads");
 }
 
