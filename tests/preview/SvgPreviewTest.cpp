@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "preview/SvgPreview.h"
+#include "preview/svg/LabelPlacer.h"
 #include "preview/svg/PageLayout.h"
 #include "route/PlannedRoute.h"
 
@@ -87,6 +88,7 @@ struct SvgText {
     int size;
     bool bold;
     std::string content;
+    std::string anchor = "start";
 };
 
 // The texts of the group `id` (a group without groups inside it).
@@ -96,10 +98,10 @@ std::vector<SvgText> textsOfGroup(const std::string& svg, const std::string& id)
     if (start == std::string::npos) return texts;
     const std::string group = svg.substr(start, svg.find("</g>", start) - start);
     const std::regex text(
-        R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" text-anchor="start" font-size="([0-9]+)" font-weight="(\w+)"[^>]*>([^<]*)</text>)re");
+        R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" text-anchor="(\w+)" font-size="([0-9]+)" font-weight="(\w+)"[^>]*>([^<]*)</text>)re");
     for (auto it = std::sregex_iterator(group.begin(), group.end(), text); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
-        texts.push_back(SvgText{std::stod(m[1]), std::stod(m[2]), std::stoi(m[3]), m[4] == "bold", m[5]});
+        texts.push_back(SvgText{std::stod(m[1]), std::stod(m[2]), std::stoi(m[4]), m[5] == "bold", m[6], m[3]});
     }
     return texts;
 }
@@ -129,7 +131,31 @@ TextBox boxOf(const SvgText& text) {
     std::size_t characters = 0;
     for (const char c : text.content) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     const double width = static_cast<double>(characters) * text.size * (text.bold ? 0.66 : 0.6);
-    return TextBox{text.x, text.y - 0.76 * text.size, text.x + width, text.y + 0.24 * text.size};
+    const double left = text.anchor == "end" ? text.x - width : text.anchor == "middle" ? text.x - width / 2 : text.x;
+    return TextBox{left, text.y - 0.76 * text.size, left + width, text.y + 0.24 * text.size};
+}
+
+// Labels that would each go where the one before went, or off the page, are set apart and inside.
+TEST(LabelPlacer, SetsCrowdedLabelsApartAndInsideTheBounds) {
+    const svg::Box bounds{0, 0, 400, 300};
+    svg::LabelPlacer placer(bounds);
+    std::vector<svg::Box> placed;
+    const std::vector<std::string> lines = {"4 rightCor @7:11", "762 m, 150 agl, VL;IR, hold 10 s"};
+    // Five points a few pixels apart, all wanting their label to the right; one at the corner.
+    for (int i = 0; i < 5; ++i) placed.push_back(placer.place({150.0 + 3 * i, 150.0}, lines, 12, false, {1, 0}, 8).box);
+    placed.push_back(placer.place({398, 2}, lines, 12, true, {1, 0}, 8).box);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(bounds.holds(placed[i])) << i;
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].overlaps(placed[j])) << i << " " << j;
+    }
+    // A mark to avoid is avoided; a line crossed only where nothing else is free.
+    svg::LabelPlacer marked(bounds);
+    marked.avoid({100, 100, 300, 140});
+    const svg::Box beside = marked.place({200, 120}, {"fire"}, 12, false, {0, 1}, 4).box;
+    EXPECT_FALSE(beside.overlaps(svg::Box{100, 100, 300, 140}));
+    EXPECT_TRUE(svg::crosses(svg::Box{0, 0, 10, 10}, {-5, 5}, {15, 5}));
+    EXPECT_FALSE(svg::crosses(svg::Box{0, 0, 10, 10}, {-5, 15}, {15, 15}));
 }
 
 TEST(SvgPreview, LabelsOverlapNoOtherAndStayInsideThePlot) {
