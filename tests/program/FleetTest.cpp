@@ -182,8 +182,9 @@ TEST_F(Fleet, MoreAircraftFinishEarlierAndPriorityFliesTheHottestFireFirst) {
 }
 
 // The second aircraft's take-off climb, transits and way home fly the separation higher than the
-// first's would; its route points and its landing do not move. The first aircraft's missions are
-// those of a fleet without bands.
+// first's would, and it leaves and rejoins its band straight down over each fire's first route
+// point and straight up over its closing point; its route points and its landing do not move. The
+// first aircraft's missions are those of a fleet without bands.
 TEST_F(Fleet, EachAircraftsTransitsFlyInABandOfItsOwn) {
     ASSERT_EQ(plan({"--aircraft", "2", "--separation", "0"}, "flat").status, 0);
     ASSERT_EQ(plan({"--aircraft", "2", "--separation", "40"}, "banded").status, 0);
@@ -194,34 +195,68 @@ TEST_F(Fleet, EachAircraftsTransitsFlyInABandOfItsOwn) {
     const std::vector<Row> banded = readIndex(scratch_ / "banded/index.csv");
     ASSERT_EQ(flat.size(), banded.size());
     int raised = 0;
+    int verticalEnds = 0;
     for (std::size_t r = 0; r < flat.size(); ++r) {
         SCOPED_TRACE(flat[r].at("file"));
         ASSERT_EQ(flat[r].at("fireIds"), banded[r].at("fireIds"));
         const Json low = items("flat", flat[r].at("file"));
         const Json high = items("banded", banded[r].at("file"));
-        ASSERT_EQ(low.size(), high.size());
         const bool second = flat[r].at("aircraft") == "2";
-        for (std::size_t i = 0; i < low.size(); ++i) {
-            const double before = low[i]["params"][6];
-            const double after = high[i]["params"][6];
+        if (!second) {
+            EXPECT_EQ(low, high);
+            continue;
+        }
+        EXPECT_GT(std::stod(banded[r].at("flightTime")), std::stod(flat[r].at("flightTime")));
+        // Every item of the flat mission in the banded one in order; those between are waypoints
+        // straight above the place before or after them.
+        std::size_t h = 0;
+        for (std::size_t i = 0; i < low.size(); ++i, ++h) {
             const int command = low[i]["command"];
             // A point followed by a photograph is a route point; the landing is on the ground.
             const bool routePoint = i + 1 < low.size() && low[i + 1]["command"] == 2000;
-            if (!second || routePoint || command == 21 || command == 201 || command < 16 || command > 100) {
-                EXPECT_EQ(after, before) << "item " << i << ", command " << command;
-                continue;
+            const bool kept = routePoint || command == 21 || command == 195 || command < 16 || command > 100;
+            const auto rise = [&](std::size_t k) {
+                const Json& item = high[k];
+                if (item["command"] != command || item["params"][4] != low[i]["params"][4] ||
+                    item["params"][5] != low[i]["params"][5]) {
+                    return -1.0;
+                }
+                return item["params"][6].get<double>() - low[i]["params"][6].get<double>();
+            };
+            // The item itself, raised or not; a waypoint 40 m above it followed by the item as it was
+            // is the way down into it.
+            const auto same = [&](std::size_t k) {
+                if (rise(k) == 0.0) return true;
+                return !kept && std::fabs(rise(k) - 40.0) < 1e-9 && !(k + 1 < high.size() && rise(k + 1) == 0.0);
+            };
+            while (h < high.size() && !same(h)) {
+                ASSERT_EQ(high[h]["command"], 16) << "banded item " << h;
+                const auto above = [&](const Json& other) {
+                    return other["params"][4] == high[h]["params"][4] && other["params"][5] == high[h]["params"][5] &&
+                           std::fabs(high[h]["params"][6].get<double>() - other["params"][6].get<double>() - 40.0) <
+                               1e-9;
+                };
+                bool overPrevious = false;
+                for (std::size_t k = i; k-- > 0;) {
+                    if (low[k]["command"] == 16 || low[k]["command"] == 19) {
+                        overPrevious = above(low[k]);
+                        break;
+                    }
+                }
+                EXPECT_TRUE(above(low[i]) || overPrevious) << "banded item " << h << " is above neither neighbour";
+                ++verticalEnds;
+                ++h;
             }
-            EXPECT_TRUE(after == before || std::fabs(after - before - 40.0) < 1e-9) << "item " << i;
-            raised += after > before ? 1 : 0;
+            ASSERT_LT(h, high.size()) << "item " << i << " of the flat mission is not in the banded one";
+            raised += high[h]["params"][6].get<double>() > low[i]["params"][6].get<double>() ? 1 : 0;
         }
-        if (second) {
-            EXPECT_EQ(high[1]["command"], 22);
-            EXPECT_NEAR(high[1]["params"][6].get<double>() - low[1]["params"][6].get<double>(), 40.0, 1e-9)
-                << "the take-off climbs into the band";
-            EXPECT_GT(std::stod(banded[r].at("flightTime")), std::stod(flat[r].at("flightTime")));
-        }
+        EXPECT_EQ(h, high.size());
+        EXPECT_EQ(high[1]["command"], 22);
+        EXPECT_NEAR(high[1]["params"][6].get<double>() - low[1]["params"][6].get<double>(), 40.0, 1e-9)
+            << "the take-off climbs into the band";
     }
     EXPECT_GE(raised, 2);
+    EXPECT_GE(verticalEnds, 2);
 }
 
 TEST_F(Fleet, UsageErrorsStopBeforeAnyOutput) {

@@ -211,6 +211,72 @@ void retimeSortie(FlownSortie& sortie) {
     }
 }
 
+namespace {
+
+bool samePlace(const MissionItem& a, const MissionItem& b) {
+    return a.params[4] == b.params[4] && a.params[5] == b.params[5];
+}
+
+MissionItem waypointAbove(const MissionItem& point, double metres) {
+    MissionItem above;
+    above.command = mavlink::kNavWaypoint;
+    above.frame = mavlink::kFrameGlobal;
+    above.hasPlace = true;
+    above.params[4] = point.params[4];
+    above.params[5] = point.params[5];
+    above.params[6] = point.params[6] + metres;
+    return above;
+}
+
+// A multirotor leaves its band only straight down over a fire's first route point and climbs
+// back into it straight up over the fire's closing point: the band's legs are the planned ones
+// raised, and the ends over points the planning checked.
+void addVerticalEnds(FlownSortie& sortie, double metres) {
+    std::vector<int> firstPoints;
+    std::vector<int> closingPoints;
+    int before = 0;
+    for (const PlannedRoute& route : sortie.routes) {
+        if (route.points.empty()) continue;
+        firstPoints.push_back(before);
+        before += static_cast<int>(route.points.size());
+        closingPoints.push_back(before - 1);
+    }
+    const auto has = [](const std::vector<int>& points, int point) {
+        return std::find(points.begin(), points.end(), point) != points.end();
+    };
+    const std::vector<MissionItem>& items = sortie.items;
+    std::vector<MissionItem> banded;
+    const auto lastPlaced = [&banded]() -> const MissionItem* {
+        for (auto it = banded.rbegin(); it != banded.rend(); ++it) {
+            if (it->hasPlace && it->command != mavlink::kDoSetRoiLocation) return &*it;
+        }
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MissionItem& item = items[i];
+        if (item.routePoint >= 0 && has(firstPoints, item.routePoint)) {
+            const MissionItem* previous = lastPlaced();
+            if (previous == nullptr || !samePlace(*previous, item)) banded.push_back(waypointAbove(item, metres));
+        }
+        banded.push_back(item);
+        if (item.routePoint >= 0 && has(closingPoints, item.routePoint)) {
+            // After the photograph over the closing point, before the next place.
+            while (i + 1 < items.size() && !items[i + 1].hasPlace && items[i + 1].command != mavlink::kDoSetRoiNone) {
+                banded.push_back(items[++i]);
+            }
+            std::size_t next = i + 1;
+            while (next < items.size() &&
+                   (!items[next].hasPlace || items[next].command == mavlink::kDoSetRoiLocation)) {
+                ++next;
+            }
+            if (next == items.size() || !samePlace(items[next], item)) banded.push_back(waypointAbove(item, metres));
+        }
+    }
+    sortie.items = std::move(banded);
+}
+
+}  // namespace
+
 void raiseTransits(FlownSortie& sortie, double metres) {
     if (!(metres > 0.0) || sortie.items.empty()) return;
     std::vector<MissionItem>& items = sortie.items;
@@ -235,6 +301,7 @@ void raiseTransits(FlownSortie& sortie, double metres) {
         if (!item.hasPlace || item.routePoint >= 0 || item.command == mavlink::kDoSetRoiLocation) continue;
         item.params[6] += metres;
     }
+    if (!fliesOnWings(sortie.routes.front().airframe.type)) addVerticalEnds(sortie, metres);
     retimeSortie(sortie);
 }
 
