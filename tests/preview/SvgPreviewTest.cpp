@@ -204,7 +204,9 @@ TEST(SvgPreview, EveryPointSaysItsHeightCameraAndHoldAndTheHeaderHowItIsFlown) {
     transit.end = route.points.front().place;
     transit.end.height = 845.0;
     route.legs.push_back(transit);
+    route.points[3].clearance = 29.7;  // shown short, never as 30
     const std::string svg = renderRouteSvg(route);
+    EXPECT_TRUE(anyTextHas(svg, "762 m, 29 agl"));
     EXPECT_TRUE(anyTextHas(svg, "1 fireCor @6:46 (fire)"));
     EXPECT_TRUE(anyTextHas(svg, "762 m, 150 agl, VL, hold 3 s"));
     EXPECT_TRUE(anyTextHas(svg, "762 m, 150 agl, VL;IR, hold 10 s"));
@@ -249,7 +251,7 @@ TEST(SvgPreview, TheSideViewMarksTheLeastClearanceInTheAir) {
     const std::string svg = renderRouteSvg(plannedLoop(120, 80, 0, VehicleType::Multirotor), options);
     EXPECT_NE(svg.find("height=\"" + std::to_string(static_cast<int>(svg::kPageHeight + 210)) + "\""),
               std::string::npos);
-    EXPECT_TRUE(anyTextHas(svg, "least 20.0 m over the terrain at 4.00 km"));
+    EXPECT_TRUE(anyTextHas(svg, "least 20.00 m over the terrain at 4.00 km"));
     // The terrain in two runs, either side of the place without a height.
     const std::size_t profile = svg.find("<g id=\"profile\">");
     ASSERT_NE(profile, std::string::npos);

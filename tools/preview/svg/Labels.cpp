@@ -9,6 +9,7 @@
 #include "preview/svg/PageLayout.h"
 #include "preview/svg/PreviewStyle.h"
 #include "preview/svg/SvgNumbers.h"
+#include "route/ReportedNumbers.h"
 #include "vek/qor/msn/FirepointDriver.h"
 
 namespace firepoint::tools::svg {
@@ -47,7 +48,8 @@ std::vector<std::string> pointLines(const RoutePoint& point) {
     std::string first = std::to_string(point.index) + " " + point.name;
     if (point.arrivalSeconds) first += " @" + clockText(*point.arrivalSeconds);
     std::string second = metresText(point.place.height);
-    if (point.clearance) second += ", " + fixedDecimals(*point.clearance, 0) + " agl";
+    // A clearance is only ever shown short: whole metres, rounded down.
+    if (point.clearance) second += ", " + fixedDecimals(std::floor(reportedClearance(*point.clearance)), 0) + " agl";
     if (point.photoType && !point.photoType->empty()) second += ", " + *point.photoType;
     if (point.orbitTime && *point.orbitTime > 0) second += ", hold " + std::to_string(*point.orbitTime) + " s";
     return {first, second};

@@ -8,6 +8,7 @@
 #include "preview/svg/PageLayout.h"
 #include "preview/svg/PreviewStyle.h"
 #include "preview/svg/SvgNumbers.h"
+#include "route/PlannedRoute.h"
 
 namespace firepoint::tools::svg {
 namespace {
@@ -131,10 +132,9 @@ void drawProfile(SvgCanvas& canvas, double top, const std::vector<ProfileSample>
         canvas.line(at, Pixel{at.x, y(*least->terrainHeight)},
                     Stroke{tooLow ? kWarningColour : kInkColour, 1.5, "2 2"});
         const bool textLeft = at.x > (left + right) / 2;
-        canvas.text(
-            Pixel{at.x + (textLeft ? -6.0 : 6.0), at.y - 6},
-            "least " + fixedDecimals(clearance, 1) + " m over the terrain at " + distanceText(least->alongMetres),
-            textLeft ? "end" : "start", 11, tooLow ? kWarningColour : kInkColour, "bold");
+        canvas.text(Pixel{at.x + (textLeft ? -6.0 : 6.0), at.y - 6},
+                    "least " + clearanceText(clearance) + " m over the terrain at " + distanceText(least->alongMetres),
+                    textLeft ? "end" : "start", 11, tooLow ? kWarningColour : kInkColour, "bold");
     }
     canvas.closeGroup();
 }
