@@ -118,4 +118,52 @@ TEST_F(BusyDatabaseTarget, AWriterInItsTransactionIsNamedAndCommitsToTheFileItOp
     EXPECT_EQ(query(target, "PRAGMA integrity_check; SELECT t FROM notes;"), "ok\nkept\n");
 }
 
+// A writer that begins on the old file while the run plans is found when the run puts its file in
+// place, not only when it starts: the run is refused, and the writer's commit lands in the file.
+TEST_F(BusyDatabaseTarget, AWriterThatBeginsWhileTheRunPlansIsFoundAtTheEnd) {
+    const fs::path target = scratch_ / "routes.gpkg";
+    ASSERT_EQ(runProgram(kProgram, arguments(true, target), {}, scratch_).status, 0);
+    // Enough fires that the run is still planning when the writer has begun.
+    std::string many = "id,longitude,latitude,height\n";
+    for (int i = 0; i < 100000; ++i)
+        many += std::to_string(i) + "," + std::to_string(-120.66 - 0.00001 * i) + ",38.72,600\n";
+    writeFile(scratch_ / "fires.csv", many);
+    const fs::path ready = scratch_ / "writer.pid";
+    std::FILE* writer = nullptr;
+    std::string pid;
+    const Outcome outcome =
+        firepoint::testing::runProgramWhile(kProgram, arguments(true, target), {}, scratch_, [&](pid_t) {
+            // Once the run has made its work folder, past its first look at the target.
+            const auto working = [&] {
+                for (const auto& entry : fs::directory_iterator(scratch_)) {
+                    if (entry.path().filename().string().rfind(".routes.gpkg.", 0) == 0) return true;
+                }
+                return false;
+            };
+            for (int wait = 0; wait < 20000 && !working(); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            writer = popen(("'" + kSqlite + "' '" + target.string() + "' > /dev/null").c_str(), "w");
+            if (writer == nullptr) return;
+            std::fprintf(writer,
+                         "BEGIN;\nCREATE TABLE notes(t);\nINSERT INTO notes VALUES('kept');\n"
+                         ".shell echo $PPID > '%s'\n",
+                         ready.c_str());
+            std::fflush(writer);
+            for (int wait = 0; wait < 1000 && readFile(ready).empty(); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            pid = readFile(ready);
+        });
+    ASSERT_NE(writer, nullptr);
+    ASSERT_FALSE(pid.empty());
+    pid.pop_back();
+    EXPECT_EQ(outcome.status, 2) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, "cannot write " + target.string() + ": process " + pid + " is writing it"))
+        << outcome.err;
+    std::fprintf(writer, "COMMIT;\n.quit\n");
+    EXPECT_EQ(pclose(writer), 0);
+    EXPECT_EQ(query(target, "PRAGMA integrity_check; SELECT t FROM notes;"), "ok\nkept\n");
+}
+
 }  // namespace
