@@ -139,9 +139,9 @@ struct GivenOptions {
     std::vector<std::string> operands;
 };
 
-std::vector<OptionRow> optionTable(GivenOptions& given) {
+// The rows of the outputs, the fire list and its template, the planning threads.
+void addOutputAndListOptions(std::vector<OptionRow>& rows, GivenOptions& given) {
     CommandOptions& options = given.options;
-    std::vector<OptionRow> rows;
     rows.push_back(
         OptionRow{"-o,--output", "FILE",
                   "also write the route to FILE, in the format of its extension:\n" + routeFormatsHelp(true) +
@@ -162,6 +162,11 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
     rows.push_back(
         OptionRow{"--threads", "N", "planning threads for --fires (default: one per core)",
                   keepNumber(given.threads, NumberRule{1.0, static_cast<double>(kMaxThreads), true, threads})});
+}
+
+// The rows of where fires without a height stand.
+void addGroundHeightOptions(std::vector<OptionRow>& rows, GivenOptions& given) {
+    CommandOptions& options = given.options;
     rows.push_back(
         OptionRow{"--dem", "FILE",
                   "an elevation raster GDAL reads, in any reference system reachable from WGS 84: a fire "
@@ -181,6 +186,11 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                   keepNumber(options.fireHeightMetres,
                              NumberRule{-vek::qor::msn::kMaxHeightMetres, vek::qor::msn::kMaxHeightMetres, false,
                                         vek::qor::msn::heightWithinLimitText()})});
+}
+
+// The rows of the battery and the wind every leg is timed in.
+void addBatteryAndWindOptions(std::vector<OptionRow>& rows, GivenOptions& given) {
+    CommandOptions& options = given.options;
     rows.push_back(OptionRow{
         "--endurance", "MINUTES",
         "minutes of flight on a full battery (default: the mission's vehicle's \"endurance\", if any); "
@@ -211,6 +221,10 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                           throw UsageError(option.get_name() + ": " + error.what());
                       }
                   }});
+}
+
+// The rows of how the route keeps clear of the terrain.
+void addClearanceOptions(std::vector<OptionRow>& rows, GivenOptions& given) {
     rows.push_back(
         OptionRow{"--min-clearance", "METRES",
                   "the least height above the terrain on every leg (default " + limitText(kDefaultMinClearanceMetres) +
@@ -238,6 +252,11 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
         keepNumber(given.heightToleranceMetres,
                    NumberRule{0.0, kMaxMinClearanceMetres, false,
                               "a tolerance from 0 to " + limitText(kMaxMinClearanceMetres) + " metres"})});
+}
+
+// The rows of many fires per flight, and many aircraft.
+void addSortieOptions(std::vector<OptionRow>& rows, GivenOptions& given) {
+    CommandOptions& options = given.options;
     rows.push_back(OptionRow{
         "--sorties", "",
         "with --fires: fly many fires per flight, from the template's origin (the base) to its destination, each "
@@ -279,6 +298,11 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
             limitText(kDefaultSeparationMetres) + ")",
         keepNumber(given.separationMetres, NumberRule{0.0, kMostSeparationMetres, false,
                                                       "metres from 0 to " + limitText(kMostSeparationMetres)})});
+}
+
+// The rows of which detections are one fire, and what names it.
+void addFireIdentityOptions(std::vector<OptionRow>& rows, GivenOptions& given) {
+    CommandOptions& options = given.options;
     rows.push_back(OptionRow{
         "--merge-within", "METRES",
         "with --fires: detections closer than METRES to each other, link by link, are one fire (single linkage "
@@ -293,6 +317,11 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
                              "{fireId} file names (made fit for them), outputs and indexes; an empty or repeated "
                              "id is refused naming its rows (default: the fire's row or feature id)",
                              keepText(options.idColumn)});
+}
+
+// The rows of the module, the help and the version.
+void addProgramOptions(std::vector<OptionRow>& rows, GivenOptions& given) {
+    CommandOptions& options = given.options;
     rows.push_back(
         OptionRow{"--plugin", "PATH",
                   "the planner module to load (default: $FIREPOINT_PLUGIN, else the module installed or built "
@@ -302,6 +331,18 @@ std::vector<OptionRow> optionTable(GivenOptions& given) {
         OptionRow{"-h,--help", "", "show this help and exit", [&given](CLI::Option&) { given.help = true; }});
     rows.push_back(
         OptionRow{"--version", "", "show the version and exit", [&given](CLI::Option&) { given.version = true; }});
+}
+
+// Every option in the order the help lists them.
+std::vector<OptionRow> optionTable(GivenOptions& given) {
+    std::vector<OptionRow> rows;
+    addOutputAndListOptions(rows, given);
+    addGroundHeightOptions(rows, given);
+    addBatteryAndWindOptions(rows, given);
+    addClearanceOptions(rows, given);
+    addSortieOptions(rows, given);
+    addFireIdentityOptions(rows, given);
+    addProgramOptions(rows, given);
     return rows;
 }
 
