@@ -331,6 +331,48 @@ TEST(FlightTime, AMultirotorStopsAtASharpCornerButNotAtAGentleBend) {
     }
 }
 
+// A fixed-wing aircraft starts a hold once on its circle, which it reaches 80 m early: straight in
+// from afar, and from a waypoint, which it counts as reached within 50 m of the circle it left;
+// where a loop is smaller than its circles, only after swinging out from inside the next one.
+TEST(FlightTime, AFixedWingAircraftHoldsOnItsCircles) {
+    const MissionPlace home{38.6952, -120.7001, 540.0};
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    struct Case {
+        const char* what;
+        double toWaypoint;  // metres east of the first hold
+        double toSecond;    // metres north of the waypoint
+        double waypointSeconds;
+        double secondSeconds;
+    };
+    const Case cases[] = {
+        {"a loop larger than its circles", 300.0, 300.0, (300.0 - 80.0 - 50.0) / 20.0,
+         (300.0 - 80.0) / 20.0 + kFixedWingStraightHoldCaptureSeconds},
+        {"a loop smaller than its circles", 60.0, 40.0, 0.0, kFixedWingHoldCaptureFromInsideSeconds},
+    };
+    const FlightSpeeds speeds{20.0, 2.0, 2.0, 30.0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double aLatitude = 0.0, aLongitude = 0.0, wLatitude = 0.0, wLongitude = 0.0, bLatitude = 0.0, bLongitude = 0.0;
+        wgs84.Direct(home.latitude, home.longitude, 0.0, 1000.0, aLatitude, aLongitude);
+        wgs84.Direct(aLatitude, aLongitude, 90.0, c.toWaypoint, wLatitude, wLongitude);
+        wgs84.Direct(wLatitude, wLongitude, 0.0, c.toSecond, bLatitude, bLongitude);
+        MissionItem first = itemAt(mavlink::kNavLoiterTime, mavlink::kFrameGlobal, aLatitude, aLongitude, 560.0);
+        first.params[0] = 10.0;
+        first.params[2] = 80.0;
+        MissionItem second = first;
+        second.params[4] = bLatitude;
+        second.params[5] = bLongitude;
+        second.params[0] = 30.0;
+        const std::vector<MissionItem> items = {
+            itemAt(mavlink::kNavTakeoff, mavlink::kFrameGlobal, home.latitude, home.longitude, 560.0), first,
+            itemAt(mavlink::kNavWaypoint, mavlink::kFrameGlobal, wLatitude, wLongitude, 560.0), second};
+        const FlightTime time =
+            estimateFlightTime(items, home, FlightConditions{VehicleType::FixedWing, speeds, Wind{}}, 0);
+        const double straightIn = (1000.0 - 80.0) / 20.0 + kFixedWingStraightHoldCaptureSeconds;
+        EXPECT_NEAR(time.totalSeconds, 10.0 + straightIn + 10.0 + c.waypointSeconds + c.secondSeconds + 30.0, 0.01);
+    }
+}
+
 TEST(FlightTime, ReadsAsACrewDoes) {
     EXPECT_EQ(durationText(0.4), "0 min 00 s");
     EXPECT_EQ(durationText(2205.4), "36 min 45 s");

@@ -233,18 +233,44 @@ private:
                     at_ = next;
                     return;
                 }
-                double seconds = 0.0;
-                if (leg.metres > 0.0) seconds = leg.metres / groundSpeedOn(leg, next);
-                if (item.command == mavlink::kNavLoiterTime) {
-                    seconds += flight_.type == VehicleType::FixedWing ? kFixedWingHoldArrivalSeconds
-                                                                      : kQuadplaneHoldArrivalSeconds;
-                }
-                time_.totalSeconds += std::max({seconds, wingVerticalSeconds(leg.rise), 0.0});
+                time_.totalSeconds += std::max(wingLegSeconds(item, leg, next), wingVerticalSeconds(leg.rise));
                 break;
         }
         arrive(item.routePoint, time_.totalSeconds);
-        if (item.command == mavlink::kNavLoiterTime) hold(item.params[0]);
+        leftHoldRadius_ = 0.0;
+        if (item.command == mavlink::kNavLoiterTime) {
+            hold(item.params[0]);
+            leftHoldRadius_ = holdRadius(item);
+        }
         at_ = next;
+    }
+
+    // The radius a winged aircraft circles a hold at: the item's, at least its airframe's.
+    double holdRadius(const MissionItem& item) const { return std::fabs(item.params[2]); }
+
+    // A winged aircraft's leg to `item`. A fixed-wing aircraft starts a hold once it is on its
+    // circle, which from outside it reaches its radius early and from inside only after swinging
+    // out onto it, and counts a waypoint right after a hold as reached within its acceptance
+    // radius of the circle it leaves. A quadplane's turns onto its tighter circles take it about
+    // as long as the centres' distance saves, and a few seconds more.
+    double wingLegSeconds(const MissionItem& item, const Leg& leg, const MissionPlace& next) const {
+        if (leg.metres == 0.0) return 0.0;
+        const double ground = groundSpeedOn(leg, next);
+        if (flight_.type == VehicleType::Quadplane) {
+            const bool holds = item.command == mavlink::kNavLoiterTime;
+            return leg.metres / ground + (holds ? kQuadplaneHoldArrivalSeconds : 0.0);
+        }
+        if (item.command == mavlink::kNavLoiterTime) {
+            const double radius = holdRadius(item);
+            double capture = kFixedWingHoldCaptureSeconds;
+            if (leftHoldRadius_ == 0.0) capture = kFixedWingStraightHoldCaptureSeconds;
+            if (leg.metres < radius) capture = kFixedWingHoldCaptureFromInsideSeconds;
+            return std::max(leg.metres - radius, 0.0) / ground + capture;
+        }
+        if (item.command == mavlink::kNavWaypoint && leftHoldRadius_ > 0.0) {
+            return std::max(leg.metres - leftHoldRadius_ - kFixedWingWaypointRadius, 0.0) / ground;
+        }
+        return leg.metres / ground;
     }
 
     void hold(double seconds) {
@@ -293,6 +319,8 @@ private:
     double runVerticalSeconds_ = 0.0;
     std::vector<RunPoint> runPoints_;
     std::optional<Leg> nextLeg_;
+    // The radius of the hold a winged aircraft has just left, 0 when the last item was none.
+    double leftHoldRadius_ = 0.0;
 };
 
 }  // namespace

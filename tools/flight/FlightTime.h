@@ -39,8 +39,11 @@ public:
 /// - A multirotor accelerates and decelerates on ArduCopter's S-curve
 ///   (`kMultirotorAcceleration`, `kMultirotorJerk`) into every place it stops: every hold, the
 ///   point before its landing, every corner sharper than `kMultirotorCornerStopDegrees`.
-/// - A winged aircraft's arrival at a hold is its leg to the centre and
-///   `kFixedWingHoldArrivalSeconds` / `kQuadplaneHoldArrivalSeconds`.
+/// - A fixed-wing aircraft reaches a hold on its circle, its radius early, and settles onto it
+///   (`kFixedWingHoldCaptureSeconds`, `kFixedWingHoldCaptureFromInsideSeconds`,
+///   `kFixedWingStraightHoldCaptureSeconds`); a waypoint right after a hold counts as reached
+///   within `kFixedWingWaypointRadius` of the circle it leaves. A quadplane flies to a hold's
+///   centre and `kQuadplaneHoldArrivalSeconds`.
 /// - Take-offs: a multirotor's climb and `kMultirotorTakeoffSeconds`, a quadplane's vertical
 ///   climb and `kQuadplaneTakeoffSeconds`, a fixed-wing aircraft's climb at its climb rate.
 /// - Landings: a multirotor descends at its descent rate, its last `kMultirotorLandSlowMetres`

@@ -30,11 +30,24 @@ constexpr double kQuadplaneTakeoffSeconds = 2.0;
 /// descent at its rates: the hover onto the point ("VTOL position2"), the land detector and the
 /// disarm (116.8 s flown from its approach point 216 m out and 120 m up, 102.9 s at the rates).
 constexpr double kQuadplaneLandedSeconds = 15.0;
-/// Seconds a winged aircraft's arrival at a hold differs from flying to its centre: it starts
-/// holding on reaching its circle and leaves it wherever the hold ends, turning to its next
-/// point. The simulated plane (80 m circles at 22 m/s) gains 6.8 s a hold on the loop's short
-/// legs; the quadplane (60 m at 25 m/s, its turns slower on the lift motors' help) loses 2 s.
-constexpr double kFixedWingHoldArrivalSeconds = -4.0;
+/// A fixed-wing aircraft starts a hold once it is on the hold's circle (ArduPlane's loiter timer
+/// waits for the loiter target to be reached), so it reaches a hold its radius early, and then
+/// takes these seconds to settle onto the circle, fitted on the simulated plane's (80 m circles
+/// at 22 m/s) loops of 120 x 80 m, 200 x 200 m and 400 x 300 m: from the circle of the hold just
+/// left, 1.5 s; off a straight leg (after a waypoint's turn, or a transit), 6 s; from inside the
+/// circle (a loop smaller than its circles), where it must swing out onto it, 22 s (17.5-23.7 s
+/// flown).
+constexpr double kFixedWingHoldCaptureSeconds = 1.5;
+constexpr double kFixedWingStraightHoldCaptureSeconds = 6.0;
+constexpr double kFixedWingHoldCaptureFromInsideSeconds = 22.0;
+/// How near a fixed-wing aircraft must come to a waypoint for it to count as reached: the
+/// simulated plane's `WP_RADIUS`. Leaving a hold, it is on its circle and turns for the
+/// waypoint's acceptance circle at once.
+constexpr double kFixedWingWaypointRadius = 50.0;
+/// Seconds a quadplane's arrival at a hold takes beyond flying to its centre: its 60 m circles
+/// at 25 m/s are at the edge of what it can turn, and settling onto one takes about as long as
+/// the radius saves and this more (fitted on the four-fire sortie's 24 holds and the examples'
+/// loops, whose totals it brings within 0.4-5 % of flown).
 constexpr double kQuadplaneHoldArrivalSeconds = 3.0;
 /// The least speed (m/s) over the ground at which a leg counts as flown: an aircraft that makes
 /// less against the wind cannot fly it.
