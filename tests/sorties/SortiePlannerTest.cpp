@@ -132,11 +132,12 @@ TEST(SortiePlanner, EveryListShapeIsPlannedSoundlyAndBeatsTheNearestNeighbourPla
     }
 }
 
-// Enough fires for several regions searched at once: the same sorties on one thread and on
+// Enough fires for several regions searched at once: the same sorties on two threads and on
 // four, and the progress told in rising shares up to the whole.
 TEST(SortiePlanner, RegionsSearchedOnManyThreadsGiveTheSortiesOfOne) {
     const testing::SortieList list = testing::sortieList(testing::ListShape::Line, 450, false, 3);
     SortieSearchSettings one;
+    one.threads = 2;
     one.effort = 0.05;
     std::vector<double> told;
     one.progress = [&told](double share) { told.push_back(share); };

@@ -20,7 +20,7 @@ constexpr double kLongestRun = 10.0;
 constexpr double kBlink = 0.01;
 // A sortie of up to this many fires is tried at every place; a longer one beside the fire's
 // nearest only, so that a try costs the same whatever the battery.
-constexpr std::size_t kEveryPlaceUpTo = 8;
+constexpr std::size_t kEveryPlaceUpTo = 30;
 // This share of the tries empties a whole sortie instead.
 constexpr double kWholeSortie = 0.05;
 // The annealing's temperature, as a share of the mean flight per fire between the fires' own
