@@ -9,6 +9,8 @@
 
 #include "ExactSorties.h"
 #include "SortieLists.h"
+#include "sorties/FleetFlights.h"
+#include "sorties/FleetSchedule.h"
 #include "sorties/SortiePlanner.h"
 
 namespace {
@@ -128,5 +130,42 @@ void BM_SortiePlan200(benchmark::State& state) {
     state.counters["saving_percent"] = 100.0 * (1.0 - plan.totalSeconds / nearest.totalSeconds);
 }
 BENCHMARK(BM_SortiePlan200)->Arg(180)->Arg(1290)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A fleet of 1 to 5 aircraft flying the sorties of 200 uniform fires (the multirotor's battery),
+// 10 minutes between an aircraft's sorties; argument: the aircraft. The sorties' and each fire's
+// times on the grouping's costs (each fire reached at its first route point).
+void BM_SortieFleet200(benchmark::State& state) {
+    const testing::SortieList list = testing::sortieList(testing::ListShape::Uniform, 200, false, 7);
+    SortieSearchSettings settings;
+    settings.threads = allThreads();
+    static const SortiePlan plan = planSorties(list.costs, list.limitSeconds, settings);
+    std::vector<FleetSortie> sorties;
+    double total = 0.0;
+    for (const Sortie& sortie : plan.sorties) {
+        FleetSortie fleet;
+        fleet.flightSeconds = list.costs.sortieSeconds(sortie);
+        double at = 0.0;
+        int from = kBase;
+        for (const int fire : sortie) {
+            at += list.costs.leg(from, fire);
+            fleet.firstPhotoSeconds.push_back(at);
+            at += list.costs.work[static_cast<std::size_t>(fire)];
+            from = fire;
+        }
+        total += fleet.flightSeconds;
+        sorties.push_back(std::move(fleet));
+    }
+    const FleetSettings fleet{static_cast<std::size_t>(state.range(0)), kDefaultTurnaroundMinutes * 60.0, false};
+    FleetPlan scheduled;
+    for (auto _ : state) {
+        scheduled = scheduleFleet(sorties, fleet);
+        benchmark::DoNotOptimize(scheduled.lastPhotoSeconds);
+    }
+    state.counters["sorties"] = static_cast<double>(sorties.size());
+    state.counters["last_photo_s"] = scheduled.lastPhotoSeconds;
+    state.counters["last_landing_s"] = scheduled.lastLandingSeconds;
+    state.counters["flight_s"] = total;
+}
+BENCHMARK(BM_SortieFleet200)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,7 @@
 # 1 000 000 fires for GeoJSON, CSV and GeoPackage output; and sorties of many fires against the
 # optimum on instances solved exactly, against a search ten times as long on 200 and 1 000 fires
 # of every list shape, against the nearest-neighbour plan on 200 fires, and their time for 1 000,
-# 4 000 and 10 000 fires; and 10 000 fires without heights over an SRTM tile with --dem against the same
+# 4 000 and 10 000 fires, a fleet of 1, 2, 3 and 5 aircraft flying the sorties of 200; and 10 000 fires without heights over an SRTM tile with --dem against the same
 # fires at a stated height, on one thread and on all.
 #
 # FIREPOINT_BENCH_CORES=n takes n as the machine's core count instead of measuring it.
@@ -449,6 +449,17 @@ if gap:
                 print(f"       10000 fires in {seconds:.2f} s (target <= {SORTIE_TEN_THOUSAND_TARGET:.0f} s: {verdict})")
                 if seconds > SORTIE_TEN_THOUSAND_TARGET:
                     missed.append("10000 fires grouped in time")
+    fleets = []
+    for name, entry in medians.items():
+        match = re.fullmatch(r"BM_SortieFleet200/(\d+)", name)
+        if match:
+            fleets.append((int(match.group(1)), entry))
+    if fleets:
+        print("   a fleet flying the sorties of 200 uniform fires (short battery), 10 min between an aircraft's sorties:")
+        for aircraft, entry in sorted(fleets):
+            print(f"     {aircraft} aircraft: the last fire first photographed {entry['last_photo_s'] / 3600:.2f} h after "
+                  f"the first take-off, the last landing at {entry['last_landing_s'] / 3600:.2f} h; "
+                  f"{entry['sorties']:.0f} sorties, {entry['flight_s'] / 3600:.1f} h of flight in all")
     for name, entry in sorted(medians.items()):
         match = re.fullmatch(r"BM_SortiePlan200/(\d+)/real_time", name)
         if not match:

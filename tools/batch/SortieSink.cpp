@@ -434,8 +434,10 @@ void SortieSink::abandon(const BatchCounts& counts, const SayLine& say) noexcept
         const std::string stopped = "stopped after " + std::to_string(counts.planned) + " fires planned, " +
                                     std::to_string(counts.notPlanned) + " not; ";
         if (missionsInPlace_) {
-            say(stopped + std::to_string(missions_->written()) + " sortie missions written as " +
-                printableText(settings_.output) + " are kept");
+            std::size_t written = missions_ ? missions_->written() : 0;
+            for (const auto& folder : fleetMissions_) written += folder->written();
+            say(stopped + std::to_string(written) + " sortie missions written as " + printableText(settings_.output) +
+                " are kept");
         } else {
             say(stopped + printableText(settings_.output) + " is not written");
         }
