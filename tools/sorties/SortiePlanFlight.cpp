@@ -1,6 +1,7 @@
 #include "sorties/SortiePlanFlight.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -71,8 +72,14 @@ FlownPlan flySorties(const std::vector<SortieFire>& fires, const MissionFile& mi
         }
         // A fire alone flies its route from the base and back, which the estimate was made on.
         if (order.size() == 1) {
-            flown.leftOut.push_back(
-                {static_cast<std::size_t>(order.front()), unreachable(flightSeconds, battery), flightSeconds});
+            std::string reason = unreachable(flightSeconds, battery);
+            if (highestBandMetres > 0.0 && sortie.flightSeconds <= limitSeconds + kLimitSlackSeconds) {
+                char band[96];
+                std::snprintf(band, sizeof band, " with its transits %g m higher, in the fleet's highest band",
+                              highestBandMetres);
+                reason += band;
+            }
+            flown.leftOut.push_back({static_cast<std::size_t>(order.front()), reason, flightSeconds});
             continue;
         }
         const double excess = flightSeconds - costs.sortieSeconds(order);
