@@ -13,9 +13,10 @@ const ManualExample kManualExamples[3] = {
      "Plans the example mission, prints its route and writes the mission to fly and its preview."},
     {"--dem terrain.tif --min-clearance 50\n{examples}/sierra-foothills.json -o sierra.plan",
      "The same over terrain: every leg clears it by 50 m, or the mission is not written."},
-    {"--fires hotspots.csv --dem terrain.tif\n--mission {examples}/sierra-foothills.json\n-o 'missions/{fireId}.plan'",
-     "Plans every fire of a hot-spot list with the example as template, one mission per fire, and "
-     "missions/index.csv saying what became of each."},
+    {"--fires {examples}/hotspots.csv --merge-within 750\n--mission {examples}/sierra-foothills.json --dem "
+     "terrain.tif\n-o 'missions/{fireId}.plan'",
+     "Plans every fire of the example hot-spot list, detections closer than 750 m merged into one fire, with "
+     "the example as template: one mission per fire, and missions/index.csv saying what became of each."},
 };
 
 namespace {
@@ -179,8 +180,9 @@ std::string manualPage(const CommandHelp& help, const ManualPageSetting& setting
     appendTaggedParagraph(page, "\\fI" + roffPath(setting.moduleFile) + "\\fR",
                           "the planner module, loaded when neither --plugin nor FIREPOINT_PLUGIN names one.");
     appendTaggedParagraph(page, "\\fI" + roffPath(setting.examplesDirectory) + "\\fR",
-                          "example missions: a fire in the foothills, one flown counter-clockwise and turned, one "
-                          "across the antimeridian, and one that is not a point (refused on purpose).");
+                          "example missions (a fire in the foothills, one flown counter-clockwise and turned, one "
+                          "across the antimeridian, one that is not a point and is refused on purpose) and a "
+                          "hot-spot list of six detections as a satellite fire service gives them.");
     page += ".SH EXAMPLES\n";
     for (const ManualExample& example : kManualExamples) {
         page += ".PP\n";
