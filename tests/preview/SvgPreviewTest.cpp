@@ -217,7 +217,8 @@ TEST(SvgPreview, EveryPointSaysItsHeightCameraAndHoldAndTheHeaderHowItIsFlown) {
     EXPECT_NE(svg.find("<g id=\"loiters\">\n<polyline"), std::string::npos);
 
     const std::string multirotor = renderRouteSvg(plannedLoop(120, 80, 0, VehicleType::Multirotor));
-    EXPECT_TRUE(anyTextHas(multirotor, "multirotor at 15.0 m/s; holds over each point"));
+    // The default 15 m/s cruise is flown at the multirotor's greatest speed, as its time is stated.
+    EXPECT_TRUE(anyTextHas(multirotor, "multirotor at 10.0 m/s; holds over each point"));
     EXPECT_EQ(multirotor.find("<g id=\"loiters\">\n<polyline"), std::string::npos);
 }
 

@@ -215,8 +215,10 @@ void drawTitle(SvgCanvas& canvas, const PlannedRoute& route) {
                     (route.flightSeconds ? "; @ m:ss after take-off" : std::string()),
                 "start", 13, "#4b5563");
 
+    // The speed the vehicle holds and its time is stated at, as the route table gives it: a
+    // cruise the mission asks above the vehicle's greatest speed is not what it flies.
     std::string flown =
-        std::string(vehicleTypeName(route.airframe.type)) + " at " + fixedDecimals(route.speeds.cruise, 1) + " m/s";
+        std::string(vehicleTypeName(route.airframe.type)) + " at " + fixedDecimals(heldCruise(route.speeds), 1) + " m/s";
     double least = 0.0, most = 0.0;
     for (const RoutePoint& point : route.points) {
         if (!point.orbitTime) continue;
