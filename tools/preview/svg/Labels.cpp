@@ -217,8 +217,8 @@ void drawTitle(SvgCanvas& canvas, const PlannedRoute& route) {
 
     // The speed the vehicle holds and its time is stated at, as the route table gives it: a
     // cruise the mission asks above the vehicle's greatest speed is not what it flies.
-    std::string flown =
-        std::string(vehicleTypeName(route.airframe.type)) + " at " + fixedDecimals(heldCruise(route.speeds), 1) + " m/s";
+    std::string flown = std::string(vehicleTypeName(route.airframe.type)) + " at " +
+                        fixedDecimals(heldCruise(route.speeds), 1) + " m/s";
     double least = 0.0, most = 0.0;
     for (const RoutePoint& point : route.points) {
         if (!point.orbitTime) continue;
