@@ -3,6 +3,9 @@
 // bands against the missions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -257,6 +260,76 @@ TEST_F(Fleet, EachAircraftsTransitsFlyInABandOfItsOwn) {
     }
     EXPECT_GE(raised, 2);
     EXPECT_GE(verticalEnds, 2);
+}
+
+// A fleet planned again with fewer aircraft: the earlier run's aircraft folders this run does not
+// write are left with none of their missions and no index, everything moved aside and said once;
+// while another run holds such a folder the run is refused before anything moves; a file the run
+// reads in such a folder stays where it is.
+TEST_F(Fleet, FewerAircraftMoveTheEarlierRunsOtherAircraftAside) {
+    ASSERT_EQ(plan({"--aircraft", "3"}).status, 0);
+    const fs::path third = scratch_ / "fleet/3";
+    std::map<std::string, std::string> earlier;
+    for (const auto& entry : fs::directory_iterator(third))
+        earlier[entry.path().filename().string()] = readFile(entry.path());
+    ASSERT_TRUE(earlier.count("index.csv"));
+    ASSERT_GE(earlier.size(), 2u);
+    // The template, read by the next run, kept in the third aircraft's folder.
+    fs::copy_file(scratch_ / "base.json", third / "base.json");
+    const auto planTwo = [&] {
+        return runProgram(
+            kProgram,
+            {"--fires", (scratch_ / "fires.csv").string(), "--mission", (third / "base.json").string(), "--sorties",
+             "--closing-hold", "60", "--aircraft", "2", "-o", (scratch_ / "fleet/{aircraft}/{sortieId}.plan").string()},
+            {}, scratch_);
+    };
+    {
+        const int lock = open((third / ".firepoint-plan.lock").c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(lock, 0);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(lock, F_SETLK, &whole), 0);
+        const Outcome refused = planTwo();
+        close(lock);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("another run writes its missions there"), std::string::npos) << refused.err;
+        EXPECT_TRUE(fs::exists(third / "index.csv"));
+        fs::remove(third / ".firepoint-plan.lock");
+    }
+
+    const Outcome run = planTwo();
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<fs::path> asides;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(third)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.rfind("superseded-", 0) == 0) {
+            asides.push_back(entry.path());
+        } else {
+            left.push_back(name);
+        }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"base.json"});
+    ASSERT_EQ(asides.size(), 1u);
+    std::map<std::string, std::string> movedAside;
+    for (const auto& entry : fs::directory_iterator(asides.front()))
+        movedAside[entry.path().filename().string()] = readFile(entry.path());
+    EXPECT_EQ(movedAside, earlier);
+    const std::string said = run.out + run.err;
+    const std::string line = "aircraft 3 of an earlier run, not in this fleet: moved " +
+                             std::to_string(earlier.size()) + " of their missions and indexes aside into " +
+                             asides.front().string();
+    const std::size_t at = said.find(line);
+    EXPECT_NE(at, std::string::npos) << said;
+    int times = 0;
+    for (std::size_t next = said.find("not in this fleet"); next != std::string::npos;
+         next = said.find("not in this fleet", next + 1))
+        ++times;
+    EXPECT_EQ(times, 1) << said;
+    // The fleet's index and the two aircraft's are this run's.
+    for (const Row& row : readIndex(scratch_ / "fleet/index.csv")) EXPECT_NE(row.at("aircraft"), "3");
+    EXPECT_TRUE(fs::exists(scratch_ / "fleet/2/index.csv"));
 }
 
 TEST_F(Fleet, UsageErrorsStopBeforeAnyOutput) {

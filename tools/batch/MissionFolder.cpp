@@ -56,6 +56,22 @@ MissionFolder::MissionFolder(const std::string& pattern, const std::string& plac
     index_ = std::make_unique<CsvTable>(indexPath_, indexColumns);
 }
 
+MissionFolder::MissionFolder(Retired, const std::string& pattern, const std::string& placeholder,
+                             std::vector<std::string> inputs)
+        : placeholder_(placeholder), inputs_(std::move(inputs)) {
+    const fs::path path(pattern);
+    folder_ = path.parent_path().string();
+    namePattern_ = path.filename().string();
+    const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
+    lock_ = std::make_unique<FolderLock>(folder.string());
+    indexPath_ = folder_.empty() ? std::string(kIndexName) : (folder / kIndexName).string();
+}
+
+std::unique_ptr<MissionFolder> MissionFolder::retired(const std::string& pattern, const std::string& placeholder,
+                                                      std::vector<std::string> inputs) {
+    return std::unique_ptr<MissionFolder>(new MissionFolder(Retired{}, pattern, placeholder, std::move(inputs)));
+}
+
 MissionFolder::~MissionFolder() = default;
 
 std::string MissionFolder::fileNameFor(const std::string& key) const {
@@ -129,12 +145,13 @@ void MissionFolder::write(const std::string& key, const std::function<void(const
 }
 
 void MissionFolder::addIndexRow(const std::vector<std::string>& cells) {
+    if (!index_) throw std::logic_error("an index row for a retired folder");
     index_->addRow(cells);
 }
 
 MissionFolder::Finished MissionFolder::finish() {
     // Once in place the index stays: a second finish, after moving aside failed, only tries that again.
-    if (!indexInPlace_) {
+    if (index_ && !indexInPlace_) {
         index_->commit();
         indexInPlace_ = true;
     }
@@ -147,7 +164,9 @@ MissionFolder::Finished MissionFolder::finish() {
         if (error) break;
         if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
         const std::string name = entry->path().filename().string();
-        if (isMissionName(name) && written_.count(name) == 0 && !isInput(entry->path()) &&
+        // A retired folder's index tells of missions no longer beside it.
+        const bool earlierIndex = isRetired() && name == kIndexName;
+        if ((isMissionName(name) || earlierIndex) && written_.count(name) == 0 && !isInput(entry->path()) &&
             name != FolderLock::kFileName) {
             stale.push_back(entry->path());
         }

@@ -45,6 +45,11 @@ public:
     /// or the index created.
     MissionFolder(const std::string& pattern, const std::string& placeholder,
                   const std::vector<std::string>& indexColumns, std::vector<std::string> inputs, bool textKeys = false);
+    /// An earlier run's folder of the pattern that this run writes nothing in (an aircraft a fleet
+    /// no longer has): held like the others from now on, and at `finish` its missions and its
+    /// index are moved aside and no index is written. The folder exists.
+    static std::unique_ptr<MissionFolder> retired(const std::string& pattern, const std::string& placeholder,
+                                                  std::vector<std::string> inputs);
     MissionFolder(const MissionFolder&) = delete;
     MissionFolder& operator=(const MissionFolder&) = delete;
     ~MissionFolder();
@@ -67,10 +72,14 @@ public:
                OutputSet* together = nullptr);
     /// A row of the index, as many cells as it has columns.
     void addIndexRow(const std::vector<std::string>& cells);
+    /// Whether this is a retired folder: no index, nothing written.
+    bool isRetired() const noexcept { return index_ == nullptr; }
 
     /// Readies the index to be put in place (everything of it that can fail), before the missions
     /// it belongs with are; `finish` puts it in place.
-    void prepareIndex() { index_->prepare(); }
+    void prepareIndex() {
+        if (index_) index_->prepare();
+    }
 
     /// What `finish` did with the missions of earlier runs.
     struct Finished {
@@ -79,7 +88,7 @@ public:
         std::string asideFolder;
     };
     /// Puts the index in place and moves aside every mission of the pattern in the folder that
-    /// this run did not write, into a new folder "superseded-<UTC time>" inside it (nothing of
+    /// this run did not write (and, in a retired folder, the earlier run's index), into a new folder "superseded-<UTC time>" inside it (nothing of
     /// an earlier run is deleted). Throws `std::runtime_error` with the reason when either
     /// fails.
     Finished finish();
@@ -88,6 +97,8 @@ public:
     std::size_t written() const noexcept { return written_.size(); }
 
 private:
+    struct Retired {};
+    MissionFolder(Retired, const std::string& pattern, const std::string& placeholder, std::vector<std::string> inputs);
     bool isInput(const std::filesystem::path& path) const;
     // Whether a file of the folder is named by the pattern for some key.
     bool isMissionName(const std::string& fileName) const;
@@ -97,6 +108,7 @@ private:
     std::string placeholder_;
     std::string indexPath_;
     std::unique_ptr<FolderLock> lock_;
+    // None in a retired folder.
     std::unique_ptr<CsvTable> index_;
     bool indexInPlace_ = false;
     // The file names of the missions written.

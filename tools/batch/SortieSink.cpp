@@ -33,6 +33,41 @@ std::string replacedAll(std::string text, const std::string& placeholder, const 
     return text;
 }
 
+// The numbers of the aircraft folders of `output` under `root` beyond the fleet's `aircraft`: an
+// earlier run's with a larger fleet. A number is written the plain way ("03" is nobody's).
+std::vector<std::string> earlierAircraft(const std::string& output, const fs::path& root, std::size_t aircraft) {
+    std::string named;
+    for (const fs::path& part : fs::path(output)) {
+        if (part.string().find(kAircraftPlaceholder) != std::string::npos) {
+            named = part.string();
+            break;
+        }
+    }
+    const std::size_t prefix = named.find(kAircraftPlaceholder);
+    std::vector<std::string> numbers;
+    if (prefix == std::string::npos) return numbers;
+    std::error_code error;
+    for (fs::directory_iterator entry(root.empty() ? fs::path(".") : root, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!fs::is_directory(entry->symlink_status(error)) || error) continue;
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix, named, 0, prefix) != 0) continue;
+        std::size_t digits = prefix;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9' && digits - prefix < 9) ++digits;
+        // Where the text after the number starts with a digit, the number is the shorter one that names the folder.
+        for (std::size_t last = prefix + 1; last <= digits; ++last) {
+            const std::string key = name.substr(prefix, last - prefix);
+            if (key[0] == '0' || replacedAll(named, kAircraftPlaceholder, key) != name) continue;
+            if (std::stoul(key) > aircraft) numbers.push_back(key);
+            break;
+        }
+    }
+    if (error) throw std::runtime_error("cannot read the folder " + root.string() + ": " + error.message());
+    std::sort(numbers.begin(), numbers.end(),
+              [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
+    return numbers;
+}
+
 // One row per sortie, then one per fire that none flies, in the columns of a fire list's own
 // index where they mean the same; of a merged list, each fire's member rows too.
 std::vector<std::string> indexColumns(bool merged, bool fleet) {
@@ -136,6 +171,17 @@ SortieSink::SortieSink(SortieOutput output, const MissionFile& mission, const Fi
             (fleet ? fleetMissions_.emplace_back() : missions_) = std::move(folder);
         }
         if (fleet) {
+            // An earlier run's aircraft that this fleet does not have: their missions go aside too.
+            for (const std::string& number :
+                 earlierAircraft(settings_.output, fleetRoot_, settings_.fleet->schedule.aircraft)) {
+                const std::string pattern = replacedAll(settings_.output, kAircraftPlaceholder, number);
+                const fs::path folder = fs::path(pattern).parent_path();
+                std::error_code error;
+                if (!fs::is_directory(fs::symlink_status(folder, error))) continue;
+                retiredFleetMissions_.push_back(
+                    MissionFolder::retired(pattern, kSortieIdPlaceholder, settings_.inputs));
+                retiredAircraft_.push_back(number);
+            }
             fleetIndex_ = std::make_unique<CsvTable>((fs::path(fleetRoot_) / MissionFolder::kIndexName).string(),
                                                      indexColumns(settings_.merged, true));
         }
@@ -255,6 +301,8 @@ void SortieSink::commit(const SayLine& say) {
             if (!moved.empty()) say(moved);
         }
         if (fleetIndex_) fleetIndex_->commit();
+        const std::string retired = retireEarlierAircraft();
+        if (!retired.empty()) say(retired);
     } else {
         writeOneFile();
     }
@@ -317,6 +365,27 @@ std::vector<std::vector<std::string>> SortieSink::unflownRows() const {
     std::vector<std::vector<std::string>> rows;
     for (auto& row : unflown) rows.push_back(std::move(row.second));
     return rows;
+}
+
+std::string SortieSink::retireEarlierAircraft() {
+    // As many as the run's summary shows of a kind of message.
+    constexpr std::size_t shown = 3;
+    std::size_t moved = 0;
+    std::string aircraft;
+    std::string asides;
+    std::size_t folders = 0;
+    for (std::size_t k = 0; k < retiredFleetMissions_.size(); ++k) {
+        const MissionFolder::Finished finished = retiredFleetMissions_[k]->finish();
+        if (finished.movedAside.empty()) continue;
+        moved += finished.movedAside.size();
+        aircraft += (aircraft.empty() ? "" : ", ") + retiredAircraft_[k];
+        if (folders < shown) asides += (folders == 0 ? "" : ", ") + finished.asideFolder;
+        if (folders == shown) asides += ", ...";
+        ++folders;
+    }
+    if (moved == 0) return std::string();
+    return printableText("aircraft " + aircraft + " of an earlier run, not in this fleet: moved " +
+                         std::to_string(moved) + " of their missions and indexes aside into " + asides);
 }
 
 std::string SortieSink::fireIdsOf(const FlownSortie& sortie, const char* separator) const {

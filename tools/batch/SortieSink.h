@@ -86,6 +86,9 @@ private:
     std::string sortieNumber(std::size_t sortie) const;
     void writeOneFile();
     std::string fireIdsOf(const FlownSortie& sortie, const char* separator) const;
+    // Moves aside what the earlier run's aircraft beyond this fleet left; the line that says so,
+    // empty when nothing.
+    std::string retireEarlierAircraft();
 
     SortieOutput settings_;
     const MissionFile& mission_;
@@ -97,6 +100,9 @@ private:
     // A fleet's: a folder of missions per aircraft, and the index of the whole fleet above them.
     std::vector<std::unique_ptr<MissionFolder>> fleetMissions_;
     std::unique_ptr<CsvTable> fleetIndex_;
+    // An earlier run's aircraft folders this fleet does not fly, held from the start, and their numbers.
+    std::vector<std::unique_ptr<MissionFolder>> retiredFleetMissions_;
+    std::vector<std::string> retiredAircraft_;
     std::string fleetRoot_;
     std::optional<std::size_t> priorityField_;
     FleetFlights fleet_;
