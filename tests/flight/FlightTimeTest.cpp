@@ -373,6 +373,82 @@ TEST(FlightTime, AFixedWingAircraftHoldsOnItsCircles) {
     }
 }
 
+// Once round a circle of radius r over the ground at air speed v in a wind w, each stretch at
+// its ground speed: 4 r v E(w / v) / (v² - w²), E the complete elliptic integral of the second
+// kind (the ground speed along course ψ is w cos ψ + sqrt(v² - w² sin² ψ)).
+double circleInWind(double radius, double airSpeed, double wind) {
+    return 4.0 * radius * airSpeed * std::comp_ellint_2(wind / airSpeed) / (airSpeed * airSpeed - wind * wind);
+}
+
+TEST(FlightTime, AFixedWingAircraftTooFastOverTheGroundForItsCircleComesRoundOnceMore) {
+    // A hold 1000 m north of the take-off, a waypoint 300 m east, a hold 300 m north of it: the
+    // simulated plane's 22 m/s and 80 m circles, whose look-ahead (15 s · 0.75 / π of the ground
+    // speed) is 79 m in still air and 122 m with 12 m/s behind it.
+    const MissionPlace home{38.6952, -120.7001, 540.0};
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    double aLatitude = 0.0, aLongitude = 0.0, wLatitude = 0.0, wLongitude = 0.0, bLatitude = 0.0, bLongitude = 0.0;
+    wgs84.Direct(home.latitude, home.longitude, 0.0, 1000.0, aLatitude, aLongitude);
+    wgs84.Direct(aLatitude, aLongitude, 90.0, 300.0, wLatitude, wLongitude);
+    wgs84.Direct(wLatitude, wLongitude, 0.0, 300.0, bLatitude, bLongitude);
+    MissionItem first = itemAt(mavlink::kNavLoiterTime, mavlink::kFrameGlobal, aLatitude, aLongitude, 560.0);
+    first.params[0] = 10.0;
+    first.params[2] = 80.0;
+    MissionItem second = first;
+    second.params[4] = bLatitude;
+    second.params[5] = bLongitude;
+    const std::vector<MissionItem> items = {
+        itemAt(mavlink::kNavTakeoff, mavlink::kFrameGlobal, home.latitude, home.longitude, 560.0), first,
+        itemAt(mavlink::kNavWaypoint, mavlink::kFrameGlobal, wLatitude, wLongitude, 560.0), second};
+    const double crosswind = std::sqrt(22.0 * 22.0 - 12.0 * 12.0);
+    struct Case {
+        const char* what;
+        Wind wind;
+        double northSpeed;  // over the ground on the legs north
+        double eastSpeed;   // over the ground on the leg east
+        int circles;        // flown once more before a hold begins
+    };
+    const Case cases[] = {
+        {"still air: the look-ahead within the circle", Wind{}, 22.0, 22.0, 0},
+        {"a headwind on the legs to the holds", Wind{12.0, 0.0}, 10.0, crosswind, 0},
+        {"a tailwind on the legs to the holds, after the climb and the waypoint's turn", Wind{12.0, 180.0}, 34.0,
+         crosswind, 2},
+    };
+    const FlightSpeeds speeds{22.0, 2.0, 2.0, 30.0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FlightTime time =
+            estimateFlightTime(items, home, FlightConditions{VehicleType::FixedWing, speeds, c.wind}, 0);
+        const double flown = 10.0 + (1000.0 - 80.0) / c.northSpeed + kFixedWingStraightHoldCaptureSeconds + 10.0 +
+                             (300.0 - 80.0 - 50.0) / c.eastSpeed + (300.0 - 80.0) / c.northSpeed +
+                             kFixedWingStraightHoldCaptureSeconds + 10.0;
+        EXPECT_NEAR(time.totalSeconds, flown + c.circles * circleInWind(80.0, 22.0, c.wind.speed), 0.05);
+    }
+    // Holds 150 m apart, their 80 m circles overlapping: leaving the first wherever its time runs
+    // out, the aircraft comes round the second once more with the wind behind it, not into it.
+    double cLatitude = 0.0, cLongitude = 0.0;
+    wgs84.Direct(aLatitude, aLongitude, 0.0, 150.0, cLatitude, cLongitude);
+    MissionItem overlapping = first;
+    overlapping.params[4] = cLatitude;
+    overlapping.params[5] = cLongitude;
+    const std::vector<MissionItem> pair = {items[0], first, overlapping};
+    for (const Case& c : {cases[1], cases[2]}) {
+        SCOPED_TRACE(c.what);
+        const FlightTime time =
+            estimateFlightTime(pair, home, FlightConditions{VehicleType::FixedWing, speeds, c.wind}, 0);
+        const double flown = 10.0 + (1000.0 - 80.0) / c.northSpeed + kFixedWingStraightHoldCaptureSeconds + 10.0 +
+                             (150.0 - 80.0) / c.northSpeed + kFixedWingHoldCaptureSeconds + 10.0;
+        EXPECT_NEAR(time.totalSeconds, flown + c.circles * circleInWind(80.0, 22.0, c.wind.speed), 0.05);
+    }
+    // A wind as strong as the air speed behind the leg to a hold: the leg flies, its circle not.
+    const std::vector<MissionItem> straightOut(items.begin(), items.begin() + 2);
+    try {
+        estimateFlightTime(straightOut, home, FlightConditions{VehicleType::FixedWing, speeds, Wind{25.0, 180.0}}, 0);
+        ADD_FAILURE() << "a circle that cannot be held was timed";
+    } catch (const UnflyableLegError& error) {
+        EXPECT_NE(std::string(error.what()).find("the circle of 80 m"), std::string::npos) << error.what();
+    }
+}
+
 TEST(FlightTime, ReadsAsACrewDoes) {
     EXPECT_EQ(durationText(0.4), "0 min 00 s");
     EXPECT_EQ(durationText(2205.4), "36 min 45 s");

@@ -94,6 +94,26 @@ double groundSpeedAlong(double course, double airSpeed, const Wind& wind) {
     return along + std::sqrt(airSpeed * airSpeed - across * across);
 }
 
+// The distance (metres) ArduPlane's L1 navigation looks ahead at `groundSpeed` (m/s).
+double navigationLookAheadMetres(double groundSpeed) {
+    return kFixedWingNavigationPeriodSeconds * kFixedWingNavigationDamping * groundSpeed / kPi;
+}
+
+// Seconds to fly once round a circle of `radius` metres over the ground at `airSpeed` through
+// `wind`: each stretch at its ground speed along the tangent, slowest into the wind. Negative
+// when the aircraft cannot hold some course round it.
+double circleSeconds(double radius, double airSpeed, const Wind& wind) {
+    if (!wind.blows()) return 2.0 * kPi * radius / airSpeed;
+    constexpr int kSteps = 360;
+    double seconds = 0.0;
+    for (int step = 0; step < kSteps; ++step) {
+        const double ground = groundSpeedAlong((step + 0.5) * 360.0 / kSteps, airSpeed, wind);
+        if (!(ground > 0.0)) return -1.0;
+        seconds += 2.0 * kPi * radius / kSteps / ground;
+    }
+    return seconds;
+}
+
 std::string numberText(double value, const char* format = "%.1f") {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
@@ -237,6 +257,7 @@ private:
                 break;
         }
         arrive(item.routePoint, time_.totalSeconds);
+        if (leg.metres > 0.0) lastCourse_ = leg.course;
         leftHoldRadius_ = 0.0;
         if (item.command == mavlink::kNavLoiterTime) {
             hold(item.params[0]);
@@ -265,12 +286,38 @@ private:
             double capture = kFixedWingHoldCaptureSeconds;
             if (leftHoldRadius_ == 0.0) capture = kFixedWingStraightHoldCaptureSeconds;
             if (leg.metres < radius) capture = kFixedWingHoldCaptureFromInsideSeconds;
-            return std::max(leg.metres - radius, 0.0) / ground + capture;
+            return std::max(leg.metres - radius, 0.0) / ground + capture + overshootSeconds(leg, radius, ground, next);
+        }
+        if (item.command == mavlink::kNavLoiterToAlt) {
+            return leg.metres / ground + overshootSeconds(leg, std::fabs(item.params[1]), ground, next);
         }
         if (item.command == mavlink::kNavWaypoint && leftHoldRadius_ > 0.0) {
             return std::max(leg.metres - leftHoldRadius_ - kFixedWingWaypointRadius, 0.0) / ground;
         }
         return leg.metres / ground;
+    }
+
+    // The circle a fixed-wing aircraft flies once more when it comes at a circle of `radius` off a
+    // straight leg too fast over the ground to turn onto it (the wind behind it): after a sharp
+    // turn at a waypoint, from a hold far enough behind to have straightened out, or from a hold
+    // whose circle overlaps this one, left wherever its time ran out.
+    double overshootSeconds(const Leg& leg, double radius, double ground, const MissionPlace& next) const {
+        if (radius <= 0.0 || navigationLookAheadMetres(ground) <= radius) return 0.0;
+        const bool afterSharpTurn = leftHoldRadius_ == 0.0 && (!lastCourse_ || courseChange(*lastCourse_, leg.course) >
+                                                                                   kFixedWingSharpTurnDegrees);
+        const bool straightFromHold =
+            leftHoldRadius_ > 0.0 && leg.metres > leftHoldRadius_ + radius + navigationLookAheadMetres(ground);
+        const bool fromOverlappingCircle = leftHoldRadius_ > 0.0 && leg.metres < leftHoldRadius_ + radius;
+        if (!afterSharpTurn && !straightFromHold && !fromOverlappingCircle) return 0.0;
+        const double seconds = circleSeconds(radius, airSpeed(), flight_.wind);
+        if (seconds < 0.0) {
+            throw UnflyableLegError("the circle of " + numberText(radius, "%g") + " m at " +
+                                    numberText(next.latitude, "%.6f") + ", " + numberText(next.longitude, "%.6f") +
+                                    " cannot be flown in a wind of " + numberText(flight_.wind.speed, "%g") +
+                                    " m/s from " + numberText(flight_.wind.fromDegrees, "%g") + " degrees: at " +
+                                    numberText(airSpeed(), "%g") + " m/s through the air the aircraft cannot hold it");
+        }
+        return seconds;
     }
 
     void hold(double seconds) {
@@ -319,6 +366,8 @@ private:
     double runVerticalSeconds_ = 0.0;
     std::vector<RunPoint> runPoints_;
     std::optional<Leg> nextLeg_;
+    // The course of the last leg a winged aircraft flew over the ground, none before the first.
+    std::optional<double> lastCourse_;
     // The radius of the hold a winged aircraft has just left, 0 when the last item was none.
     double leftHoldRadius_ = 0.0;
 };

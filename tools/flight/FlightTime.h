@@ -42,7 +42,11 @@ public:
 /// - A fixed-wing aircraft reaches a hold on its circle, its radius early, and settles onto it
 ///   (`kFixedWingHoldCaptureSeconds`, `kFixedWingHoldCaptureFromInsideSeconds`,
 ///   `kFixedWingStraightHoldCaptureSeconds`); a waypoint right after a hold counts as reached
-///   within `kFixedWingWaypointRadius` of the circle it leaves. A quadplane flies to a hold's
+///   within `kFixedWingWaypointRadius` of the circle it leaves. Where its navigation looks
+///   further ahead than a circle's radius at the ground speed it comes at the circle with
+///   (`kFixedWingNavigationPeriodSeconds`, `kFixedWingNavigationDamping`), it flies the circle
+///   once more in the wind: after a turn sharper than `kFixedWingSharpTurnDegrees`, from an
+///   overlapping circle or off a leg long enough to straighten out. A quadplane flies to a hold's
 ///   centre and `kQuadplaneHoldArrivalSeconds`.
 /// - Take-offs: a multirotor's climb and `kMultirotorTakeoffSeconds`, a quadplane's vertical
 ///   climb and `kQuadplaneTakeoffSeconds`, a fixed-wing aircraft's climb at its climb rate.
@@ -54,7 +58,8 @@ public:
 /// - Every hold adds its time; a speed change item changes the cruise from there on.
 ///
 /// `routePoints` is the number of the route's points, whose arrival times are returned. Throws
-/// `UnflyableLegError` when a leg's ground speed against the wind is below `kLeastGroundSpeed`.
+/// `UnflyableLegError` when a leg's ground speed against the wind is below `kLeastGroundSpeed`,
+/// or a fixed-wing aircraft's circle cannot be held in the wind.
 FlightTime estimateFlightTime(const std::vector<MissionItem>& items, const MissionPlace& home,
                               const FlightConditions& flight, std::size_t routePoints);
 

@@ -44,6 +44,22 @@ constexpr double kFixedWingHoldCaptureFromInsideSeconds = 22.0;
 /// simulated plane's `WP_RADIUS`. Leaving a hold, it is on its circle and turns for the
 /// waypoint's acceptance circle at once.
 constexpr double kFixedWingWaypointRadius = 50.0;
+/// ArduPlane's L1 navigation (the simulated plane's `NAVL1_PERIOD` of 15 s, the `NAVL1_DAMPING`
+/// default of 0.75) looks ahead period · damping / π seconds of its ground speed. Where that
+/// distance is longer than a circle's radius, the aircraft cannot turn onto the circle from a
+/// straight leg it has just turned onto: it overshoots and comes round once more before its
+/// hold begins. Measured in a 12 m/s wind (22 m/s air speed, 80 m circles, look-ahead 122 m at
+/// 34 m/s over the ground, 79 m in still air): every hold entered downwind after a waypoint's
+/// turn of 90° at 34 m/s, and those 200 m on at 28.8 m/s, were reached 26-42 s late, one
+/// circle in that wind (30 s); after turns of 15-73° they were reached on time; a hold 150 m
+/// from the last (their circles overlap) was reached a circle late in 3 of 4 such arrivals.
+constexpr double kFixedWingNavigationPeriodSeconds = 15.0;
+constexpr double kFixedWingNavigationDamping = 0.75;
+/// The least turn (degrees) at a waypoint after which a fixed-wing aircraft counts as arriving
+/// at the next circle off a fresh straight leg: the sharpest turn measured still to capture was
+/// 73°, the gentlest to overshoot 90°; between them it is taken as overshooting, which gives the
+/// longer time.
+constexpr double kFixedWingSharpTurnDegrees = 75.0;
 /// Seconds a quadplane's arrival at a hold takes beyond flying to its centre: its 60 m circles
 /// at 25 m/s are at the edge of what it can turn, and settling onto one takes about as long as
 /// the radius saves and this more (fitted on the four-fire sortie's 24 holds and the examples'
