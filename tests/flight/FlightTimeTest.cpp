@@ -400,6 +400,7 @@ TEST(FlightTime, AFixedWingAircraftTooFastOverTheGroundForItsCircleComesRoundOnc
         itemAt(mavlink::kNavTakeoff, mavlink::kFrameGlobal, home.latitude, home.longitude, 560.0), first,
         itemAt(mavlink::kNavWaypoint, mavlink::kFrameGlobal, wLatitude, wLongitude, 560.0), second};
     const double crosswind = std::sqrt(22.0 * 22.0 - 12.0 * 12.0);
+    const double quartering = 12.0 * std::sqrt(0.5) + std::sqrt(22.0 * 22.0 - 72.0);
     struct Case {
         const char* what;
         Wind wind;
@@ -412,6 +413,10 @@ TEST(FlightTime, AFixedWingAircraftTooFastOverTheGroundForItsCircleComesRoundOnc
         {"a headwind on the legs to the holds", Wind{12.0, 0.0}, 10.0, crosswind, 0},
         {"a tailwind on the legs to the holds, after the climb and the waypoint's turn", Wind{12.0, 180.0}, 34.0,
          crosswind, 2},
+        {"a wind a quarter behind, across into the clockwise circles' turn", Wind{12.0, 225.0}, quartering, quartering,
+         0},
+        {"a wind a quarter behind, across out of their turn", Wind{12.0, 135.0}, quartering,
+         quartering - 24.0 * std::sqrt(0.5), 2},
     };
     const FlightSpeeds speeds{22.0, 2.0, 2.0, 30.0};
     for (const Case& c : cases) {

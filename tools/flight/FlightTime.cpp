@@ -286,10 +286,11 @@ private:
             double capture = kFixedWingHoldCaptureSeconds;
             if (leftHoldRadius_ == 0.0) capture = kFixedWingStraightHoldCaptureSeconds;
             if (leg.metres < radius) capture = kFixedWingHoldCaptureFromInsideSeconds;
-            return std::max(leg.metres - radius, 0.0) / ground + capture + overshootSeconds(leg, radius, ground, next);
+            return std::max(leg.metres - radius, 0.0) / ground + capture +
+                   overshootSeconds(leg, item.params[2], ground, next);
         }
         if (item.command == mavlink::kNavLoiterToAlt) {
-            return leg.metres / ground + overshootSeconds(leg, std::fabs(item.params[1]), ground, next);
+            return leg.metres / ground + overshootSeconds(leg, item.params[1], ground, next);
         }
         if (item.command == mavlink::kNavWaypoint && leftHoldRadius_ > 0.0) {
             return std::max(leg.metres - leftHoldRadius_ - kFixedWingWaypointRadius, 0.0) / ground;
@@ -297,14 +298,19 @@ private:
         return leg.metres / ground;
     }
 
-    // The circle a fixed-wing aircraft flies once more when it comes at a circle of `radius` off a
-    // straight leg too fast over the ground to turn onto it (the wind behind it): after a sharp
-    // turn at a waypoint, from a hold far enough behind to have straightened out, or from a hold
+    // The circle a fixed-wing aircraft flies once more when it comes at a circle of `signedRadius`
+    // (positive clockwise) off a straight leg too fast over the ground to turn onto it (the wind
+    // behind it): after a sharp turn at a waypoint, unless the wind across the leg drifts it into
+    // the circle's turn; from a hold far enough behind to have straightened out; or from a hold
     // whose circle overlaps this one, left wherever its time ran out.
-    double overshootSeconds(const Leg& leg, double radius, double ground, const MissionPlace& next) const {
+    double overshootSeconds(const Leg& leg, double signedRadius, double ground, const MissionPlace& next) const {
+        const double radius = std::fabs(signedRadius);
         if (radius <= 0.0 || navigationLookAheadMetres(ground) <= radius) return 0.0;
-        const bool afterSharpTurn = leftHoldRadius_ == 0.0 && (!lastCourse_ || courseChange(*lastCourse_, leg.course) >
-                                                                                   kFixedWingSharpTurnDegrees);
+        const double intoTurn = (std::signbit(signedRadius) ? -1.0 : 1.0) * windToTheRightOf(leg.course);
+        const bool afterSharpTurn =
+            leftHoldRadius_ == 0.0 &&
+            (!lastCourse_ || courseChange(*lastCourse_, leg.course) > kFixedWingSharpTurnDegrees) &&
+            intoTurn < kFixedWingCaptureCrosswind;
         const bool straightFromHold =
             leftHoldRadius_ > 0.0 && leg.metres > leftHoldRadius_ + radius + navigationLookAheadMetres(ground);
         const bool fromOverlappingCircle = leftHoldRadius_ > 0.0 && leg.metres < leftHoldRadius_ + radius;
@@ -318,6 +324,12 @@ private:
                                     numberText(airSpeed(), "%g") + " m/s through the air the aircraft cannot hold it");
         }
         return seconds;
+    }
+
+    // The wind's speed (m/s) across `course` towards its right.
+    double windToTheRightOf(double course) const {
+        if (!flight_.wind.blows()) return 0.0;
+        return flight_.wind.speed * std::sin((flight_.wind.fromDegrees + 180.0 - course) * kPi / 180.0);
     }
 
     void hold(double seconds) {

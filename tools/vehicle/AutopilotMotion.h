@@ -60,6 +60,13 @@ constexpr double kFixedWingNavigationDamping = 0.75;
 /// 73°, the gentlest to overshoot 90°; between them it is taken as overshooting, which gives the
 /// longer time.
 constexpr double kFixedWingSharpTurnDegrees = 75.0;
+/// The wind (m/s) across the leg into the circle's turn (to the right of a clockwise circle's
+/// leg) that drifts a fixed-wing aircraft onto its circle after such a turn instead of past it:
+/// in a 12 m/s wind from 45°, 135°, 225° and 315° (12 · sin 45° = 8.5 m/s across, 28.8 m/s over
+/// the ground) all 16 arrivals with the wind across into the turn captured; of the 11 with it out
+/// of the turn, 10 overshot. Less across the leg (a tailwind) is taken as overshooting, as the
+/// straight tailwinds measured did.
+constexpr double kFixedWingCaptureCrosswind = 8.4;
 /// Seconds a quadplane's arrival at a hold takes beyond flying to its centre: its 60 m circles
 /// at 25 m/s are at the edge of what it can turn, and settling onto one takes about as long as
 /// the radius saves and this more (fitted on the four-fire sortie's 24 holds and the examples'
