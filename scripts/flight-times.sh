@@ -4,7 +4,8 @@
 # mission as written in the autopilot simulator kit, several at once, and prints the table of
 # the time the program states against the time flown: for each vehicle type a sortie of four
 # fires 1.5-1.7 km from the base on the template's default speeds, and the same sorties in a
-# steady 12 m/s wind. CASE names limit the run to those rows (e.g. copter plane-wind).
+# steady 12 m/s wind (the winged ones from several directions: plane-wind-45 is 12 m/s from 45
+# degrees). CASE names limit the run to those rows (e.g. copter plane-wind).
 #
 # FIREPOINT_BUILD: the build tree (default build/); FIREPOINT_PROGRAM and FIREPOINT_MODULE
 # override the program and the planner module taken from it. FIREPOINT_SITL: the kit (default
@@ -34,6 +35,16 @@ cases=(
   "copter-wind copter four-fires-multirotor.json 6,270"
   "quadplane-wind quadplane four-fires-quadplane.json 12,270"
   "plane-wind plane four-fires-fixedwing.json 12,270"
+  "quadplane-wind-0 quadplane four-fires-quadplane.json 12,0"
+  "quadplane-wind-90 quadplane four-fires-quadplane.json 12,90"
+  "quadplane-wind-180 quadplane four-fires-quadplane.json 12,180"
+  "plane-wind-0 plane four-fires-fixedwing.json 12,0"
+  "plane-wind-45 plane four-fires-fixedwing.json 12,45"
+  "plane-wind-90 plane four-fires-fixedwing.json 12,90"
+  "plane-wind-135 plane four-fires-fixedwing.json 12,135"
+  "plane-wind-180 plane four-fires-fixedwing.json 12,180"
+  "plane-wind-225 plane four-fires-fixedwing.json 12,225"
+  "plane-wind-315 plane four-fires-fixedwing.json 12,315"
 )
 
 if [[ ! -x "$kit/fly-mission" ]]; then
