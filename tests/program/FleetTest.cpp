@@ -262,6 +262,38 @@ TEST_F(Fleet, EachAircraftsTransitsFlyInABandOfItsOwn) {
     EXPECT_GE(verticalEnds, 2);
 }
 
+// A winged fleet's bands do not reach the slopes down to a fire and home, and the run says so
+// once; a multirotor's and a lone aircraft's need no such word.
+TEST_F(Fleet, AWingedFleetSaysWhereItsBandsDoNotKeepItApart) {
+    struct Case {
+        const char* vehicle;
+        const char* aircraft;
+        bool said;
+    };
+    const Case cases[] = {
+        {"quadplane", "2", true},
+        {"fixedwing", "3", true},
+        {"multirotor", "2", false},
+        {"quadplane", "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.vehicle) + " x" + c.aircraft);
+        std::string base = kTemplate;
+        const std::string endurance = "\"endurance\": 60";
+        base.replace(base.find(endurance), endurance.size(), endurance + ", \"type\": \"" + c.vehicle + "\"");
+        writeFile(scratch_ / "base.json", base);
+        const Outcome outcome =
+            plan({"--aircraft", c.aircraft, "--separation", "30"}, std::string(c.vehicle) + c.aircraft);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string line = "fleet's bands keep its take-offs and transits apart, not its descents";
+        const std::size_t at = outcome.err.find(line);
+        EXPECT_EQ(at != std::string::npos, c.said) << outcome.err;
+        if (c.said) {
+            EXPECT_EQ(outcome.err.find(line, at + 1), std::string::npos) << "said more than once";
+        }
+    }
+}
+
 // A fleet planned again with fewer aircraft: the earlier run's aircraft folders this run does not
 // write are left with none of their missions and no index, everything moved aside and said once;
 // while another run holds such a folder the run is refused before anything moves; a file the run

@@ -18,6 +18,7 @@
 #include "messages/GdalMessages.h"
 #include "route/ReportedNumbers.h"
 #include "terrain/TerrainModel.h"
+#include "vehicle/Airframe.h"
 
 namespace firepoint::tools {
 namespace {
@@ -270,6 +271,21 @@ std::vector<std::vector<double>> SortieSink::priorities(const SayLine& say) cons
     return weights;
 }
 
+// A multirotor leaves and rejoins its band straight down and up over a fire; a winged aircraft
+// slopes from its band down to a fire's first route point and home from its last, through the
+// bands of the aircraft below it. The bands keep its take-off and transits apart, not those
+// slopes, and a crew that reads "bands" must know it.
+void SortieSink::sayWhereWingsLeaveTheirBands(const SayLine& say) const {
+    const FleetFlying& fleet = *settings_.fleet;
+    if (fleet.schedule.aircraft < 2 || fleet.separationMetres <= 0.0 || plan_.sorties.empty()) return;
+    const VehicleType type = plan_.sorties.front().routes.front().airframe.type;
+    if (type == VehicleType::Multirotor) return;
+    say(std::string("a ") + vehicleTypeName(type) +
+        " fleet's bands keep its take-offs and transits apart, not its descents: each aircraft slopes from its "
+        "band down to a fire's first route point, and flies home from its last, through the bands of the "
+        "aircraft below it; keep the aircraft apart there by other means");
+}
+
 void SortieSink::commit(const SayLine& say) {
     plan_ = flyPlan();
     for (std::size_t k = 0; k < plan_.leftOut.size(); ++k) {
@@ -290,6 +306,7 @@ void SortieSink::commit(const SayLine& say) {
         // The bands lengthened the higher aircraft's sorties.
         plan_.totalSeconds = 0.0;
         for (const FlownSortie& sortie : plan_.sorties) plan_.totalSeconds += sortie.flightSeconds;
+        sayWhereWingsLeaveTheirBands(say);
     }
     if (missions_ || !fleetMissions_.empty()) {
         writeMissions();

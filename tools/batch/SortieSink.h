@@ -77,6 +77,7 @@ private:
     // Each flown sortie's fires' priorities, in flying order; says once of the fires that have none.
     std::vector<std::vector<double>> priorities(const SayLine& say) const;
     void writeMissions();
+    void sayWhereWingsLeaveTheirBands(const SayLine& say) const;
     void writeFleetMissions(OutputSet& missions);
     // A sortie's cells of the index: which it is, its fires, its file, its times; a fleet's after.
     std::vector<std::string> sortieRow(std::size_t sortie, const std::string& number, const std::string& file) const;
