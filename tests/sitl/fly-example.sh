@@ -3,8 +3,10 @@
 # Plans MISSION.json into a MAVLink mission (FORMAT: plan or waypoints), with the program's
 # further OPTIONs if any (--dem ...), and flies the file, as written, in the autopilot simulator
 # of KIT (its fly-mission). Passes when the flight is judged green and, with TIME_TOLERANCE (a
-# fraction such as 0.10; "-" for none), when the simulator's flight time lies that close to the
-# program's estimate; exits 77 (skipped) when there is no simulator to fly in. FLY_VEHICLE
+# fraction such as 0.10; "-" for none), when the program's estimate is at most that much longer
+# than the simulator's flight time and at most FLY_SHORT_TOLERANCE (default 0.03) shorter: a
+# stated time may err long, and short only by what the simulator's own spread explains. Exits 77
+# (skipped) when there is no simulator to fly in. FLY_VEHICLE
 # (copter, the default, quadplane or plane) is the simulated aircraft; for the two winged ones
 # the mission is planned with the vehicle "type" they fly ("quadplane", "fixedwing").
 # FLY_OPTIONS: further options for fly-mission (such as --land-tolerance METRES).
@@ -63,14 +65,18 @@ case $status in
   0)
     [[ -z "$tolerance" ]] && exit 0
     estimate=$(sed -n 's/^flight time: .*(\([0-9.]*\) s from take-off.*/\1/p' "$work/route.txt")
-    python3 - "$work/report.json" "$estimate" "$tolerance" <<'PY'
+    python3 - "$work/report.json" "$estimate" "$tolerance" "${FLY_SHORT_TOLERANCE:-0.03}" <<'PY'
 import json
 import sys
 flown = json.load(open(sys.argv[1]))["flight_time_s"]
-estimate, tolerance = float(sys.argv[2]), float(sys.argv[3])
-difference = (flown - estimate) / estimate
-print(f"flight time: simulator {flown:.0f} s, estimate {estimate:.0f} s, difference {100 * difference:+.1f} %")
-sys.exit(0 if abs(difference) <= tolerance else 1)
+estimate, long, short = float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+difference = (estimate - flown) / flown
+print(f"flight time: simulator {flown:.0f} s, estimate {estimate:.0f} s, estimate {100 * difference:+.1f} % of flown")
+if difference < -short:
+    print(f"the estimate is more than {100 * short:g} % shorter than flown")
+if difference > long:
+    print(f"the estimate is more than {100 * long:g} % longer than flown")
+sys.exit(0 if -short <= difference <= long else 1)
 PY
     exit $?
     ;;
