@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -262,36 +264,289 @@ TEST_F(Fleet, EachAircraftsTransitsFlyInABandOfItsOwn) {
     EXPECT_GE(verticalEnds, 2);
 }
 
-// A winged fleet's bands do not reach the slopes down to a fire and home, and the run says so
-// once; a multirotor's and a lone aircraft's need no such word.
-TEST_F(Fleet, AWingedFleetSaysWhereItsBandsDoNotKeepItApart) {
-    struct Case {
-        const char* vehicle;
-        const char* aircraft;
-        bool said;
-    };
-    const Case cases[] = {
-        {"quadplane", "2", true},
-        {"fixedwing", "3", true},
-        {"multirotor", "2", false},
-        {"quadplane", "1", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.vehicle) + " x" + c.aircraft);
+// A run of a mission's places at one spot (the items over it, in order): the heights it is
+// entered and left at, the fire whose part of the mission it starts in, whether it holds an item
+// of a fire's route.
+struct Spot {
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double entered = 0.0;
+    double left = 0.0;
+    int fire = 0;
+    bool route = false;
+};
+
+bool placed(const Json& item) {
+    return item["command"].get<int>() < 100;
+}
+
+// The spots `mission` flies over; `routeItem` says which of its items are route points.
+std::vector<Spot> spotsOf(const Json& mission, const std::vector<bool>& routeItem) {
+    std::vector<Spot> spots;
+    int fire = 0;
+    for (std::size_t i = 0; i < mission.size(); ++i) {
+        const Json& item = mission[i];
+        if (item["command"] == 195) ++fire;
+        if (!placed(item)) continue;
+        const double latitude = item["params"][4];
+        const double longitude = item["params"][5];
+        const double height = item["params"][6];
+        if (spots.empty() || spots.back().latitude != latitude || spots.back().longitude != longitude) {
+            spots.push_back(Spot{latitude, longitude, height, height, fire, false});
+        }
+        spots.back().left = height;
+        spots.back().route = spots.back().route || routeItem[i];
+    }
+    return spots;
+}
+
+// A winged aircraft in the second band flies to each fire in its band, circles down over the
+// fire's first route point, circles back up over each closing point and flies home in its band
+// to the approach circle, which it circles down on: every leg but the route's own and the
+// landing lies at or above the same leg of the mission without bands raised by the separation.
+TEST_F(Fleet, AWingedAircraftsTransitsAndWayHomeFlyInItsBand) {
+    for (const char* vehicle : {"quadplane", "fixedwing"}) {
+        SCOPED_TRACE(vehicle);
         std::string base = kTemplate;
         const std::string endurance = "\"endurance\": 60";
-        base.replace(base.find(endurance), endurance.size(), endurance + ", \"type\": \"" + c.vehicle + "\"");
+        base.replace(base.find(endurance), endurance.size(), endurance + ", \"type\": \"" + vehicle + "\"");
         writeFile(scratch_ / "base.json", base);
-        const Outcome outcome =
-            plan({"--aircraft", c.aircraft, "--separation", "30"}, std::string(c.vehicle) + c.aircraft);
-        ASSERT_EQ(outcome.status, 0) << outcome.err;
-        const std::string line = "fleet's bands keep its take-offs and transits apart, not its descents";
-        const std::size_t at = outcome.err.find(line);
-        EXPECT_EQ(at != std::string::npos, c.said) << outcome.err;
-        if (c.said) {
-            EXPECT_EQ(outcome.err.find(line, at + 1), std::string::npos) << "said more than once";
+        const std::string flatFolder = std::string("flat-") + vehicle;
+        const std::string bandedFolder = std::string("banded-") + vehicle;
+        ASSERT_EQ(plan({"--aircraft", "2", "--separation", "0"}, flatFolder).status, 0);
+        const Outcome run = plan({"--aircraft", "2", "--separation", "40"}, bandedFolder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("slope from their bands"), std::string::npos) << run.err;
+        std::size_t legs = 0;
+        std::size_t fires = 0;
+        for (const Row& row : readIndex(scratch_ / bandedFolder / "index.csv")) {
+            if (row.at("aircraft") != "2") continue;
+            SCOPED_TRACE(row.at("file"));
+            // The same fires in the same order in the fleet without bands, where the bands
+            // left the grouping as it was.
+            const Json high = Json::parse(readFile(scratch_ / bandedFolder / row.at("file")))["mission"]["items"];
+            std::string lowFile;
+            for (const Row& other : readIndex(scratch_ / flatFolder / "index.csv")) {
+                if (other.at("fireIds") == row.at("fireIds")) lowFile = other.at("file");
+            }
+            if (lowFile.empty()) continue;
+            const Json low = Json::parse(readFile(scratch_ / flatFolder / lowFile))["mission"]["items"];
+            // Every placed item of the mission without bands in the banded one, as it was or
+            // raised by the separation; those left over are the band's own.
+            std::vector<bool> lowRoute(low.size(), false);
+            std::vector<bool> highRoute(high.size(), false);
+            std::size_t h = 0;
+            std::size_t lowPlaced = 0;
+            for (const Json& item : low) lowPlaced += placed(item) ? 1 : 0;
+            std::size_t lowSeen = 0;
+            for (std::size_t l = 0; l < low.size(); ++l) {
+                const Json& item = low[l];
+                if (!placed(item)) continue;
+                ++lowSeen;
+                // The landing and the approach circle before it keep their heights; no route point.
+                const bool landing = lowSeen + 2 > lowPlaced;
+                const auto rise = [&](std::size_t k) {
+                    const Json& other = high[k];
+                    if (other["command"] != item["command"] || other["params"][4] != item["params"][4] ||
+                        other["params"][5] != item["params"][5]) {
+                        return -1.0;
+                    }
+                    return other["params"][6].get<double>() - item["params"][6].get<double>();
+                };
+                bool found = false;
+                for (; h < high.size() && !found; ++h) {
+                    if (!placed(high[h])) continue;
+                    found = rise(h) == 0.0 || std::fabs(rise(h) - 40.0) < 1e-9;
+                    // A waypoint in the band over a route point is the way down to it: the point is
+                    // the item as it was after it, at the same place.
+                    for (std::size_t k = h + 1; found && rise(h) != 0.0 && k < high.size(); ++k) {
+                        if (!placed(high[k])) continue;
+                        if (high[k]["params"][4] != high[h]["params"][4] ||
+                            high[k]["params"][5] != high[h]["params"][5])
+                            break;
+                        if (rise(k) == 0.0) h = k;
+                    }
+                    if (found) {
+                        highRoute[h] = rise(h) == 0.0 && !landing;
+                        lowRoute[l] = highRoute[h];
+                    }
+                }
+                ASSERT_TRUE(found) << "an item of the mission without bands is not in the banded one";
+            }
+            const std::vector<Spot> flat = spotsOf(low, lowRoute);
+            const std::vector<Spot> banded = spotsOf(high, highRoute);
+            ASSERT_EQ(flat.size(), banded.size()) << "the banded mission flies over other places";
+            for (std::size_t k = 0; k + 1 < banded.size(); ++k) {
+                ASSERT_EQ(flat[k].latitude, banded[k].latitude);
+                ASSERT_EQ(flat[k].longitude, banded[k].longitude);
+                if (k + 2 == banded.size()) continue;  // the landing
+                if (banded[k].route && banded[k + 1].route && banded[k].fire == banded[k + 1].fire) {
+                    EXPECT_EQ(banded[k].left, flat[k].left) << "route leg " << k;
+                    EXPECT_EQ(banded[k + 1].entered, flat[k + 1].entered) << "route leg " << k;
+                    continue;
+                }
+                EXPECT_GE(banded[k].left, flat[k].left + 40.0 - 1e-9) << "leg " << k << " leaves below its band";
+                EXPECT_GE(banded[k + 1].entered, flat[k + 1].entered + 40.0 - 1e-9)
+                    << "leg " << k << " arrives below its band";
+                ++legs;
+            }
+            // Each fire's descent is a circle down to its first route point, over it.
+            for (std::size_t i = 0; i + 1 < high.size(); ++i) {
+                if (high[i]["command"] != 31 || !highRoute[i + 1]) continue;
+                EXPECT_EQ(high[i]["params"][4], high[i + 1]["params"][4]);
+                EXPECT_EQ(high[i]["params"][6], high[i + 1]["params"][6]);
+                ++fires;
+            }
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(fires),
+                      std::count(row.at("fireIds").begin(), row.at("fireIds").end(), ';') + 1);
+            fires = 0;
+        }
+        EXPECT_GE(legs, 2u);
+    }
+}
+
+// A terrain 500 m high under the fires and the base, with a column `spikeHeight` high within
+// 15 m of `spike` (longitude, latitude) when given.
+void writeTerrain(const fs::path& path, const double* spike, double spikeHeight) {
+    constexpr double kWest = -120.78;
+    constexpr double kNorth = 38.77;
+    constexpr double kCell = 0.0001;
+    constexpr int kColumns = 1600;
+    constexpr int kRows = 1500;
+    GDALAllRegister();
+    GDALDataset* raster = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), kColumns, kRows, 1,
+                                                                                   GDT_Float32, nullptr);
+    ASSERT_NE(raster, nullptr);
+    double geoTransform[6] = {kWest, kCell, 0.0, kNorth, 0.0, -kCell};
+    raster->SetGeoTransform(geoTransform);
+    OGRSpatialReference wgs84;
+    wgs84.importFromEPSG(4326);
+    raster->SetSpatialRef(&wgs84);
+    std::vector<float> cells(static_cast<std::size_t>(kColumns) * kRows, 500.0F);
+    if (spike != nullptr) {
+        const double metresPerDegree = 111320.0;
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < kColumns; ++column) {
+                const double east = (kWest + (column + 0.5) * kCell - spike[0]) * metresPerDegree *
+                                    std::cos(spike[1] * 3.14159265358979323846 / 180.0);
+                const double north = (kNorth - (row + 0.5) * kCell - spike[1]) * metresPerDegree;
+                if (std::hypot(east, north) <= 15.0) {
+                    cells[static_cast<std::size_t>(row) * kColumns + column] = static_cast<float>(spikeHeight);
+                }
+            }
         }
     }
+    ASSERT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, kColumns, kRows, cells.data(), kColumns, kRows,
+                                                 GDT_Float32, 0, 0, nullptr),
+              CE_None);
+    GDALClose(raster);
+}
+
+// Over terrain that clears every circle into and out of the bands a winged fleet's run says
+// nothing of its bands. A hill on the circle down over one fire's first route point, clear of
+// everything the planning flew: the aircraft slopes down to that fire from its band as planned,
+// circles everywhere else, and the run names that fire once.
+TEST_F(Fleet, AWingedAircraftSlopesFromItsBandWhereACircleWouldNotClearTheTerrainAndSaysWhere) {
+    const std::string said = "slope from their bands as planned";
+    const auto withVehicle = [&](const char* vehicle) {
+        std::string base = kTemplate;
+        const std::string endurance = "\"endurance\": 60";
+        base.replace(base.find(endurance), endurance.size(), endurance + ", \"type\": \"" + vehicle + "\"");
+        writeFile(scratch_ / "base.json", base);
+    };
+    const fs::path flat = scratch_ / "flat.tif";
+    writeTerrain(flat, nullptr, 0.0);
+    const std::vector<std::string> overTerrain = {"--dem", flat.string(), "--height-tolerance", "250"};
+    for (const char* vehicle : {"quadplane", "fixedwing"}) {
+        SCOPED_TRACE(vehicle);
+        withVehicle(vehicle);
+        std::vector<std::string> arguments = {"--aircraft", "3", "--separation", "30"};
+        arguments.insert(arguments.end(), overTerrain.begin(), overTerrain.end());
+        const Outcome run = plan(arguments, std::string("clear-") + vehicle);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find(said), std::string::npos) << run.err;
+    }
+
+    withVehicle("quadplane");
+    std::vector<std::string> arguments = {"--aircraft", "2", "--separation", "30"};
+    arguments.insert(arguments.end(), overTerrain.begin(), overTerrain.end());
+    ASSERT_EQ(plan(arguments, "clear").status, 0);
+    // The first circle down of the second aircraft's first sortie, and the place the leg into it
+    // comes from.
+    const Json items = Json::parse(readFile(scratch_ / "clear/2/1.plan"))["mission"]["items"];
+    std::size_t circle = 0;
+    for (std::size_t i = 1; i + 1 < items.size() && circle == 0; ++i) {
+        if (items[i]["command"] == 31 && items[i - 1]["command"] == 16 &&
+            items[i - 1]["params"][4] == items[i]["params"][4] &&
+            items[i - 1]["params"][6].get<double>() > items[i]["params"][6].get<double>()) {
+            circle = i;
+        }
+    }
+    ASSERT_GT(circle, 1u);
+    std::size_t from = circle - 2;
+    while (from > 0 && (items[from]["command"].get<int>() >= 100)) --from;
+    const double latitude = items[circle]["params"][4];
+    const double longitude = items[circle]["params"][5];
+    const double radius = std::fabs(items[circle]["params"][1].get<double>());
+    const double cosine = std::cos(latitude * 3.14159265358979323846 / 180.0);
+    // Across the leg in, on the side away from the fire.
+    double east = (longitude - items[from]["params"][5].get<double>()) * cosine;
+    double north = latitude - items[from]["params"][4].get<double>();
+    const double length = std::hypot(east, north);
+    east /= length;
+    north /= length;
+    double fire[2] = {0.0, 0.0};
+    for (std::size_t i = circle; i-- > 0;) {
+        if (items[i]["command"] == 195) {
+            fire[0] = items[i]["params"][5];
+            fire[1] = items[i]["params"][4];
+            break;
+        }
+    }
+    double spike[2] = {0.0, 0.0};
+    double farthest = -1.0;
+    for (const double side : {1.0, -1.0}) {
+        const double spikeEast = longitude + side * north * radius / 111320.0 / cosine;
+        const double spikeNorth = latitude - side * east * radius / 111320.0;
+        const double off = std::hypot((spikeEast - fire[0]) * cosine, spikeNorth - fire[1]);
+        if (off > farthest) {
+            farthest = off;
+            spike[0] = spikeEast;
+            spike[1] = spikeNorth;
+        }
+    }
+    const fs::path hill = scratch_ / "hill.tif";
+    writeTerrain(hill, spike, items[circle]["params"][6].get<double>() - 5.0);
+    arguments = {"--aircraft", "2", "--separation", "30", "--dem", hill.string(), "--height-tolerance", "250"};
+    const Outcome run = plan(arguments, "hill");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t at = run.err.find(said);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(said, at + 1), std::string::npos) << "said more than once";
+    // The fire's row in the list is its id here.
+    const std::vector<std::string> rows = split(kFires, '\n');
+    std::string fireId;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> cells = split(rows[r], ',');
+        if (std::fabs(std::stod(cells[1]) - fire[0]) < 1e-6 && std::fabs(std::stod(cells[2]) - fire[1]) < 1e-6) {
+            fireId = std::to_string(r);
+        }
+    }
+    ASSERT_FALSE(fireId.empty());
+    EXPECT_NE(run.err.find("down to " + (scratch_ / "fires.csv").string() + ": row " + fireId), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("home"), std::string::npos) << run.err;
+    // Every mission over the hill: no circle at that point, and one over every other fire's.
+    bool sloped = false;
+    for (const Row& row : readIndex(scratch_ / "hill/index.csv")) {
+        const Json mission = Json::parse(readFile(scratch_ / "hill" / row.at("file")))["mission"]["items"];
+        for (std::size_t i = 0; i + 1 < mission.size(); ++i) {
+            if (mission[i]["params"][4] != latitude || mission[i]["params"][5] != longitude) continue;
+            EXPECT_NE(mission[i]["command"], 31) << row.at("file") << " circles over the hill";
+            sloped = true;
+        }
+    }
+    EXPECT_TRUE(sloped);
 }
 
 // A fleet planned again with fewer aircraft: the earlier run's aircraft folders this run does not

@@ -210,15 +210,13 @@ void SortieSink::refuse(const FireRecord& fire, const std::string& reason) {
     refused_.push_back(RefusedFire{fire.id, fire.memberRows, fire.row, reason});
 }
 
-FlownPlan SortieSink::flyPlan() const {
+FlownPlan SortieSink::flyPlan(const TerrainModel* terrain) const {
     const PlanningSetup& planning = settings_.planning;
     const std::string battery = durationText(limitSeconds()) + " that " + numberText(*planning.enduranceMinutes) +
                                 " min of endurance give with a " + numberText(planning.reservePercent) + " % reserve";
-    std::unique_ptr<TerrainModel> terrain;
-    if (!settings_.terrainPath.empty()) terrain = std::make_unique<TerrainModel>(settings_.terrainPath);
     PlanningSetup setup = planning;
     setup.replan = replan_;
-    setup.terrain = terrain.get();
+    setup.terrain = terrain;
     GdalMessages messages(err_, GdalMessages::PlannerLines::KeepOnly);
     SortieSearchSettings search = settings_.search;
     // A person at a terminal sees the grouping go on; a pipe or a file gets nothing of it.
@@ -271,23 +269,44 @@ std::vector<std::vector<double>> SortieSink::priorities(const SayLine& say) cons
     return weights;
 }
 
-// A multirotor leaves and rejoins its band straight down and up over a fire; a winged aircraft
-// slopes from its band down to a fire's first route point and home from its last, through the
-// bands of the aircraft below it. The bands keep its take-off and transits apart, not those
-// slopes, and a crew that reads "bands" must know it.
+// A multirotor leaves and rejoins its band straight down and up over a fire, a winged aircraft on
+// a circle over the point. Where such a circle would not clear the terrain the winged aircraft
+// slopes as planned, through the bands of the aircraft below it, and a crew that reads "bands"
+// must know where.
 void SortieSink::sayWhereWingsLeaveTheirBands(const SayLine& say) const {
     const FleetFlying& fleet = *settings_.fleet;
     if (fleet.schedule.aircraft < 2 || fleet.separationMetres <= 0.0 || plan_.sorties.empty()) return;
     const VehicleType type = plan_.sorties.front().routes.front().airframe.type;
     if (type == VehicleType::Multirotor) return;
-    say(std::string("a ") + vehicleTypeName(type) +
-        " fleet's bands keep its take-offs and transits apart, not its descents: each aircraft slopes from its "
-        "band down to a fire's first route point, and flies home from its last, through the bands of the "
-        "aircraft below it; keep the aircraft apart there by other means");
+    std::string where;
+    std::size_t places = 0;
+    for (std::size_t s = 0; s < plan_.sorties.size(); ++s) {
+        const FlownSortie& sortie = plan_.sorties[s];
+        if (sortie.slopesDownTo.empty() && !sortie.slopesHome) continue;
+        std::string slopes;
+        for (const std::size_t route : sortie.slopesDownTo) {
+            const std::size_t fire = static_cast<std::size_t>(sortie.order[route]);
+            slopes +=
+                std::string(slopes.empty() ? "" : ", ") + "down to " + fireLabel(settings_.fireList, fires_[fire].fire);
+            ++places;
+        }
+        if (sortie.slopesHome) {
+            slopes += std::string(slopes.empty() ? "" : ", ") + "home";
+            ++places;
+        }
+        where += std::string(where.empty() ? "" : "; ") + "aircraft " +
+                 std::to_string(fleet_.plan.slots[s].aircraft + 1) + " sortie " + sortieNumber(s) + " " + slopes;
+    }
+    if (places == 0) return;
+    say(std::string("a ") + vehicleTypeName(type) + " fleet's aircraft slope from their bands as planned, through " +
+        "the bands of the aircraft below them, where a circle over the point would not clear the terrain by the " +
+        "minimum: " + where + "; keep the aircraft apart there by other means");
 }
 
 void SortieSink::commit(const SayLine& say) {
-    plan_ = flyPlan();
+    std::unique_ptr<TerrainModel> terrain;
+    if (!settings_.terrainPath.empty()) terrain = std::make_unique<TerrainModel>(settings_.terrainPath);
+    plan_ = flyPlan(terrain.get());
     for (std::size_t k = 0; k < plan_.leftOut.size(); ++k) {
         const LeftOutFire& out = plan_.leftOut[k];
         const std::string line = fireLabel(settings_.fireList, fires_[out.fire].fire) + ": not flown: " + out.reason;
@@ -302,7 +321,8 @@ void SortieSink::commit(const SayLine& say) {
         say(std::to_string(plan_.leftOut.size() - kLeftOutSaid) + " more fires not flown; " + where);
     }
     if (settings_.fleet) {
-        fleet_ = flyFleet(plan_.sorties, priorities(say), *settings_.fleet);
+        fleet_ = flyFleet(plan_.sorties, priorities(say), *settings_.fleet,
+                          BandTerrain{terrain.get(), settings_.planning.minClearanceMetres});
         // The bands lengthened the higher aircraft's sorties.
         plan_.totalSeconds = 0.0;
         for (const FlownSortie& sortie : plan_.sorties) plan_.totalSeconds += sortie.flightSeconds;

@@ -73,7 +73,7 @@ public:
 private:
     // The usable flight time of one battery, in seconds.
     double limitSeconds() const;
-    FlownPlan flyPlan() const;
+    FlownPlan flyPlan(const TerrainModel* terrain) const;
     // Each flown sortie's fires' priorities, in flying order; says once of the fires that have none.
     std::vector<std::vector<double>> priorities(const SayLine& say) const;
     void writeMissions();

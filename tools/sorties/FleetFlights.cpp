@@ -32,12 +32,12 @@ std::vector<FleetSortie> fleetSorties(const std::vector<FlownSortie>& sorties,
 }  // namespace
 
 FleetFlights flyFleet(std::vector<FlownSortie>& sorties, const std::vector<std::vector<double>>& priorities,
-                      const FleetFlying& flying) {
+                      const FleetFlying& flying, const BandTerrain& terrain) {
     const FleetPlan assigned = scheduleFleet(fleetSorties(sorties, priorities), flying.schedule);
     FleetFlights flights;
     for (std::size_t s = 0; s < sorties.size(); ++s) {
         const double raised = static_cast<double>(assigned.slots[s].aircraft) * flying.separationMetres;
-        raiseTransits(sorties[s], raised);
+        raiseTransits(sorties[s], raised, terrain);
         flights.raisedMetres.push_back(raised);
     }
     // The bands lengthen the higher aircraft's climbs: the same assignment and order, timed as

@@ -39,8 +39,9 @@ std::vector<double> firstPhotoSeconds(const FlownSortie& sortie);
 /// Assigns `sorties` to the fleet's aircraft (`scheduleFleet` on their times; `priorities` per
 /// sortie per fire, in flying order, when scheduling by priority), raises every sortie's transits
 /// into its aircraft's band (`raiseTransits`, which times it again) and times the schedule on the
-/// sorties as they now fly.
+/// sorties as they now fly. A winged aircraft's circles into and out of its band are checked
+/// against `terrain`.
 FleetFlights flyFleet(std::vector<FlownSortie>& sorties, const std::vector<std::vector<double>>& priorities,
-                      const FleetFlying& flying);
+                      const FleetFlying& flying, const BandTerrain& terrain = {});
 
 }  // namespace firepoint::tools

@@ -12,6 +12,7 @@
 
 #include "flight/FlightTime.h"
 #include "flightpath/FlightPath.h"
+#include "planning/CircleTerrain.h"
 #include "route/RouteMission.h"
 #include "vek/qor/qnt/GeoSpheroid.h"
 
@@ -275,9 +276,120 @@ void addVerticalEnds(FlownSortie& sortie, double metres) {
     sortie.items = std::move(banded);
 }
 
+bool isPlaced(const MissionItem& item) {
+    return item.hasPlace && item.command != mavlink::kDoSetRoiLocation;
+}
+
+// A winged aircraft's climb or descent over `over` to `altitude`, at its loiter radius and turning
+// as its routes turn, as between fires (`climbOverClosingPoint`).
+MissionItem circleOver(const MissionItem& over, double altitude, const MissionRequest& request) {
+    MissionItem circle;
+    circle.command = mavlink::kNavLoiterToAlt;
+    circle.frame = mavlink::kFrameGlobal;
+    circle.hasPlace = true;
+    circle.params[4] = over.params[4];
+    circle.params[5] = over.params[5];
+    circle.params[6] = altitude;
+    const double radius = std::max(request.airframe.loiterRadius, 1.0);
+    circle.params[1] = request.counterClockwise ? -radius : radius;
+    return circle;
+}
+
+// Whether the circle over `over` at its height, its lowest on a climb from or a descent to it,
+// clears the terrain by the minimum all round; an unknown clearance does not.
+bool circleClears(const MissionItem& over, const MissionRequest& request, const BandTerrain& terrain) {
+    if (terrain.terrain == nullptr) return true;
+    CircleFlown circle;
+    circle.centre = MissionPlace{over.params[4], over.params[5], over.params[6]};
+    circle.radiusMetres = std::max(request.airframe.loiterRadius, 1.0);
+    const MeasuredLeg measured = measureCircle(circle, "band", *terrain.terrain);
+    return measured.leastClearance && *measured.leastClearance >= terrain.minClearanceMetres &&
+           measured.uncoveredSamples == 0 && measured.holeMetres <= 0.0;
+}
+
+// A winged aircraft leaves its band on a circle down over each fire's first route point, having
+// flown there in it, climbs back into it on a circle over each closing point that has none, and
+// flies home in it to the approach circle (`approach`, the index of its item), which it circles
+// down on. The band's legs are the planned ones raised whole. Where a circle over a point does
+// not clear the terrain, the leg there slopes as planned.
+void addBandCircles(FlownSortie& sortie, double metres, std::size_t approach, const BandTerrain& terrain) {
+    const MissionRequest request = missionRequestFor(sortie.routes.front());
+    std::vector<int> firstPoints;
+    std::vector<int> closingPoints;
+    std::vector<std::size_t> routeOf;
+    int before = 0;
+    for (std::size_t r = 0; r < sortie.routes.size(); ++r) {
+        const PlannedRoute& route = sortie.routes[r];
+        if (route.points.empty()) continue;
+        firstPoints.push_back(before);
+        before += static_cast<int>(route.points.size());
+        closingPoints.push_back(before - 1);
+        routeOf.push_back(r);
+    }
+    const auto at = [](const std::vector<int>& points, int point) {
+        return static_cast<std::size_t>(std::find(points.begin(), points.end(), point) - points.begin());
+    };
+    const std::vector<MissionItem>& items = sortie.items;
+    std::vector<MissionItem> banded;
+    std::vector<bool> seen(firstPoints.size() + closingPoints.size(), false);
+    const auto lastPlaced = [&banded]() -> const MissionItem* {
+        for (auto it = banded.rbegin(); it != banded.rend(); ++it) {
+            if (isPlaced(*it)) return &*it;
+        }
+        return nullptr;
+    };
+    bool homeInBand = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MissionItem& item = items[i];
+        const std::size_t first = item.routePoint >= 0 ? at(firstPoints, item.routePoint) : firstPoints.size();
+        if (first < firstPoints.size() && !seen[first]) {
+            seen[first] = true;
+            const MissionItem* previous = lastPlaced();
+            if (previous != nullptr && !samePlace(*previous, item)) {
+                if (circleClears(item, request, terrain)) {
+                    banded.push_back(waypointAbove(item, metres));
+                    banded.push_back(circleOver(item, item.params[6], request));
+                } else {
+                    sortie.slopesDownTo.push_back(routeOf[first]);
+                }
+            }
+        }
+        if (i == approach && homeInBand) {
+            const MissionItem* previous = lastPlaced();
+            if (previous != nullptr && !samePlace(*previous, item)) banded.push_back(waypointAbove(item, metres));
+        }
+        banded.push_back(item);
+        const std::size_t closing = item.routePoint >= 0 ? at(closingPoints, item.routePoint) : closingPoints.size();
+        if (closing < closingPoints.size() && !seen[firstPoints.size() + closing]) {
+            seen[firstPoints.size() + closing] = true;
+            // After the photograph over the closing point, before the next place.
+            while (i + 1 < items.size() && !items[i + 1].hasPlace && items[i + 1].command != mavlink::kDoSetRoiNone) {
+                banded.push_back(items[++i]);
+            }
+            std::size_t next = i + 1;
+            while (next < items.size() && !isPlaced(items[next])) ++next;
+            const bool climbs = next < items.size() && items[next].command == mavlink::kNavLoiterToAlt &&
+                                samePlace(items[next], item) && next != approach;
+            const bool last = closing + 1 == closingPoints.size();
+            if (climbs) {
+                homeInBand = last;
+            } else if (next < items.size() && !samePlace(items[next], item)) {
+                if (circleClears(item, request, terrain)) {
+                    banded.push_back(circleOver(item, item.params[6] + metres, request));
+                    homeInBand = last;
+                } else if (last) {
+                    sortie.slopesHome = true;
+                }
+            }
+        }
+    }
+    if (approach >= items.size()) sortie.slopesHome = true;
+    sortie.items = std::move(banded);
+}
+
 }  // namespace
 
-void raiseTransits(FlownSortie& sortie, double metres) {
+void raiseTransits(FlownSortie& sortie, double metres, const BandTerrain& terrain) {
     if (!(metres > 0.0) || sortie.items.empty()) return;
     std::vector<MissionItem>& items = sortie.items;
     // The landing, and a winged aircraft's approach circle before it, keep their heights: the
@@ -301,7 +413,11 @@ void raiseTransits(FlownSortie& sortie, double metres) {
         if (!item.hasPlace || item.routePoint >= 0 || item.command == mavlink::kDoSetRoiLocation) continue;
         item.params[6] += metres;
     }
-    if (!fliesOnWings(sortie.routes.front().airframe.type)) addVerticalEnds(sortie, metres);
+    if (fliesOnWings(sortie.routes.front().airframe.type)) {
+        addBandCircles(sortie, metres, kept + 1 < items.size() ? kept : items.size(), terrain);
+    } else {
+        addVerticalEnds(sortie, metres);
+    }
     retimeSortie(sortie);
 }
 

@@ -42,6 +42,19 @@ struct FlownSortie {
     double holdSeconds = 0.0;
     /// Where the aircraft flies, from the ground at the base to the ground at the base.
     std::vector<GeoPosition> flightLine;
+    /// A winged aircraft in a band of its own (`raiseTransits`): the routes (indices into
+    /// `routes`) it slopes down to from its band as planned, because the circle down over their
+    /// first point would not clear the terrain, and whether it flies home as planned from its last
+    /// closing point for the same reason.
+    std::vector<std::size_t> slopesDownTo;
+    bool slopesHome = false;
+};
+
+/// The terrain a winged aircraft's circles into and out of its band are checked against: null
+/// for none, when nothing is checked, as in planning without terrain.
+struct BandTerrain {
+    const TerrainModel* terrain = nullptr;
+    double minClearanceMetres = 0.0;
 };
 
 /// A fire that the planner did not plan between the fires around it.
@@ -79,7 +92,13 @@ void retimeSortie(FlownSortie& sortie);
 /// times it again: an altitude band of its own for one aircraft of several. The route points,
 /// the landing and a winged aircraft's approach circle before it keep their heights; every leg
 /// flown is at or above the leg it replaces, so it clears the terrain at least as well.
-void raiseTransits(FlownSortie& sortie, double metres);
+/// The aircraft leaves and rejoins its band over points: a multirotor straight down over each
+/// fire's first route point and straight up over its closing point; a winged aircraft on a
+/// circle (a loiter to an altitude at its loiter radius) down over the first route point and up
+/// over the closing point, and home in its band to the approach circle, which it circles down
+/// on. Each such circle is measured against `terrain`; where one does not clear it by the
+/// minimum, that descent or the way home keeps its planned slope (`slopesDownTo`, `slopesHome`).
+void raiseTransits(FlownSortie& sortie, double metres, const BandTerrain& terrain = {});
 
 /// Plans the fires of `order` one after another through the driver entry of `setup`, each with
 /// the previous fire's closing point (the template's origin for the first) as its origin and the

@@ -62,7 +62,7 @@ FlownPlan flySorties(const std::vector<SortieFire>& fires, const MissionFile& mi
         double flightSeconds = sortie.flightSeconds;
         if (highestBandMetres > 0.0) {
             FlownSortie highest = sortie;
-            raiseTransits(highest, highestBandMetres);
+            raiseTransits(highest, highestBandMetres, BandTerrain{setup.terrain, setup.minClearanceMetres});
             flightSeconds = highest.flightSeconds;
         }
         if (flightSeconds <= limitSeconds + kLimitSlackSeconds) {
