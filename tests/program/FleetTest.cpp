@@ -6,8 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <gdal_priv.h>
-#include <ogr_spatialref.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "TestRaster.h"
 
 namespace {
 
@@ -411,35 +410,15 @@ void writeTerrain(const fs::path& path, const double* spike, double spikeHeight)
     constexpr double kWest = -120.78;
     constexpr double kNorth = 38.77;
     constexpr double kCell = 0.0001;
-    constexpr int kColumns = 1600;
-    constexpr int kRows = 1500;
-    GDALAllRegister();
-    GDALDataset* raster = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.c_str(), kColumns, kRows, 1,
-                                                                                   GDT_Float32, nullptr);
-    ASSERT_NE(raster, nullptr);
-    double geoTransform[6] = {kWest, kCell, 0.0, kNorth, 0.0, -kCell};
-    raster->SetGeoTransform(geoTransform);
-    OGRSpatialReference wgs84;
-    wgs84.importFromEPSG(4326);
-    raster->SetSpatialRef(&wgs84);
-    std::vector<float> cells(static_cast<std::size_t>(kColumns) * kRows, 500.0F);
-    if (spike != nullptr) {
+    const auto height = [&](int column, int row) {
+        if (spike == nullptr) return 500.0;
         const double metresPerDegree = 111320.0;
-        for (int row = 0; row < kRows; ++row) {
-            for (int column = 0; column < kColumns; ++column) {
-                const double east = (kWest + (column + 0.5) * kCell - spike[0]) * metresPerDegree *
-                                    std::cos(spike[1] * 3.14159265358979323846 / 180.0);
-                const double north = (kNorth - (row + 0.5) * kCell - spike[1]) * metresPerDegree;
-                if (std::hypot(east, north) <= 15.0) {
-                    cells[static_cast<std::size_t>(row) * kColumns + column] = static_cast<float>(spikeHeight);
-                }
-            }
-        }
-    }
-    ASSERT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, kColumns, kRows, cells.data(), kColumns, kRows,
-                                                 GDT_Float32, 0, 0, nullptr),
-              CE_None);
-    GDALClose(raster);
+        const double east = (kWest + (column + 0.5) * kCell - spike[0]) * metresPerDegree *
+                            std::cos(spike[1] * 3.14159265358979323846 / 180.0);
+        const double north = (kNorth - (row + 0.5) * kCell - spike[1]) * metresPerDegree;
+        return std::hypot(east, north) <= 15.0 ? spikeHeight : 500.0;
+    };
+    firepoint::testing::writeTestRaster(path.string(), 4326, kWest, kNorth, kCell, 1600, 1500, height);
 }
 
 // Over terrain that clears every circle into and out of the bands a winged fleet's run says
